@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <clocale>
+
+#include "dialogs.h"
+#include "parameter_state.h"
+#include "retry_loop.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+
+  orlenta::Parameter_State state;
+  orlenta::Modal_Dialogs dialogs;
+  orlenta::run_retry_loop(state, dialogs);
+  return 0;
+}

@@ -1,0 +1,1 @@
+#include "name_setting.h"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "parameter_state.h"
+
+namespace orlenta {
+
+// The thirteen text entries that RUN may read.
+enum class Entry {
+  a,
+  b,
+  c,
+  alpha,
+  beta,
+  gamma,
+  incident_h,
+  incident_k,
+  incident_l,
+  accvolt,
+  cameraC,
+  spotD,
+  order,
+};
+
+// The widget name of an entry: "a_in", ..., "order_in".
+std::string_view entry_widget_name(Entry entry);
+
+// Reads the whole text of an entry of the form; nothing when the form lacks that entry
+// (a form built for other codes, or a fixed value shown instead of an entry).
+using Entry_Reader = std::function<std::optional<std::string>(Entry)>;
+
+struct Acceptance_Outcome {
+  enum class Kind {
+    Accepted,  // every value read, stored and within range
+    Refused,   // a test failed: the user sees "Out of Range"
+    Stopped,   // an entry is missing or its text does not convert: no box
+  };
+  Kind kind = Kind::Accepted;
+  // Refused or Stopped: the entry at which the press ended (for a refused group, its first entry).
+  std::optional<Entry> entry;
+  // Stopped: the text that did not convert (empty when the entry is missing).
+  std::string text;
+  // Refused: the rule broken, e.g. "a must be greater than 0"; Stopped: why the text was not taken.
+  std::string reason;
+};
+
+// Phase A: reads, stores and tests the lattice constants that System_No (and, for the
+// trigonal system, bravais) calls for; sets the fixed and tied constants.
+Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_Reader& read);
+
+// Phase B: the beam direction, voltage, camera constant, deviation and order, group by group.
+Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Reader& read);
+
+// Phases A then B; stops at the first outcome that is not Accepted.
+Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader& read);
+
+}  // namespace orlenta

@@ -1,0 +1,19 @@
+#include "retry_loop.h"
+
+#include "compute_pattern.h"
+#include "input_window.h"
+#include "name_setting.h"
+#include "output_window.h"
+
+namespace orlenta {
+
+void run_retry_loop(Parameter_State& state, Dialogs& dialogs) {
+  while (state.RetryFlag == 1) {
+    run_input_window(state, dialogs);
+    set_names(state);
+    const Pattern_Computation pass = compute_pattern(state);
+    run_output_window(state, pass.result, dialogs);
+  }
+}
+
+}  // namespace orlenta

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace orlenta {
+
+// The modal dialogs the windows' handlers open. The program uses Modal_Dialogs; tests inject
+// a fake that answers at once, so that no handler ever waits in a modal window under test.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // A save-file dialog. `filters` are Qt name filters in order ("PNG files (*.png)", ...);
+  // `default_suffix` (without the dot) is given to a name typed without an extension.
+  // Returns the chosen path, or nothing when the user cancels.
+  virtual std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
+                                               const QString& default_suffix,
+                                               const QStringList& filters) = 0;
+
+  // A modal error box with a title and a text.
+  virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+class Modal_Dialogs : public Dialogs {
+ public:
+  std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
+                                       const QString& default_suffix,
+                                       const QStringList& filters) override;
+  void show_error(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+}  // namespace orlenta

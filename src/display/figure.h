@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orlenta {
+
+// A filled circle at data coordinates (mm). size_pt2 is the marker measure in square points:
+// the square of the diameter, so the diameter is sqrt(size_pt2) points.
+struct Figure_Circle {
+  double x = 0.0;
+  double y = 0.0;
+  double size_pt2 = 0.0;
+  double grey = 0.0;  // red = green = blue = grey; 0 is black
+  friend bool operator==(const Figure_Circle&, const Figure_Circle&) = default;
+};
+
+// A text at data coordinates (mm), centred horizontally with its top edge at y.
+// `source` is math markup: "$...$" with \overline{...} and "\ " inside.
+struct Figure_Text {
+  double x = 0.0;
+  double y = 0.0;
+  std::string source;
+  double size_pt = 8.0;
+  double grey = 0.0;
+  friend bool operator==(const Figure_Text&, const Figure_Text&) = default;
+};
+
+using Figure_Element = std::variant<Figure_Circle, Figure_Text>;
+
+// The closed interval shown on both axes, mm.
+struct Axis_Range {
+  double lo = 0.0;
+  double hi = 0.0;
+  friend bool operator==(const Axis_Range&, const Axis_Range&) = default;
+};
+
+// A figure with one square plot area at equal scale. Elements keep the order they were added;
+// the renderer paints all circles first, then all texts, each in that order.
+struct Figure {
+  double width_in = 6.0;
+  double height_in = 6.0;
+  std::optional<Axis_Range> range;  // nothing when there is no spot to span
+  bool equal_scale = true;
+  bool grid = false;
+  std::vector<Figure_Element> elements;
+  std::string message;  // shown in the middle of an empty plot (why there is no pattern)
+};
+
+}  // namespace orlenta

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "parameter_state.h"
+
+namespace orlenta {
+
+// The cell in the crystal frame (x along a, y in the a-b plane on the side of b, z completing
+// a right-handed frame with c_z >= 0), the beam turns and the reciprocal vectors scaled by the
+// wavelength.
+struct Cell_Geometry {
+  double wavelength = 0.0;   // relativistic electron wavelength, nm
+  double cell_volume = 0.0;  // nm^3
+
+  // Direct vectors, nm.
+  double a_x = 0.0, a_y = 0.0, a_z = 0.0;
+  double b_x = 0.0, b_y = 0.0, b_z = 0.0;
+  double c_x = 0.0, c_y = 0.0, c_z = 0.0;
+
+  // Beam direction h a + k b + l c in the crystal frame, nm.
+  double incident_x = 0.0, incident_y = 0.0, incident_z = 0.0;
+
+  // Horizontal turn about z, then vertical tilt, bringing the beam onto +z.
+  double cos_rot_H = 1.0, sin_rot_H = 0.0;
+  double cos_rot_V = 1.0, sin_rot_V = 0.0;
+
+  // Scaled reciprocal lengths and vectors (dimensionless: lambda times 1/nm).
+  double a_star = 0.0, b_star = 0.0, c_star = 0.0;
+  double rec_const_ave = 0.0;
+  double a_star_x = 0.0, a_star_y = 0.0, a_star_z = 0.0;
+  double b_star_x = 0.0, b_star_y = 0.0, b_star_z = 0.0;
+  double c_star_x = 0.0, c_star_y = 0.0, c_star_z = 0.0;
+};
+
+}  // namespace orlenta
