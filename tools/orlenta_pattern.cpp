@@ -1,2 +1,10 @@
-#include <cstdio>
-int main() { return 0; }
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pattern_cli.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return orlenta::run_pattern_cli(arguments, std::cout, std::cerr);
+}

@@ -20,10 +20,18 @@ std::string number_to_text(const Number& value, Text_Form form);
 
 // Field form of a "number or empty": empty gives the empty text.
 std::string field_text(const std::optional<Number>& value);
-inline std::string field_text(const Number& value) { return number_to_text(value, Text_Form::Field); }
-inline std::string field_text(Whole value) { return whole_to_text(value); }
+inline std::string field_text(const Number& value) {
+  return number_to_text(value, Text_Form::Field);
+}
+inline std::string field_text(Whole value) {
+  return whole_to_text(value);
+}
 
-inline std::string header_text(const Number& value) { return number_to_text(value, Text_Form::Header); }
-inline std::string header_text(Whole value) { return whole_to_text(value); }
+inline std::string header_text(const Number& value) {
+  return number_to_text(value, Text_Form::Header);
+}
+inline std::string header_text(Whole value) {
+  return whole_to_text(value);
+}
 
 }  // namespace orlenta

@@ -1,1 +1,334 @@
 #include "parameter_acceptance.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cell_admission.h"
+#include "number_text.h"
+#include "text_to_number.h"
+
+namespace orlenta {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> widget_names = {
+    "a_in",       "b_in",          "c_in",          "alpha_in",      "beta_in",
+    "gamma_in",   "incident_h_in", "incident_k_in", "incident_l_in", "accvolt_in",
+    "cameraC_in", "spotD_in",      "order_in",
+};
+
+// The state field each entry is stored in.
+constexpr std::array<std::string_view, 13> field_names = {
+    "a",          "b",          "c",       "alpha",   "beta",  "gamma",     "incident_h",
+    "incident_k", "incident_l", "accvolt", "cameraC", "spotD", "hkl_order",
+};
+
+std::string_view field_name(Entry entry) {
+  return field_names[static_cast<std::size_t>(entry)];
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+Acceptance_Outcome refused(Entry entry, std::string reason) {
+  return {Acceptance_Outcome::Kind::Refused, entry, {}, std::move(reason)};
+}
+
+Acceptance_Outcome stopped(Entry entry, std::string text, std::string reason) {
+  return {Acceptance_Outcome::Kind::Stopped, entry, std::move(text), std::move(reason)};
+}
+
+// How the reasons name the numbers of a conversion.
+struct Number_Kind {
+  std::string_view name;   // what a text that does not convert is not
+  std::string_view range;  // the type whose range an out-of-range text exceeds
+};
+
+constexpr Number_Kind floating_kind{"a number", "a double"};
+constexpr Number_Kind whole_kind{"a whole number", "a 64-bit whole number"};
+
+// Reads and converts an entry: the value, or the outcome that ends the press there.
+template <typename Value, typename Conversion>
+std::variant<Value, Acceptance_Outcome> read_entry(const Entry_Reader& read, Entry entry,
+                                                   Conversion convert, const Number_Kind& kind) {
+  const std::string widget(entry_widget_name(entry));
+  const std::optional<std::string> text = read(entry);
+  if (!text) {
+    return stopped(entry, {}, "the form has no entry " + widget);
+  }
+  const auto conversion = convert(*text);
+  switch (conversion.status) {
+    case Conversion_Status::Converted:
+      return conversion.value;
+    case Conversion_Status::Out_Of_Range:
+      return refused(entry, widget + " holds " + quoted(*text) +
+                                ", which lies beyond the range of " + std::string(kind.range));
+    case Conversion_Status::Not_A_Number:
+      break;
+  }
+  return stopped(entry, *text,
+                 widget + " holds " + quoted(*text) + ", which is not " + std::string(kind.name));
+}
+
+// Reads a floating entry and stores it, as a floating number, in the field and its copy.
+template <typename Last>
+std::optional<Acceptance_Outcome> read_floating(const Entry_Reader& read, Entry entry,
+                                                Number& field, Last& last) {
+  auto result = read_entry<double>(read, entry, convert_floating, floating_kind);
+  if (auto* outcome = std::get_if<Acceptance_Outcome>(&result)) {
+    return *outcome;
+  }
+  field = Number::floating(std::get<double>(result));
+  last = field;
+  return std::nullopt;
+}
+
+std::optional<Acceptance_Outcome> read_whole(const Entry_Reader& read, Entry entry, Whole& field,
+                                             Whole& last) {
+  auto result = read_entry<Whole>(read, entry, convert_whole, whole_kind);
+  if (auto* outcome = std::get_if<Acceptance_Outcome>(&result)) {
+    return *outcome;
+  }
+  field = std::get<Whole>(result);
+  last = field;
+  return std::nullopt;
+}
+
+// The lattice constant that an entry a..gamma names, and its copy.
+template <typename State>
+auto& constant_value(State& state, Entry constant) {
+  switch (constant) {
+    case Entry::b:
+      return state.b;
+    case Entry::c:
+      return state.c;
+    case Entry::alpha:
+      return state.alpha;
+    case Entry::beta:
+      return state.beta;
+    case Entry::gamma:
+      return state.gamma;
+    default:
+      return state.a;
+  }
+}
+
+std::optional<Number>& constant_last(Parameter_State& state, Entry constant) {
+  switch (constant) {
+    case Entry::b:
+      return state.b_last;
+    case Entry::c:
+      return state.c_last;
+    case Entry::alpha:
+      return state.alpha_last;
+    case Entry::beta:
+      return state.beta_last;
+    case Entry::gamma:
+      return state.gamma_last;
+    default:
+      return state.a_last;
+  }
+}
+
+void store_constant(Parameter_State& state, Entry constant, const Number& value) {
+  constant_value(state, constant) = value;
+  constant_last(state, constant) = value;
+}
+
+bool is_angle(Entry constant) {
+  return constant == Entry::alpha || constant == Entry::beta || constant == Entry::gamma;
+}
+
+struct Step {
+  enum class Kind { typed, fixed, tied };
+  Kind kind;
+  Entry target;
+  Whole fixed_value = 0;    // fixed: the whole number stored (degrees)
+  Entry source = Entry::a;  // tied: the constant copied
+};
+
+constexpr Step typed(Entry target) {
+  return {Step::Kind::typed, target};
+}
+constexpr Step fixed(Entry target, Whole degrees) {
+  return {Step::Kind::fixed, target, degrees};
+}
+constexpr Step tied(Entry target, Entry source) {
+  return {Step::Kind::tied, target, 0, source};
+}
+
+struct Lattice_Row {
+  std::vector<Step> steps;
+  bool rhombohedral = false;  // the one free angle must besides differ from 90 degrees
+};
+
+std::optional<Lattice_Row> lattice_row(Whole system_no, Whole bravais) {
+  using enum Entry;
+  switch (system_no) {
+    case 1:
+      return Lattice_Row{{typed(a), typed(b), typed(c), typed(alpha), typed(beta), typed(gamma)}};
+    case 2:
+      return Lattice_Row{
+          {typed(a), typed(b), typed(c), typed(beta), fixed(alpha, 90), fixed(gamma, 90)}};
+    case 3:
+      return Lattice_Row{
+          {typed(a), typed(b), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 90)}};
+    case 4:
+      return Lattice_Row{
+          {typed(a), tied(b, a), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 90)}};
+    case 5:
+      if (bravais == 1) {
+        return Lattice_Row{
+            {typed(a), tied(b, a), tied(c, a), typed(alpha), tied(beta, alpha), tied(gamma, alpha)},
+            true};
+      }
+      if (bravais == 8) {
+        return Lattice_Row{
+            {typed(a), tied(b, a), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 120)}};
+      }
+      return Lattice_Row{};
+    case 6:
+      return Lattice_Row{
+          {typed(a), tied(b, a), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 120)}};
+    case 7:
+      return Lattice_Row{
+          {typed(a), tied(b, a), tied(c, a), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 90)}};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string named_value(std::string_view name, const Number& value) {
+  return std::string(name) + " = " + field_text(value);
+}
+
+// The row's own test: every typed length positive, every typed angle strictly between 0 and
+// 180 degrees, the rhombohedral angle not 90; then whether the angles admit a cell at all.
+std::optional<Acceptance_Outcome> test_lattice_row(const Parameter_State& state,
+                                                   const Lattice_Row& row) {
+  for (const Step& step : row.steps) {
+    if (step.kind != Step::Kind::typed) {
+      continue;
+    }
+    const Number& value = constant_value(state, step.target);
+    const std::string named = named_value(field_name(step.target), value);
+    if (is_angle(step.target)) {
+      if (value.value() <= 0 || value.value() >= 180) {
+        return refused(step.target, named + " must lie strictly between 0 and 180 degrees");
+      }
+    } else if (value.value() <= 0) {
+      return refused(step.target, named + " nm must be greater than 0");
+    }
+  }
+  if (row.rhombohedral && state.alpha.value() == 90) {
+    return refused(Entry::alpha, named_value("alpha", state.alpha) +
+                                     " must differ from 90 degrees in the rhombohedral setting");
+  }
+  if (!row.steps.empty() &&
+      !angles_admit_cell(state.alpha.value(), state.beta.value(), state.gamma.value())) {
+    return refused(Entry::alpha, "the angles " + named_value("alpha", state.alpha) + ", " +
+                                     named_value("beta", state.beta) + ", " +
+                                     named_value("gamma", state.gamma) + " admit no cell");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view entry_widget_name(Entry entry) {
+  return widget_names[static_cast<std::size_t>(entry)];
+}
+
+Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_Reader& read) {
+  const std::optional<Lattice_Row> row = lattice_row(state.System_No, state.bravais);
+  if (!row) {
+    return {Acceptance_Outcome::Kind::Refused,
+            std::nullopt,
+            {},
+            "no lattice system has the code " + whole_to_text(state.System_No)};
+  }
+  for (const Step& step : row->steps) {
+    switch (step.kind) {
+      case Step::Kind::typed:
+        if (auto outcome = read_floating(read, step.target, constant_value(state, step.target),
+                                         constant_last(state, step.target))) {
+          return *outcome;
+        }
+        break;
+      case Step::Kind::fixed:
+        store_constant(state, step.target, Number::whole(step.fixed_value));
+        break;
+      case Step::Kind::tied:
+        store_constant(state, step.target, constant_value(state, step.source));
+        break;
+    }
+  }
+  if (auto outcome = test_lattice_row(state, *row)) {
+    return *outcome;
+  }
+  return {};
+}
+
+Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Reader& read) {
+  if (auto outcome = read_whole(read, Entry::incident_h, state.incident_h, state.incident_h_last)) {
+    return *outcome;
+  }
+  if (auto outcome = read_whole(read, Entry::incident_k, state.incident_k, state.incident_k_last)) {
+    return *outcome;
+  }
+  if (auto outcome = read_whole(read, Entry::incident_l, state.incident_l, state.incident_l_last)) {
+    return *outcome;
+  }
+  if (state.incident_h == 0 && state.incident_k == 0 && state.incident_l == 0) {
+    return refused(Entry::incident_h,
+                   "incident beam direction [0 0 0] must have an index other than 0");
+  }
+
+  if (auto outcome = read_floating(read, Entry::accvolt, state.accvolt, state.accvolt_last)) {
+    return *outcome;
+  }
+  if (state.accvolt.value() <= 0) {
+    return refused(Entry::accvolt,
+                   named_value("accvolt", state.accvolt) + " kV must be greater than 0");
+  }
+
+  if (auto outcome = read_floating(read, Entry::cameraC, state.cameraC, state.cameraC_last)) {
+    return *outcome;
+  }
+  if (state.cameraC.value() <= 0) {
+    return refused(Entry::cameraC,
+                   named_value("cameraC", state.cameraC) + " m must be greater than 0");
+  }
+
+  if (auto outcome = read_floating(read, Entry::spotD, state.spotD, state.spotD_last)) {
+    return *outcome;
+  }
+  if (state.spotD.value() < 0 || state.spotD.value() > 100) {
+    return refused(Entry::spotD,
+                   named_value("spotD", state.spotD) + " % must lie between 0 and 100");
+  }
+
+  if (auto outcome = read_whole(read, Entry::order, state.hkl_order, state.hkl_order_last)) {
+    return *outcome;
+  }
+  if (state.hkl_order <= 0 || state.hkl_order > 10) {
+    return refused(Entry::order,
+                   "hkl_order = " + whole_to_text(state.hkl_order) + " must lie between 1 and 10");
+  }
+  return {};
+}
+
+Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader& read) {
+  Acceptance_Outcome outcome = accept_lattice_constants(state, read);
+  if (outcome.kind != Acceptance_Outcome::Kind::Accepted) {
+    return outcome;
+  }
+  return accept_common_fields(state, read);
+}
+
+}  // namespace orlenta

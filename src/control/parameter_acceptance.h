@@ -36,20 +36,24 @@ using Entry_Reader = std::function<std::optional<std::string>(Entry)>;
 struct Acceptance_Outcome {
   enum class Kind {
     Accepted,  // every value read, stored and within range
-    Refused,   // a test failed: the user sees "Out of Range"
+    Refused,   // a test failed or a number is out of range: the user sees "Out of Range"
     Stopped,   // an entry is missing or its text does not convert: no box
   };
   Kind kind = Kind::Accepted;
-  // Refused or Stopped: the entry at which the press ended (for a refused group, its first entry).
+  // Refused or Stopped: the entry at which the press ended; for a refused test, the entry whose
+  // value broke the rule (incident_h for the beam direction, alpha for angles that admit no cell).
+  // Nothing for a System_No that names no lattice system.
   std::optional<Entry> entry;
   // Stopped: the text that did not convert (empty when the entry is missing).
   std::string text;
-  // Refused: the rule broken, e.g. "a must be greater than 0"; Stopped: why the text was not taken.
+  // Refused: the value and the rule broken, e.g. "a = 0.0 nm must be greater than 0";
+  // Stopped: why the text was not taken.
   std::string reason;
 };
 
 // Phase A: reads, stores and tests the lattice constants that System_No (and, for the
-// trigonal system, bravais) calls for; sets the fixed and tied constants.
+// trigonal system, bravais) calls for; sets the fixed and tied constants. Refuses, without
+// reading, a System_No that names no lattice system.
 Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_Reader& read);
 
 // Phase B: the beam direction, voltage, camera constant, deviation and order, group by group.

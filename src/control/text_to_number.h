@@ -24,7 +24,8 @@ struct Whole_Conversion {
 
 // Floating: after trimming white space at both ends, an optional sign, digits with at most one
 // decimal point (at least one digit), and an optional exponent e/E[sign]digits.
-// "5", "5.", ".5", " 2 " convert; "", "abc", "0,5", "inf", "nan" do not.
+// "5", "5.", ".5", " 2 " convert; "", "abc", "0,5", "inf", "nan" do not. A number beyond the
+// largest double is Out_Of_Range; one too small for the smallest subnormal converts to 0 (or -0).
 Floating_Conversion convert_floating(std::string_view text);
 
 // Whole: after trimming, an optional sign followed by decimal digits only ("2.0" and "1e1" do not).

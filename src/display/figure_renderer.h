@@ -1,12 +1,29 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
+#include <optional>
 
 #include "figure.h"
 
 class QPainter;
 
 namespace orlenta {
+
+// Where the plot of a figure lies at a resolution, in the device units of paint_figure.
+struct Figure_Layout {
+  QRectF plot_area;                // the square plot area; the frame runs along its edges
+  std::optional<Axis_Range> view;  // interval shown on both axes, mm; nothing for an empty plot
+  double scale = 0.0;              // device units per mm, equal on both axes
+
+  // Device position of a point given in mm; meaningful only with a view.
+  QPointF to_device(double x, double y) const;
+};
+
+// The plot area and the interval shown. A range of zero width is widened to a square around
+// its value (1 mm each way at least); a figure without a range, or with one that is not
+// finite, has no view.
+Figure_Layout figure_layout(const Figure& figure, double dots_per_inch);
 
 // Paints the whole figure (width_in x height_in inches) with its top-left corner at the
 // painter's origin, at `dots_per_inch` device units per inch. Sizes in points scale with the

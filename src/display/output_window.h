@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "dialogs.h"
@@ -7,7 +8,51 @@
 #include "figure.h"
 #include "parameter_state.h"
 
+class QCloseEvent;
+
 namespace orlenta {
+
+class Figure_Canvas;
+
+// The window that shows the pattern of a pass: ten header lines naming the parameters the
+// pattern was computed for, the figure on a canvas, and the Save, ReTry and QUIT buttons.
+class Output_Window : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double screen_pixels_per_inch = 100.0;
+  static constexpr double saved_dots_per_inch = 400.0;
+
+  // The save dialog's file-type choices, in the order offered.
+  static QStringList save_filters();
+
+  // Builds the window from the state and the result of the pass; the header reads the state
+  // once, here. The window is not shown yet.
+  Output_Window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs);
+
+  const Figure& figure() const;
+
+  // Save: asks for a name and writes the figure there at 400 dots per inch; the window stays.
+  void save();
+  // ReTry: RetryFlag = 1, then the event loop is asked to stop and the window is destroyed.
+  void retry();
+  // QUIT and the close request: the same with RetryFlag = 0.
+  void end();
+
+ signals:
+  // Asks the window's event loop to end.
+  void stop_requested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void finish(Whole retry_flag);
+
+  Parameter_State& state_;
+  Dialogs& dialogs_;
+  Figure_Canvas* canvas_ = nullptr;
+};
 
 // Runs one output window: builds it from the state and the result of the pass, runs its event
 // loop until ReTry (RetryFlag = 1), QUIT or the close request (RetryFlag = 0), and returns once

@@ -1,1 +1,109 @@
 #include "pattern_figure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orlenta {
+
+namespace {
+
+// Marker measure of a spot of weight 1, square points: 5 points across.
+constexpr double spot_size_pt2 = 25.0;
+constexpr double label_size_pt = 8.0;
+constexpr double allowed_grey = 0.0;
+constexpr double extinct_spot_grey = 0.75;
+constexpr double extinct_label_grey = 0.7;
+
+constexpr const char* no_spot_message = "No diffraction spot for these parameters";
+
+void add_spots(Figure& figure, const std::vector<Spot>& spots, double grey) {
+  for (const Spot& spot : spots) {
+    figure.elements.emplace_back(Figure_Circle{spot.x, spot.y, spot_size_pt2 * spot.weight, grey});
+  }
+}
+
+void add_labels(Figure& figure, const std::vector<Spot>& spots,
+                const std::vector<Grid_Position>& indices, Whole order, double offset,
+                double grey) {
+  const std::size_t rows = std::min(spots.size(), indices.size());
+  for (std::size_t row = 0; row < rows; ++row) {
+    const Grid_Position& p = indices[row];
+    figure.elements.emplace_back(Figure_Text{spots[row].x, spots[row].y - offset,
+                                             hkl_label(p.i - order, p.j - order, p.m - order),
+                                             label_size_pt, grey});
+  }
+}
+
+// The least and greatest of all x and y values of the sets.
+Axis_Range span_of(std::initializer_list<const std::vector<Spot>*> sets) {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  for (const std::vector<Spot>* set : sets) {
+    for (const Spot& spot : *set) {
+      lo = std::min({lo, spot.x, spot.y});
+      hi = std::max({hi, spot.x, spot.y});
+    }
+  }
+  return {lo, hi};
+}
+
+}  // namespace
+
+std::string hkl_str(long long q) {
+  if (q < 0) {
+    // Through unsigned arithmetic, so that the most negative value has a magnitude too.
+    const unsigned long long magnitude = 0ULL - static_cast<unsigned long long>(q);
+    return "\\overline{" + std::to_string(magnitude) + "}";
+  }
+  return std::to_string(q);
+}
+
+std::string hkl_label(long long h, long long k, long long l) {
+  return "$(" + hkl_str(h) + "\\ " + hkl_str(k) + "\\ " + hkl_str(l) + ")$";
+}
+
+double label_offset(const Diffraction_Result& result, const Parameter_State& state) {
+  return 0.2 * result.rec_const_ave * state.cameraC.value() * 1000.0;
+}
+
+Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state) {
+  Figure figure;
+  figure.width_in = 6.0;
+  figure.height_in = 6.0;
+  figure.grid = state.gl == 1;
+
+  if (!result.failure.empty() || result.diff_spot.empty()) {
+    figure.message = result.failure.empty() ? no_spot_message : result.failure;
+    return figure;
+  }
+
+  add_spots(figure, result.diff_spot, allowed_grey);
+  const double offset = label_offset(result, state);
+
+  // The extinct spots count whether or not they are drawn, so the extinct switch never
+  // moves the view.
+  const Axis_Range range = result.diff_spot_ext.empty()
+                               ? span_of({&result.diff_spot})
+                               : span_of({&result.diff_spot, &result.diff_spot_ext});
+  if (std::isfinite(range.lo) && std::isfinite(range.hi)) {
+    figure.range = range;
+  } else {
+    figure.message = "The spots have no finite position";
+  }
+  figure.equal_scale = true;
+
+  if (state.midx == 1) {
+    add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey);
+  }
+  if (state.bravais != 1 && state.extinct == 1) {
+    add_spots(figure, result.diff_spot_ext, extinct_spot_grey);
+    if (state.midx == 1) {
+      add_labels(figure, result.diff_spot_ext, result.indices_ext, result.hkl_order, offset,
+                 extinct_label_grey);
+    }
+  }
+  return figure;
+}
+
+}  // namespace orlenta

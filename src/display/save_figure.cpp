@@ -1,1 +1,213 @@
 #include "save_figure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <cmath>
+#include <optional>
+
+#include "figure_renderer.h"
+
+namespace orlenta {
+
+namespace {
+
+// The largest side of a saved area, device units; also the raster painter's limit.
+constexpr double max_side = 32767.0;
+
+// PNG: zlib level 1. The picture is large fields of white with a few grey levels, which the
+// fastest level already packs to a few tens of kilobytes.
+constexpr int png_quality = 80;
+constexpr int jpeg_quality = 95;
+constexpr int tiff_lzw = 1;
+
+enum class Writer_Kind { Raster, Svg, Pdf };
+
+struct Writer_Choice {
+  Writer_Kind kind = Writer_Kind::Raster;
+  QByteArray format;  // the QImageWriter format of a raster file
+};
+
+std::optional<Writer_Choice> writer_for(const QString& suffix) {
+  if (suffix == u"png") {
+    return Writer_Choice{Writer_Kind::Raster, "png"};
+  }
+  if (suffix == u"jpg" || suffix == u"jpeg") {
+    return Writer_Choice{Writer_Kind::Raster, "jpeg"};
+  }
+  if (suffix == u"tif" || suffix == u"tiff") {
+    return Writer_Choice{Writer_Kind::Raster, "tiff"};
+  }
+  if (suffix == u"svg") {
+    return Writer_Choice{Writer_Kind::Svg, {}};
+  }
+  if (suffix == u"pdf") {
+    return Writer_Choice{Writer_Kind::Pdf, {}};
+  }
+  const QByteArray format = suffix.toLatin1();
+  if (!suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
+    return Writer_Choice{Writer_Kind::Raster, format};
+  }
+  return std::nullopt;
+}
+
+Save_Outcome failed(const QString& path, const QString& reason) {
+  return {false,
+          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
+}
+
+// Paints the saved area on white with its top-left corner at the device's origin.
+void paint_area(QPainter& painter, const Figure& figure, const QRect& area, double dots_per_inch) {
+  painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
+  painter.translate(-area.topLeft());
+  paint_figure(painter, figure, dots_per_inch);
+}
+
+std::optional<QString> write_raster(QSaveFile& file, const QByteArray& format, const Figure& figure,
+                                    const QRect& area, double dots_per_inch) {
+  // Black, greys and white only: one byte a pixel renders and encodes several times faster
+  // than colour.
+  QImage image(area.size(), QImage::Format_Grayscale8);
+  if (image.isNull()) {
+    return QStringLiteral("an image of %1 x %2 pixels does not fit in memory")
+        .arg(area.width())
+        .arg(area.height());
+  }
+  const int dots_per_metre = static_cast<int>(std::lround(dots_per_inch / 0.0254));
+  image.setDotsPerMeterX(dots_per_metre);
+  image.setDotsPerMeterY(dots_per_metre);
+  {
+    QPainter painter(&image);
+    paint_area(painter, figure, area, dots_per_inch);
+  }
+
+  QImageWriter writer(&file, format);
+  if (format == "png") {
+    writer.setQuality(png_quality);
+  } else if (format == "jpeg") {
+    writer.setQuality(jpeg_quality);
+  } else if (format == "tiff") {
+    writer.setCompression(tiff_lzw);
+  } else {
+    // Other writers are not all at home with grey images; colour suits every one.
+    image.convertTo(QImage::Format_RGB32);
+  }
+  if (!writer.write(image)) {
+    return QStringLiteral("the %1 writer failed (%2)")
+        .arg(QString::fromLatin1(format).toUpper(), writer.errorString());
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> write_svg(QSaveFile& file, const Figure& figure, const QRect& area,
+                                 double dots_per_inch) {
+  QSvgGenerator generator;
+  generator.setOutputDevice(&file);
+  generator.setSize(area.size());
+  generator.setViewBox(QRect(QPoint(0, 0), area.size()));
+  generator.setResolution(static_cast<int>(std::lround(dots_per_inch)));
+  generator.setTitle(QStringLiteral("Electron diffraction pattern"));
+  QPainter painter;
+  if (!painter.begin(&generator)) {
+    return QStringLiteral("the SVG writer could not start");
+  }
+  paint_area(painter, figure, area, dots_per_inch);
+  painter.end();
+  return std::nullopt;
+}
+
+std::optional<QString> write_pdf(QSaveFile& file, const Figure& figure, const QRect& area,
+                                 double dots_per_inch) {
+  QPdfWriter writer(&file);
+  writer.setResolution(static_cast<int>(std::lround(dots_per_inch)));
+  writer.setPageSize(QPageSize(QSizeF(area.width() / dots_per_inch, area.height() / dots_per_inch),
+                               QPageSize::Inch, QString(), QPageSize::ExactMatch));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  writer.setTitle(QStringLiteral("Electron diffraction pattern"));
+  QPainter painter;
+  if (!painter.begin(&writer)) {
+    return QStringLiteral("the PDF writer could not start");
+  }
+  paint_area(painter, figure, area, dots_per_inch);
+  if (!painter.end()) {
+    return QStringLiteral("the PDF writer failed");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QRect saved_area(const Figure& figure, double dots_per_inch) {
+  const QRectF bounds = drawn_bounds(figure, dots_per_inch);
+  if (bounds.isEmpty()) {
+    return {};
+  }
+  const double margin = save_margin_in * dots_per_inch;
+  const double left = std::floor(bounds.left() - margin);
+  const double top = std::floor(bounds.top() - margin);
+  const double right = std::ceil(bounds.right() + margin);
+  const double bottom = std::ceil(bounds.bottom() + margin);
+  if (!(right - left <= max_side) || !(bottom - top <= max_side) ||
+      !(std::fabs(left) <= max_side) || !(std::fabs(top) <= max_side)) {
+    return {};
+  }
+  return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+               static_cast<int>(bottom - top));
+}
+
+Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch) {
+  if (!std::isfinite(dots_per_inch) || !(dots_per_inch > 0.0)) {
+    return failed(
+        path, QStringLiteral("the resolution %1 dpi is not a positive number").arg(dots_per_inch));
+  }
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix.isEmpty()) {
+    return failed(path, QStringLiteral("the name has no extension that names an image format"));
+  }
+  const std::optional<Writer_Choice> choice = writer_for(suffix);
+  if (!choice) {
+    return failed(path, QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
+  }
+  const QRect area = saved_area(figure, dots_per_inch);
+  if (area.isEmpty()) {
+    return failed(path,
+                  QStringLiteral("the figure has no drawable area at %1 dpi").arg(dots_per_inch));
+  }
+
+  // Written beside the target and renamed over it only when complete.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    return failed(path, file.errorString());
+  }
+  std::optional<QString> error;
+  switch (choice->kind) {
+    case Writer_Kind::Raster:
+      error = write_raster(file, choice->format, figure, area, dots_per_inch);
+      break;
+    case Writer_Kind::Svg:
+      error = write_svg(file, figure, area, dots_per_inch);
+      break;
+    case Writer_Kind::Pdf:
+      error = write_pdf(file, figure, area, dots_per_inch);
+      break;
+  }
+  if (!error && file.error() != QFileDevice::NoError) {
+    error = file.errorString();
+  }
+  if (error) {
+    file.cancelWriting();
+    return failed(path, *error);
+  }
+  if (!file.commit()) {
+    return failed(path, file.errorString());
+  }
+  return {true, {}};
+}
+
+}  // namespace orlenta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include "figure.h"
@@ -8,12 +9,22 @@ namespace orlenta {
 
 struct Save_Outcome {
   bool ok = false;
-  QString error;  // why the file could not be written, when !ok
+  QString error;  // names the file and the reason, when !ok
 };
 
+// Width of the white margin around the drawn content in a saved file, inches.
+inline constexpr double save_margin_in = 0.1;
+
+// The area that save_figure writes, in the device units of paint_figure at `dots_per_inch`:
+// drawn_bounds plus the margin, widened to whole device units. Its top-left corner is the
+// file's first pixel.
+QRect saved_area(const Figure& figure, double dots_per_inch = 400.0);
+
 // Writes the figure cropped to its drawn content plus a narrow margin, at `dots_per_inch`, in the
-// format of the path's extension (.png, .jpg/.jpeg, .tif/.tiff, .svg, .pdf, or any other that Qt
-// can write). The file is written beside the target and renamed over it only when complete.
+// format of the path's extension, case-insensitive: .png, .jpg/.jpeg, .tif/.tiff (LZW), .svg and
+// .pdf (vector), or any other extension that Qt can write. The raster files record the
+// resolution. The file is written beside the target and renamed over it only when complete, so
+// a failed save leaves an existing file as it was.
 Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch = 400.0);
 
 }  // namespace orlenta

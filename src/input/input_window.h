@@ -1,9 +1,38 @@
 #pragma once
 
+#include <QWidget>
+#include <memory>
+
+#include "bravais_stage.h"
 #include "dialogs.h"
+#include "int_selection.h"
+#include "parameter_form.h"
 #include "parameter_state.h"
 
 namespace orlenta {
+
+// The input window `start_window`, 660 x 730 pixels at (50, 20), filled from top to bottom:
+// stage 1 (the lattice system) when it is made, stage 2 (the Bravais lattice) by each press of
+// stage-1 OK, stage 3 (the parameter form) by each press of stage-2 OK. It deletes itself when
+// closed and when RUN accepts the values; it installs no handler of its own for the close request.
+class Input_Window : public QWidget {
+ public:
+  Input_Window(Parameter_State& state, Dialogs& dialogs);
+
+ private:
+  // Stage-1 OK: writes System_No and builds a new stage 2.
+  void get_system();
+  // Stage-2 OK of the stage that owns `selectionb`: writes bravais and builds a new form.
+  void get_bravais(const Int_Selection& selectionb);
+  // RUN of `form`: reads, stores and tests its values under the codes current at the press.
+  void get_parameter(const Parameter_Form& form);
+
+  Parameter_State& state_;
+  Dialogs& dialogs_;
+  Int_Selection* selection0_ = nullptr;
+  std::unique_ptr<Bravais_Stage> stage2_;
+  std::unique_ptr<Parameter_Form> form_;
+};
 
 // Runs one input window: builds it at stage 1 from the state, runs its event loop, and returns
 // once the window is gone (destroyed by an accepted RUN, or closed by the user at any stage).

@@ -31,4 +31,10 @@ struct Cell_Geometry {
   double c_star_x = 0.0, c_star_y = 0.0, c_star_z = 0.0;
 };
 
+// The geometry of the cell, beam and voltage of `state` (accvolt, a, b, c, alpha, beta, gamma,
+// incident_h, incident_k, incident_l); spotD is left alone. Components of b, c and of the
+// reciprocal vectors below wavelength / 1000 are snapped to exactly 0. No check is made: angles
+// that admit no cell give a c_z and a volume that are not-a-number or 0.
+Cell_Geometry make_cell_geometry(const Parameter_State& state);
+
 }  // namespace orlenta

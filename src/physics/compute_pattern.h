@@ -3,22 +3,22 @@
 #include "cell_geometry.h"
 #include "diffraction_result.h"
 #include "parameter_state.h"
+#include "plane_spacing.h"
 
 namespace orlenta {
 
 struct Pattern_Computation {
-  Cell_Geometry geometry;  // zeros when result.failure is set before the geometry could be made
+  // Meaningful only when result.failure is empty; zeros when the state was refused before the
+  // geometry was made.
+  Cell_Geometry geometry;
   Diffraction_Result result;
 };
 
 // The whole computation of one pass: divides spotD by 100 in the state, then wavelength, cell,
 // turns, reciprocal grid, projection, weights and the centring split by state.bravais.
-// A state beyond the ranges that RUN accepts gives an empty result with a reason; it never
-// yields not-a-number spots nor allocates beyond the (21)^3 grid.
+// A state beyond the ranges that RUN accepts, or a cell that is flat or not finite, gives an
+// empty result with a reason (hkl_order from the state, rec_const_ave when known and finite,
+// else 0); it never yields not-a-number spots nor allocates beyond the 21^3 grid.
 Pattern_Computation compute_pattern(Parameter_State& state);
-
-// The lattice-plane spacing d of reflection (h k l) in nm, from the scaled reciprocal vectors:
-// d = wavelength / |h a* + k b* + l c*|. Infinity for 0 0 0.
-double plane_spacing(const Cell_Geometry& geometry, int h, int k, int l);
 
 }  // namespace orlenta

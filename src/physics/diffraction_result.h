@@ -35,7 +35,8 @@ struct Diffraction_Result {
   Whole hkl_order = 0;         // n of this pass
 
   // Empty when the pattern was computed; otherwise a short reason why the state admits no
-  // pattern (for example an order beyond 1..10 or angles that form no cell), and every set is empty.
+  // pattern (for example an order beyond 1..10 or angles that form no cell), and every set is
+  // empty.
   std::string failure;
 };
 

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Renders the input and output windows of a typical pass to docs/input_window.png and
+# docs/output_window.png, headless. Usage: scripts/screenshots.sh [BUILD_DIR]
+# (default build/screenshots; an existing build directory is used as configured).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/screenshots}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORLENTA_BUILD_TESTS=OFF \
+    -DORLENTA_BUILD_BENCHMARKS=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target orlenta-screenshots
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/tools/orlenta-screenshots" "$root/docs"

@@ -1,0 +1,234 @@
+#include "parameter_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "number_text.h"
+#include "styles.h"
+
+namespace orlenta {
+namespace {
+
+// One slot of the lattice-constant rows: lengths a, b, c in nm at y 400, angles in degrees at 430.
+struct Slot {
+  Entry entry;
+  const char* caption;
+  const char* caption_name;
+  const char* fixed_name;
+  const char* unit;
+  const char* unit_name;
+  int caption_x;
+  int value_x;
+  int unit_x;
+  int y;
+};
+
+constexpr std::array<Slot, 6> lattice_slots{{
+    {Entry::a, "a =", "a_label", "a_fix_label", "( nm )", "a_unit_label", 50, 80, 140, 400},
+    {Entry::b, "b =", "b_label", "b_fix_label", "( nm )", "b_unit_label", 210, 240, 300, 400},
+    {Entry::c, "c =", "c_label", "c_fix_label", "( nm )", "c_unit_label", 370, 400, 460, 400},
+    {Entry::alpha, "α =", "alpha_label", "alpha_fix_label", "( deg )", "alpha_unit_label", 50, 80,
+     140, 430},
+    {Entry::beta, "β =", "beta_label", "beta_fix_label", "( deg )", "beta_unit_label", 210, 240,
+     300, 430},
+    {Entry::gamma, "γ =", "gamma_label", "gamma_fix_label", "( deg )", "gamma_unit_label", 370, 400,
+     460, 430},
+}};
+
+// How a lattice system shows a slot: an entry, or a fixed label with the value the system fixes
+// (followed by its unit) or the name of the constant it is tied to (without a unit).
+struct Slot_Look {
+  int caption_chars;
+  const char* fixed;  // nullptr: an entry
+  bool unit;
+};
+
+constexpr Slot_Look entry_3{3, nullptr, true};
+constexpr Slot_Look entry_7{7, nullptr, true};
+constexpr Slot_Look tied_to_a{7, "a", false};
+constexpr Slot_Look tied_to_alpha{3, "α", false};
+constexpr Slot_Look right_angle{3, "90", true};
+constexpr Slot_Look hexagonal_angle{3, "120", true};
+
+using Row_Looks = std::array<Slot_Look, 6>;
+
+// The trigonal system builds rows only for its rhombohedral (1) and hexagonal (8) settings.
+std::optional<Row_Looks> looks_of(Whole system_no, Whole bravais) {
+  constexpr Row_Looks hexagonal{entry_7,     tied_to_a,   entry_3,
+                                right_angle, right_angle, hexagonal_angle};
+  switch (system_no) {
+    case 1:
+      return Row_Looks{entry_3, entry_3, entry_3, entry_3, entry_3, entry_3};
+    case 2:
+      return Row_Looks{entry_3, entry_3, entry_3, right_angle, entry_3, right_angle};
+    case 3:
+      return Row_Looks{entry_3, entry_3, entry_3, right_angle, right_angle, right_angle};
+    case 4:
+      return Row_Looks{entry_7, tied_to_a, entry_3, right_angle, right_angle, right_angle};
+    case 5:
+      if (bravais == 1) {
+        return Row_Looks{entry_7, tied_to_a, tied_to_a, entry_3, tied_to_alpha, tied_to_alpha};
+      }
+      if (bravais == 8) {
+        return hexagonal;
+      }
+      return std::nullopt;
+    case 6:
+      return hexagonal;
+    case 7:
+      return Row_Looks{entry_7, tied_to_a, tied_to_a, right_angle, right_angle, right_angle};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string last_text(const Parameter_State& state, Entry entry) {
+  switch (entry) {
+    case Entry::a:
+      return field_text(state.a_last);
+    case Entry::b:
+      return field_text(state.b_last);
+    case Entry::c:
+      return field_text(state.c_last);
+    case Entry::alpha:
+      return field_text(state.alpha_last);
+    case Entry::beta:
+      return field_text(state.beta_last);
+    case Entry::gamma:
+      return field_text(state.gamma_last);
+    case Entry::incident_h:
+      return field_text(state.incident_h_last);
+    case Entry::incident_k:
+      return field_text(state.incident_k_last);
+    case Entry::incident_l:
+      return field_text(state.incident_l_last);
+    case Entry::accvolt:
+      return field_text(state.accvolt_last);
+    case Entry::cameraC:
+      return field_text(state.cameraC_last);
+    case Entry::spotD:
+      return field_text(state.spotD_last);
+    case Entry::order:
+      return field_text(state.hkl_order_last);
+  }
+  return {};
+}
+
+// The beam, voltage, camera, deviation and order rows, in making order.
+struct Common_Widget {
+  Style style;
+  const char* name;  // labels only: an entry is named after `entry`
+  const char* text;
+  int chars;
+  int x;
+  int y;
+  std::optional<Entry> entry = std::nullopt;
+};
+
+constexpr std::array<Common_Widget, 18> common_widgets{{
+    {Style::Label, "incident_label", "Incident Beam Direction", 25, 40, 480},
+    {Style::Index_Label, "incident_h_label", "h =", 5, 240, 480},
+    {Style::Entry, nullptr, nullptr, 3, 270, 480, Entry::incident_h},
+    {Style::Index_Label, "incident_k_label", "k =", 5, 320, 480},
+    {Style::Entry, nullptr, nullptr, 3, 350, 480, Entry::incident_k},
+    {Style::Index_Label, "incident_l_label", "l =", 5, 400, 480},
+    {Style::Entry, nullptr, nullptr, 3, 430, 480, Entry::incident_l},
+    {Style::Label, "accvolt_label", "Acceleration Voltage =", 25, 40, 520},
+    {Style::Entry, nullptr, nullptr, 5, 205, 520, Entry::accvolt},
+    {Style::Label, "accvolt_unit_label", "( kV )", 5, 255, 520},
+    {Style::Label, "cameraC_label", "Camera Constant =", 20, 345, 520},
+    {Style::Entry, nullptr, nullptr, 4, 485, 520, Entry::cameraC},
+    {Style::Label, "cameraC_unit_label", "( m )", 5, 530, 520},
+    {Style::Label, "spotD_label", "Allowable Deviation =", 25, 40, 560},
+    {Style::Entry, nullptr, nullptr, 5, 205, 560, Entry::spotD},
+    {Style::Label, "spotD_unit_label", "( % )", 5, 255, 560},
+    {Style::Label, "order_label", "Diffraction Order =", 20, 345, 560},
+    {Style::Entry, nullptr, nullptr, 4, 485, 560, Entry::order},
+}};
+
+constexpr std::array<int, 7> covered_rows{400, 430, 480, 520, 560, 600, 630};
+
+}  // namespace
+
+Parameter_Form::Parameter_Form(QWidget* window, const Parameter_State& state) {
+  for (const int y : covered_rows) {
+    widgets_.add(place_label(window, "blank_label", Style::Blank, "", 70, 20, y));
+  }
+  widgets_.add(place_label(window, "const_label", Style::Heading, "Lattice Constant", 15, 40, 370));
+  build_lattice_rows(window, state);
+  build_common_rows(window, state);
+  run_button_ = widgets_.add(place_button(window, "run_button", "RUN", 40, 680));
+}
+
+std::optional<std::string> Parameter_Form::entry_text(Entry entry) const {
+  const QPointer<QLineEdit>& widget = entries_[static_cast<std::size_t>(entry)];
+  if (!widget) {
+    return std::nullopt;
+  }
+  return widget->text().toStdString();
+}
+
+void Parameter_Form::place_entry_of(QWidget* window, Entry entry, int width_chars, int x, int y,
+                                    const std::string& text) {
+  entries_[static_cast<std::size_t>(entry)] =
+      widgets_.add(place_entry(window, QString::fromUtf8(entry_widget_name(entry)), width_chars, x,
+                               y, QString::fromStdString(text)));
+}
+
+void Parameter_Form::build_lattice_rows(QWidget* window, const Parameter_State& state) {
+  const std::optional<Row_Looks> looks = looks_of(state.System_No, state.bravais);
+  if (!looks) {
+    return;
+  }
+  for (std::size_t i = 0; i < lattice_slots.size(); ++i) {
+    const Slot& slot = lattice_slots[i];
+    const Slot_Look& look = (*looks)[i];
+    widgets_.add(place_label(window, slot.caption_name, Style::Label,
+                             QString::fromUtf8(slot.caption), look.caption_chars, slot.caption_x,
+                             slot.y));
+    if (look.fixed == nullptr) {
+      place_entry_of(window, slot.entry, 7, slot.value_x, slot.y, last_text(state, slot.entry));
+    } else {
+      widgets_.add(place_label(window, slot.fixed_name, Style::Fixed, QString::fromUtf8(look.fixed),
+                               8, slot.value_x, slot.y));
+    }
+    if (look.unit) {
+      widgets_.add(
+          place_label(window, slot.unit_name, Style::Label, slot.unit, 5, slot.unit_x, slot.y));
+    }
+  }
+}
+
+void Parameter_Form::build_common_rows(QWidget* window, const Parameter_State& state) {
+  for (const Common_Widget& row : common_widgets) {
+    if (row.entry) {
+      place_entry_of(window, *row.entry, row.chars, row.x, row.y, last_text(state, *row.entry));
+    } else {
+      widgets_.add(place_label(window, row.name, row.style, row.text, row.chars, row.x, row.y));
+    }
+  }
+  selectionidx_ = build_switch(window, "radiobutton_label_idx", "Miller Index", 40, 600,
+                               "ml_buttonidx1", 140, "ml_buttonidx2", 190, state.midx);
+  selectiongl_ = build_switch(window, "radiobutton_label_gl", "Grid Line", 345, 600, "gl_buttongl1",
+                              425, "gl_buttongl2", 475, state.gl);
+  selectionext_ = build_switch(window, "radiobutton_label_ext", "Extinct Spot", 40, 630,
+                               "ext_buttonext1", 140, "ext_buttonext2", 190, state.extinct);
+}
+
+std::unique_ptr<Int_Selection> Parameter_Form::build_switch(
+    QWidget* window, const char* caption_name, const char* caption, int caption_x, int y,
+    const char* on_name, int on_x, const char* off_name, int off_x, Whole value) {
+  widgets_.add(place_label(window, caption_name, Style::Label, caption, 15, caption_x, y));
+  auto selection = std::make_unique<Int_Selection>(nullptr, value);
+  QRadioButton* on = widgets_.add(make_radio(window, on_name, "On"));
+  selection->bind(on, 1);
+  QRadioButton* off = widgets_.add(make_radio(window, off_name, "Off"));
+  selection->bind(off, 0);
+  place_widget(on, on_x, y);
+  place_widget(off, off_x, y);
+  return selection;
+}
+
+}  // namespace orlenta

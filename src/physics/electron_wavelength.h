@@ -1,0 +1,10 @@
+#pragma once
+
+namespace orlenta {
+
+// Relativistic electron wavelength in nm for an acceleration voltage in kV:
+// 1.22643 / sqrt((1 + 9784.75 accvolt / 10^7) accvolt 1000), the second factor being the
+// voltage in volts and the first the relativistic correction 1 + e V / (2 m c^2).
+double electron_wavelength(double accvolt);
+
+}  // namespace orlenta

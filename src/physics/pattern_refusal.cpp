@@ -1,0 +1,105 @@
+#include "pattern_refusal.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "cell_admission.h"
+
+namespace orlenta {
+
+namespace {
+
+bool all_finite(std::initializer_list<double> values) {
+  for (const double value : values) {
+    if (!std::isfinite(value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> state_refusal(const Parameter_State& state) {
+  const double a = state.a.value();
+  const double b = state.b.value();
+  const double c = state.c.value();
+  const double alpha = state.alpha.value();
+  const double beta = state.beta.value();
+  const double gamma = state.gamma.value();
+  const double accvolt = state.accvolt.value();
+  const double camera = state.cameraC.value();
+  const double deviation = state.spotD.value();
+
+  if (!all_finite({a, b, c})) {
+    return "Lattice constants must be finite numbers";
+  }
+  if (!(a > 0 && b > 0 && c > 0)) {
+    return "Lattice constants must be positive";
+  }
+  if (!all_finite({alpha, beta, gamma})) {
+    return "Angles must be finite numbers";
+  }
+  for (const double angle : {alpha, beta, gamma}) {
+    if (!(angle > 0 && angle < 180)) {
+      return "Angles must lie strictly between 0 and 180 degrees";
+    }
+  }
+  if (!angles_admit_cell(alpha, beta, gamma)) {
+    return "The angles admit no cell";
+  }
+  if (state.incident_h == 0 && state.incident_k == 0 && state.incident_l == 0) {
+    return "The beam direction 0 0 0 has no direction";
+  }
+  if (!std::isfinite(accvolt)) {
+    return "Acceleration voltage must be a finite number";
+  }
+  if (!(accvolt > 0)) {
+    return "Acceleration voltage must be positive";
+  }
+  if (!std::isfinite(camera)) {
+    return "Camera constant must be a finite number";
+  }
+  if (!(camera > 0)) {
+    return "Camera constant must be positive";
+  }
+  if (!std::isfinite(deviation)) {
+    return "Allowable deviation must be a finite number";
+  }
+  if (!(deviation >= 0 && deviation <= 1)) {
+    return "Allowable deviation must lie between 0 and 100 %";
+  }
+  if (state.hkl_order < 1 || state.hkl_order > 10) {
+    return "Diffraction order " + std::to_string(state.hkl_order) + " is outside 1 to 10";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> geometry_refusal(const Cell_Geometry& g) {
+  // A vector snapped into the plane of the others (a length below a thousandth of the
+  // wavelength) leaves the reciprocal lattice and the turns without a direction.
+  if (g.b_y == 0 || g.c_z == 0) {
+    return "The cell is flat: a, b and c lie in one plane";
+  }
+  if (!all_finite({g.wavelength, g.cell_volume,   g.a_x,        g.a_y,        g.a_z,
+                   g.b_x,        g.b_y,           g.b_z,        g.c_x,        g.c_y,
+                   g.c_z,        g.incident_x,    g.incident_y, g.incident_z, g.cos_rot_H,
+                   g.sin_rot_H,  g.cos_rot_V,     g.sin_rot_V,  g.a_star,     g.b_star,
+                   g.c_star,     g.rec_const_ave, g.a_star_x,   g.a_star_y,   g.a_star_z,
+                   g.b_star_x,   g.b_star_y,      g.b_star_z,   g.c_star_x,   g.c_star_y,
+                   g.c_star_z})) {
+    return "The cell geometry is not finite";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> spots_refusal(const Diffraction_Result& result) {
+  for (const Spot& spot : result.diff_spot_all) {
+    if (!all_finite({spot.x, spot.y, spot.weight})) {
+      return "The spot positions are not finite";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace orlenta

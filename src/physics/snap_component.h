@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cmath>
+
+namespace orlenta {
+
+// Components that are zero in exact arithmetic (b cos 90 degrees, for instance) come out of the
+// trigonometry as rounding noise; a component whose magnitude lies below epsilon (nm, or the
+// same number for the dimensionless reciprocal components) becomes exactly 0. A magnitude equal
+// to epsilon is kept.
+inline double snap_component(double component, double epsilon) {
+  return std::fabs(component) < epsilon ? 0.0 : component;
+}
+
+}  // namespace orlenta

@@ -1,0 +1,171 @@
+#include "retry_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "approx.h"
+#include "output_window.h"
+
+namespace orlenta {
+namespace {
+
+// Names a parameterised test after the `name` of its row.
+struct Row_Name {
+  template <typename Info>
+  std::string operator()(const Info& row) const {
+    return row.param.name;
+  }
+};
+
+// Prints a row of a test table by its name in failure messages.
+template <typename Row>
+requires requires(const Row& row) {
+  std::string(row.name);
+}
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class Silent_Dialogs : public Dialogs {
+ public:
+  std::optional<QString> ask_save_path(QWidget*, const QString&, const QString&,
+                                       const QStringList&) override {
+    ADD_FAILURE() << "no pass of these tests saves";
+    return std::nullopt;
+  }
+  void show_error(QWidget*, const QString& title, const QString& text) override {
+    ADD_FAILURE() << "unexpected error box " << title.toStdString() << ": " << text.toStdString();
+  }
+};
+
+enum class Ending { Retry, Quit, Close };
+
+// What the user sees of one output window, and what the state holds while it is shown.
+struct Seen_Pass {
+  QString crystal_type;
+  double spotD = 0.0;  // deviation fraction used by the pass
+};
+
+// Plays the user: closes every input window at once (the pass goes on with the state as it
+// stands) and ends each output window as the script says, recording what it showed.
+class User_Script {
+ public:
+  User_Script(const Parameter_State& state, std::vector<Ending> endings)
+      : state_(state), endings_(std::move(endings)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { step(); });
+    poll_.start(5);
+    running_.start();
+  }
+
+  const std::vector<Seen_Pass>& seen() const { return seen_; }
+
+ private:
+  void step() {
+    if (!gave_up_ && running_.elapsed() > 20000) {
+      gave_up_ = true;
+      ADD_FAILURE() << "the passes did not end as scripted; closing every window";
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (!widget->isVisible()) {
+        continue;
+      }
+      if (gave_up_ || widget->objectName() == "start_window") {
+        widget->close();
+      } else if (widget->objectName() == "output_window" && widget != last_handled_) {
+        last_handled_ = widget;
+        end_output_window(*widget);
+      }
+    }
+  }
+
+  void end_output_window(QWidget& window) {
+    const auto* header = window.findChild<QLabel*>("Crystal_Type");
+    seen_.push_back({header != nullptr ? header->text() : QString(), state_.spotD.value()});
+    if (seen_.size() > endings_.size()) {
+      ADD_FAILURE() << "an output window beyond the script";
+      window.close();
+      return;
+    }
+    switch (endings_[seen_.size() - 1]) {
+      case Ending::Retry:
+        QTest::mouseClick(window.findChild<QPushButton*>("retry_button"), Qt::LeftButton);
+        break;
+      case Ending::Quit:
+        QTest::mouseClick(window.findChild<QPushButton*>("quit_button"), Qt::LeftButton);
+        break;
+      case Ending::Close:
+        window.close();
+        break;
+    }
+  }
+
+  const Parameter_State& state_;
+  std::vector<Ending> endings_;
+  std::vector<Seen_Pass> seen_;
+  QPointer<QWidget> last_handled_;
+  QTimer poll_;
+  QElapsedTimer running_;
+  bool gave_up_ = false;
+};
+
+struct Loop_Case {
+  const char* name;
+  std::vector<Ending> endings;
+  std::vector<double> spotD;  // the deviation fraction of each pass
+};
+
+class Retry_Loop_Test : public ::testing::TestWithParam<Loop_Case> {};
+
+TEST_P(Retry_Loop_Test, RunsAPassPerReTryUntilQuitOrClose) {
+  Parameter_State state;
+  Silent_Dialogs dialogs;
+  const User_Script user(state, GetParam().endings);
+  run_retry_loop(state, dialogs);
+
+  EXPECT_EQ(state.RetryFlag, 0);
+  ASSERT_EQ(user.seen().size(), GetParam().spotD.size());
+  for (std::size_t pass = 0; pass < user.seen().size(); ++pass) {
+    EXPECT_EQ(user.seen()[pass].crystal_type, "Triclinic / Primitive") << "pass " << pass;
+    EXPECT_TRUE(test::near(user.seen()[pass].spotD, GetParam().spotD[pass], 1e-12, 0.0))
+        << "pass " << pass << ": " << user.seen()[pass].spotD;
+  }
+  // The deviation entry still opens with the percentage.
+  EXPECT_EQ(state.spotD_last, Number::whole(10));
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    EXPECT_NE(widget->objectName(), "output_window") << "a window outlived its pass";
+  }
+}
+
+const Loop_Case loop_cases[] = {
+    {"QuitAtOnce", {Ending::Quit}, {0.1}},
+    {"CloseAtOnce", {Ending::Close}, {0.1}},
+    {"ReTryThenQuit", {Ending::Retry, Ending::Quit}, {0.1, 0.001}},
+    {"ReTryTwiceThenClose", {Ending::Retry, Ending::Retry, Ending::Close}, {0.1, 0.001, 1e-5}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Passes, Retry_Loop_Test, ::testing::ValuesIn(loop_cases), Row_Name());
+
+TEST(Retry_Loop, EndsAtOnceWhenRetryFlagIsZero) {
+  Parameter_State state;
+  state.RetryFlag = 0;
+  Silent_Dialogs dialogs;
+  const User_Script user(state, {});
+  run_retry_loop(state, dialogs);
+  EXPECT_TRUE(user.seen().empty());
+  EXPECT_EQ(state.spotD, Number::whole(10));
+}
+
+}  // namespace
+}  // namespace orlenta

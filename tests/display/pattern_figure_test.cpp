@@ -1,0 +1,220 @@
+#include "pattern_figure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "approx.h"
+#include "pattern_fixtures.h"
+
+namespace orlenta {
+namespace {
+
+using test::cubic_f_001;
+using test::cubic_f_spacing_mm;
+using test::cubic_f_state;
+
+struct Element_Count {
+  int black_circles = 0;
+  int grey_circles = 0;
+  int black_labels = 0;
+  int grey_labels = 0;
+};
+
+Element_Count count(const Figure& figure) {
+  Element_Count c;
+  for (const Figure_Element& element : figure.elements) {
+    if (const auto* circle = std::get_if<Figure_Circle>(&element)) {
+      ++(circle->grey == 0.0 ? c.black_circles : c.grey_circles);
+    } else {
+      ++(std::get<Figure_Text>(element).grey == 0.0 ? c.black_labels : c.grey_labels);
+    }
+  }
+  return c;
+}
+
+struct Switch_Case {
+  const char* name;
+  Whole bravais;
+  Whole midx;
+  Whole extinct;
+  bool extinct_set_empty;
+  Element_Count expected;
+  double half_range_spacings;  // hi = -lo in units of the spot spacing
+};
+
+class Pattern_Figure_Switches : public ::testing::TestWithParam<Switch_Case> {};
+
+TEST_P(Pattern_Figure_Switches, Elements_And_Range) {
+  const Switch_Case& c = GetParam();
+  Diffraction_Result result = cubic_f_001(5);
+  if (c.extinct_set_empty) {
+    result.indices_ext.clear();
+    result.diff_spot_ext.clear();
+  }
+  Parameter_State state = cubic_f_state();
+  state.bravais = c.bravais;
+  state.midx = c.midx;
+  state.extinct = c.extinct;
+
+  const Figure figure = build_pattern_figure(result, state);
+  const Element_Count got = count(figure);
+  EXPECT_EQ(got.black_circles, c.expected.black_circles);
+  EXPECT_EQ(got.grey_circles, c.expected.grey_circles);
+  EXPECT_EQ(got.black_labels, c.expected.black_labels);
+  EXPECT_EQ(got.grey_labels, c.expected.grey_labels);
+  ASSERT_TRUE(figure.range.has_value());
+  EXPECT_TRUE(test::near(figure.range->hi, c.half_range_spacings * cubic_f_spacing_mm, 1e-12));
+  EXPECT_TRUE(test::near(figure.range->lo, -c.half_range_spacings * cubic_f_spacing_mm, 1e-12));
+  EXPECT_TRUE(figure.equal_scale);
+  EXPECT_TRUE(figure.message.empty());
+}
+
+// The fixture has 25 allowed spots (h, k even, |h|, |k| <= 4) and 96 extinct ones reaching
+// |h| = 5 or |k| = 5.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pattern_Figure_Switches,
+    ::testing::Values(
+        Switch_Case{"Everything_On", 6, 1, 1, false, {25, 96, 25, 96}, 5.0},
+        Switch_Case{"Labels_Off_Draws_No_Label", 6, 0, 1, false, {25, 96, 0, 0}, 5.0},
+        Switch_Case{"Extinct_Off_Keeps_The_Range", 6, 1, 0, false, {25, 0, 25, 0}, 5.0},
+        Switch_Case{"Extinct_And_Labels_Off", 6, 0, 0, false, {25, 0, 0, 0}, 5.0},
+        Switch_Case{"Primitive_Code_Draws_Nothing_Grey", 1, 1, 1, false, {25, 0, 25, 0}, 5.0},
+        Switch_Case{"Empty_Extinct_Set_Ranges_Over_Allowed", 6, 1, 1, true, {25, 0, 25, 0}, 4.0}),
+    [](const ::testing::TestParamInfo<Switch_Case>& row) { return std::string(row.param.name); });
+
+TEST(Pattern_Figure, Elements_Follow_The_Order_Of_The_Algorithm) {
+  Diffraction_Result result;
+  result.hkl_order = 1;
+  result.rec_const_ave = 0.01;
+  result.indices = {{1, 1, 1}, {2, 1, 1}};
+  result.diff_spot = {{0.0, 0.0, 1.0}, {4.0, 0.0, 0.64}};
+  result.indices_ext = {{1, 0, 1}};
+  result.diff_spot_ext = {{0.0, -3.0, 1.44}};
+  Parameter_State state = cubic_f_state();
+  state.cameraC = Number::floating(0.5);
+
+  const Figure figure = build_pattern_figure(result, state);
+  const double offset = 0.2 * 0.01 * 0.5 * 1000.0;  // 1 mm
+  const std::vector<Figure_Element> expected = {
+      Figure_Circle{0.0, 0.0, 25.0, 0.0},
+      Figure_Circle{4.0, 0.0, 25.0 * 0.64, 0.0},
+      Figure_Text{0.0, 0.0 - offset, "$(0\\ 0\\ 0)$", 8.0, 0.0},
+      Figure_Text{4.0, 0.0 - offset, "$(1\\ 0\\ 0)$", 8.0, 0.0},
+      Figure_Circle{0.0, -3.0, 25.0 * 1.44, 0.75},
+      Figure_Text{0.0, -3.0 - offset, "$(0\\ \\overline{1}\\ 0)$", 8.0, 0.7},
+  };
+  EXPECT_EQ(figure.elements, expected);
+  ASSERT_TRUE(figure.range.has_value());
+  EXPECT_EQ(*figure.range, (Axis_Range{-3.0, 4.0}));
+}
+
+TEST(Pattern_Figure, Label_Offset_Is_A_Fifth_Of_The_Mean_Reciprocal_Length_On_Screen) {
+  Diffraction_Result result;
+  result.rec_const_ave = 0.0125;
+  Parameter_State state;
+  state.cameraC = Number::floating(0.8);
+  EXPECT_TRUE(test::near(label_offset(result, state), 2.0, 1e-12));
+}
+
+TEST(Pattern_Figure, Central_Spot_Is_Drawn_At_The_Origin_Five_Points_Across) {
+  const Figure figure = build_pattern_figure(cubic_f_001(5), cubic_f_state());
+  const auto central = std::find(figure.elements.begin(), figure.elements.end(),
+                                 Figure_Element{Figure_Circle{0.0, 0.0, 25.0, 0.0}});
+  EXPECT_NE(central, figure.elements.end());
+  const double offset = 0.2 * cubic_f_spacing_mm;
+  const auto label =
+      std::find(figure.elements.begin(), figure.elements.end(),
+                Figure_Element{Figure_Text{0.0, -offset, "$(0\\ 0\\ 0)$", 8.0, 0.0}});
+  EXPECT_NE(label, figure.elements.end());
+}
+
+TEST(Pattern_Figure, Symmetric_Pattern_Gives_A_View_Centred_On_The_Origin) {
+  const Figure figure = build_pattern_figure(cubic_f_001(3, 2.5), cubic_f_state());
+  ASSERT_TRUE(figure.range.has_value());
+  EXPECT_EQ(figure.range->lo, -figure.range->hi);
+  EXPECT_EQ(figure.range->hi, 7.5);
+}
+
+TEST(Pattern_Figure, Only_The_Central_Spot_Gives_A_Range_Of_Zero_Width) {
+  Diffraction_Result result;
+  result.hkl_order = 5;
+  result.rec_const_ave = 0.01;
+  result.indices = {{5, 5, 5}};
+  result.diff_spot = {{0.0, 0.0, 1.0}};
+  const Figure figure = build_pattern_figure(result, cubic_f_state());
+  ASSERT_TRUE(figure.range.has_value());
+  EXPECT_EQ(*figure.range, (Axis_Range{0.0, 0.0}));
+}
+
+TEST(Pattern_Figure, Highest_Order_Labels_Bar_Both_Digits_Of_Ten) {
+  const Diffraction_Result result = cubic_f_001(10, 1.0);
+  const Figure figure = build_pattern_figure(result, cubic_f_state());
+  // The first row is h = k = -10, allowed.
+  const auto& first_label = std::get<Figure_Text>(figure.elements.at(result.diff_spot.size()));
+  EXPECT_EQ(first_label.source, "$(\\overline{10}\\ \\overline{10}\\ 0)$");
+}
+
+TEST(Pattern_Figure, Grid_Follows_Its_Switch) {
+  Parameter_State state = cubic_f_state();
+  state.gl = 1;
+  EXPECT_TRUE(build_pattern_figure(cubic_f_001(1), state).grid);
+  state.gl = 0;
+  EXPECT_FALSE(build_pattern_figure(cubic_f_001(1), state).grid);
+}
+
+TEST(Pattern_Figure, Failed_Computation_Gives_An_Empty_Plot_With_Its_Reason) {
+  Diffraction_Result result;
+  result.failure = "The angles form no cell";
+  const Figure figure = build_pattern_figure(result, cubic_f_state());
+  EXPECT_FALSE(figure.range.has_value());
+  EXPECT_TRUE(figure.elements.empty());
+  EXPECT_EQ(figure.message, "The angles form no cell");
+}
+
+TEST(Pattern_Figure, No_Allowed_Spot_Gives_An_Empty_Plot_With_A_Reason) {
+  Diffraction_Result result = cubic_f_001(2);
+  result.indices.clear();
+  result.diff_spot.clear();
+  const Figure figure = build_pattern_figure(result, cubic_f_state());
+  EXPECT_FALSE(figure.range.has_value());
+  EXPECT_TRUE(figure.elements.empty());
+  EXPECT_FALSE(figure.message.empty());
+}
+
+TEST(Pattern_Figure, Figure_Measures_Six_By_Six_Inches) {
+  const Figure figure = build_pattern_figure(cubic_f_001(1), cubic_f_state());
+  EXPECT_EQ(figure.width_in, 6.0);
+  EXPECT_EQ(figure.height_in, 6.0);
+}
+
+struct Index_Case {
+  long long q;
+  const char* text;
+};
+
+TEST(Hkl_Str, Digits_With_A_Bar_Over_Negative_Values) {
+  const Index_Case cases[] = {
+      {0, "0"},
+      {1, "1"},
+      {10, "10"},
+      {-1, "\\overline{1}"},
+      {-10, "\\overline{10}"},
+      {LLONG_MIN, "\\overline{9223372036854775808}"},
+  };
+  for (const Index_Case& c : cases) {
+    EXPECT_EQ(hkl_str(c.q), c.text) << c.q;
+  }
+}
+
+TEST(Hkl_Label, Parentheses_And_Backslash_Spaces_Around_The_Indices) {
+  EXPECT_EQ(hkl_label(1, -1, 0), "$(1\\ \\overline{1}\\ 0)$");
+  EXPECT_EQ(hkl_label(-10, 0, 10), "$(\\overline{10}\\ 0\\ 10)$");
+  EXPECT_EQ(hkl_label(0, 0, 0), "$(0\\ 0\\ 0)$");
+}
+
+}  // namespace
+}  // namespace orlenta

@@ -1,0 +1,239 @@
+#include "save_figure.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <cmath>
+#include <string>
+
+#include "figure_renderer.h"
+#include "pattern_figure.h"
+#include "pattern_fixtures.h"
+
+namespace orlenta {
+namespace {
+
+using test::cubic_f_001;
+using test::cubic_f_state;
+
+constexpr double dpi = 400.0;
+
+QByteArray read_all(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write_all(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class Saved_Pattern : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    result_ = cubic_f_001(5);
+    figure_ = build_pattern_figure(result_, cubic_f_state());
+  }
+
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+  // The pixel of the saved image that shows the point (x, y), mm.
+  QPoint pixel_of(double x, double y) const {
+    const QPointF device = figure_layout(figure_, dpi).to_device(x, y);
+    return (device - QPointF(saved_area(figure_, dpi).topLeft())).toPoint();
+  }
+
+  QTemporaryDir dir_;
+  Diffraction_Result result_;
+  Figure figure_;
+};
+
+struct Raster_Case {
+  const char* name;
+  const char* extension;
+  const char* format;  // as QImageReader names it
+  int tolerance;       // on grey levels; lossy formats need some
+};
+
+class Saved_Raster : public Saved_Pattern, public ::testing::WithParamInterface<Raster_Case> {};
+
+TEST_P(Saved_Raster, Format_Resolution_Size_And_Spots) {
+  const Raster_Case& c = GetParam();
+  const QString file = path(QStringLiteral("pattern.") + QString::fromLatin1(c.extension));
+  const Save_Outcome outcome = save_figure(figure_, file, dpi);
+  ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+
+  QImageReader reader(file);
+  EXPECT_EQ(reader.format(), QByteArray(c.format));
+  const QImage image = reader.read();
+  ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+  EXPECT_NEAR(image.dotsPerMeterX(), 15748, 1);
+  EXPECT_NEAR(image.dotsPerMeterY(), 15748, 1);
+  // Cut to the drawn content: near the whole 6-inch figure, but under it.
+  EXPECT_EQ(image.size(), saved_area(figure_, dpi).size());
+  EXPECT_LT(image.width(), 2400);
+  EXPECT_LT(image.height(), 2400);
+  EXPECT_GT(image.width(), 1900);
+  EXPECT_GT(image.height(), 1900);
+
+  EXPECT_NEAR(qGray(image.pixel(pixel_of(0.0, 0.0))), 0, c.tolerance);
+  const Spot& extinct = result_.diff_spot_ext[40];
+  EXPECT_NEAR(qGray(image.pixel(pixel_of(extinct.x, extinct.y))), 191, 2 + c.tolerance);
+  EXPECT_NEAR(qGray(image.pixel(2, 2)), 255, c.tolerance);  // the margin
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Saved_Raster,
+    ::testing::Values(Raster_Case{"Png", "png", "png", 0},
+                      Raster_Case{"Png_Upper_Case", "PNG", "png", 0},
+                      Raster_Case{"Jpg", "jpg", "jpeg", 6}, Raster_Case{"Jpeg", "jpeg", "jpeg", 6},
+                      Raster_Case{"Tif", "tif", "tiff", 0}, Raster_Case{"Tiff", "tiff", "tiff", 0},
+                      Raster_Case{"Other_Format_Qt_Writes", "bmp", "bmp", 0}),
+    [](const ::testing::TestParamInfo<Raster_Case>& row) { return std::string(row.param.name); });
+
+TEST_F(Saved_Pattern, Tiff_Is_Compressed) {
+  const QString file = path(QStringLiteral("pattern.tif"));
+  ASSERT_TRUE(save_figure(figure_, file, dpi).ok);
+  const QSize size = saved_area(figure_, dpi).size();
+  // A raw dump would take a byte a pixel at least.
+  EXPECT_LT(QFileInfo(file).size(), size.width() * size.height() / 10);
+}
+
+TEST_F(Saved_Pattern, Svg_Is_A_Vector_Picture_Of_The_Cropped_Area) {
+  const QString file = path(QStringLiteral("pattern.svg"));
+  const Save_Outcome outcome = save_figure(figure_, file, dpi);
+  ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+  const QByteArray bytes = read_all(file);
+  EXPECT_TRUE(bytes.startsWith("<?xml") || bytes.startsWith("<svg"));
+  EXPECT_TRUE(bytes.contains("<circle") || bytes.contains("<path")) << "no vector shapes";
+  const QRect area = saved_area(figure_, dpi);
+  QSvgRenderer renderer(file);
+  ASSERT_TRUE(renderer.isValid());
+  EXPECT_EQ(renderer.viewBox(), QRect(QPoint(0, 0), area.size()));
+}
+
+TEST_F(Saved_Pattern, Pdf_Is_A_Vector_Document) {
+  const QString file = path(QStringLiteral("pattern.pdf"));
+  const Save_Outcome outcome = save_figure(figure_, file, dpi);
+  ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+  const QByteArray bytes = read_all(file);
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_GT(bytes.size(), 1000);
+}
+
+TEST_F(Saved_Pattern, Saving_Twice_Gives_The_Same_Picture) {
+  const QString first = path(QStringLiteral("first.png"));
+  const QString second = path(QStringLiteral("second.png"));
+  ASSERT_TRUE(save_figure(figure_, first, dpi).ok);
+  ASSERT_TRUE(save_figure(figure_, second, dpi).ok);
+  EXPECT_EQ(read_all(first), read_all(second));
+  ASSERT_TRUE(save_figure(figure_, first, dpi).ok);  // over the earlier file
+  EXPECT_EQ(read_all(first), read_all(second));
+}
+
+struct Refused_Case {
+  const char* name;
+  const char* file_name;
+  const char* reason_part;
+};
+
+class Refused_Name : public Saved_Pattern, public ::testing::WithParamInterface<Refused_Case> {};
+
+TEST_P(Refused_Name, Fails_With_The_Reason_And_Leaves_An_Existing_File) {
+  const Refused_Case& c = GetParam();
+  const QString file = path(QString::fromLatin1(c.file_name));
+  ASSERT_TRUE(write_all(file, "earlier content"));
+  const Save_Outcome outcome = save_figure(figure_, file, dpi);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error.contains(QString::fromLatin1(c.file_name)))
+      << outcome.error.toStdString();
+  EXPECT_TRUE(outcome.error.contains(QString::fromLatin1(c.reason_part)))
+      << outcome.error.toStdString();
+  EXPECT_EQ(read_all(file), QByteArray("earlier content"));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 1);  // no stray temporary file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refused_Name,
+    ::testing::Values(Refused_Case{"Unknown_Extension", "pattern.xyz", ".xyz"},
+                      Refused_Case{"No_Extension", "pattern", "extension"},
+                      Refused_Case{"Extension_Qt_Only_Reads", "pattern.gif", ".gif"}),
+    [](const ::testing::TestParamInfo<Refused_Case>& row) { return std::string(row.param.name); });
+
+TEST_F(Saved_Pattern, Folder_Without_Write_Permission_Fails_And_Keeps_The_File) {
+  const QString folder = path(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = folder + QStringLiteral("/pattern.png");
+  ASSERT_TRUE(write_all(file, "earlier content"));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  const bool overridden = write_all(folder + QStringLiteral("/probe"), "x");
+  if (overridden) {
+    QFile::remove(folder + QStringLiteral("/probe"));
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    GTEST_SKIP() << "this user writes into folders without write permission";
+  }
+  const Save_Outcome outcome = save_figure(figure_, file, dpi);
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error.contains(QStringLiteral("pattern.png"))) << outcome.error.toStdString();
+  EXPECT_EQ(read_all(file), QByteArray("earlier content"));
+}
+
+TEST_F(Saved_Pattern, No_Room_For_The_Temporary_File_Fails_And_Keeps_The_File) {
+  // A name at the file system's length limit leaves no room for the temporary name beside it,
+  // whatever the user's permissions.
+  const QString name = QString(251, QLatin1Char('p')) + QStringLiteral(".png");
+  const QString file = path(name);
+  ASSERT_TRUE(write_all(file, "earlier content"));
+  const Save_Outcome outcome = save_figure(figure_, file, dpi);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error.contains(name)) << outcome.error.toStdString();
+  EXPECT_EQ(read_all(file), QByteArray("earlier content"));
+}
+
+TEST_F(Saved_Pattern, Missing_Folder_Fails) {
+  const QString file = path(QStringLiteral("missing/pattern.png"));
+  const Save_Outcome outcome = save_figure(figure_, file, dpi);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error.contains(QStringLiteral("pattern.png")));
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(Saved_Pattern, Resolution_That_Is_Not_Positive_Fails) {
+  for (const double bad : {0.0, -400.0, std::nan("")}) {
+    const Save_Outcome outcome = save_figure(figure_, path(QStringLiteral("pattern.png")), bad);
+    EXPECT_FALSE(outcome.ok) << bad;
+    EXPECT_FALSE(outcome.error.isEmpty()) << bad;
+  }
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("pattern.png"))));
+}
+
+TEST_F(Saved_Pattern, Saved_Area_Is_The_Drawn_Content_Plus_The_Margin) {
+  const QRectF bounds = drawn_bounds(figure_, dpi);
+  const QRect area = saved_area(figure_, dpi);
+  const double margin = save_margin_in * dpi;
+  EXPECT_NEAR(area.left(), bounds.left() - margin, 1.0);
+  EXPECT_NEAR(area.top(), bounds.top() - margin, 1.0);
+  EXPECT_NEAR(area.left() + area.width(), bounds.right() + margin, 1.0);
+  EXPECT_NEAR(area.top() + area.height(), bounds.bottom() + margin, 1.0);
+}
+
+TEST_F(Saved_Pattern, Empty_Plot_Is_Saved_Too) {
+  Diffraction_Result failed;
+  failed.failure = "The angles form no cell";
+  const Figure empty = build_pattern_figure(failed, cubic_f_state());
+  const QString file = path(QStringLiteral("empty.png"));
+  ASSERT_TRUE(save_figure(empty, file, dpi).ok);
+  EXPECT_FALSE(QImage(file).isNull());
+}
+
+}  // namespace
+}  // namespace orlenta

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+
+#include "input_window_fixture.h"
+
+namespace orlenta::test {
+namespace {
+
+// Collects what the handlers write to the standard error stream.
+class Captured_Errors {
+ public:
+  Captured_Errors() : earlier_(std::cerr.rdbuf(text_.rdbuf())) {}
+  Captured_Errors(const Captured_Errors&) = delete;
+  Captured_Errors& operator=(const Captured_Errors&) = delete;
+  ~Captured_Errors() { std::cerr.rdbuf(earlier_); }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::streambuf* earlier_;
+};
+
+class Input_Window_Handlers : public Input_Window_Test {
+ protected:
+  // A cubic form with every field valid.
+  void fill_cubic(const char* a = "0.5") {
+    choose_system(7);
+    choose_lattice(0);
+    type("a_in", a);
+  }
+};
+
+TEST_F(Input_Window_Handlers, SystemClickTakesEffectOnlyAtItsOk) {
+  click("type_button3");
+  EXPECT_EQ(state.System_No, 1);
+  EXPECT_EQ(find("ok_button2"), nullptr);
+  click("ok_button");
+  EXPECT_EQ(state.System_No, 3);
+  EXPECT_TRUE(find("bravais_buttonb6")->isVisible());
+}
+
+// Stage 2 starts from bravais; a code the system does not offer shows no button chosen and
+// is kept by stage-2 OK.
+struct Lattice_Start_Case {
+  const char* name;
+  Whole bravais;
+  Whole system_no;
+  int chosen_button;  // 0: none of the placed buttons shows as chosen
+};
+
+class Lattice_Start : public Input_Window_Test,
+                      public ::testing::WithParamInterface<Lattice_Start_Case> {};
+
+TEST_P(Lattice_Start, ShowsBravaisAndKeepsItAtOk) {
+  state.bravais = GetParam().bravais;
+  choose_system(GetParam().system_no);
+  for (int number = 1; number <= 8; ++number) {
+    const auto* button = find<QRadioButton>(("bravais_buttonb" + std::to_string(number)).c_str());
+    if (button->isVisible()) {
+      EXPECT_EQ(button->isChecked(), number == GetParam().chosen_button) << number;
+    }
+  }
+  choose_lattice(0);
+  EXPECT_EQ(state.bravais, GetParam().bravais);
+  EXPECT_NE(find("run_button"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Lattice_Start,
+    ::testing::Values(Lattice_Start_Case{"TriclinicPrimitive", 1, 1, 1},
+                      Lattice_Start_Case{"FaceCenteredThenMonoclinic", 6, 2, 0},
+                      Lattice_Start_Case{"BodyCenteredThenTrigonal", 2, 5, 0},
+                      Lattice_Start_Case{"PrimitiveThenTrigonalIsRhombohedral", 1, 5, 7},
+                      Lattice_Start_Case{"HexagonalSettingThenTrigonal", 8, 5, 8},
+                      Lattice_Start_Case{"FaceCenteredThenCubic", 6, 7, 6}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Input_Window_Handlers, LatticeClickIsDroppedWhenSystemOkIsPressedAgain) {
+  choose_system(3);
+  click("bravais_buttonb6");
+  EXPECT_TRUE(find<QRadioButton>("bravais_buttonb6")->isChecked());
+  click("ok_button");
+  EXPECT_FALSE(find<QRadioButton>("bravais_buttonb6")->isChecked());
+  EXPECT_TRUE(find<QRadioButton>("bravais_buttonb1")->isChecked());
+  // The OK that a click at its place reaches reads the new stage's selection.
+  click_at({45, 315});
+  EXPECT_EQ(state.bravais, 1);
+}
+
+TEST_F(Input_Window_Handlers, TrigonalHexagonalSettingClickWritesEight) {
+  choose_system(5);
+  click_at(find("bravais_buttonb8")->geometry().center());
+  EXPECT_TRUE(find<QRadioButton>("bravais_buttonb8")->isChecked());
+  EXPECT_FALSE(find<QRadioButton>("bravais_buttonb7")->isChecked());
+  click_at({45, 315});
+  EXPECT_EQ(state.bravais, 8);
+  // The form is built below; stage 2 keeps showing the choice.
+  EXPECT_TRUE(find<QRadioButton>("bravais_buttonb8")->isChecked());
+  EXPECT_TRUE(find("bravais_buttonb8")->isVisible());
+}
+
+TEST_F(Input_Window_Handlers, SupersededStagesAreReplacedWithoutPilingUp) {
+  choose_system(3);
+  choose_lattice(0);
+  const qsizetype widgets = window->findChildren<QWidget*>().size();
+  for (int press = 0; press < 3; ++press) {
+    choose_system(3);
+    choose_lattice(0);
+  }
+  EXPECT_EQ(window->findChildren<QWidget*>().size(), widgets);
+  EXPECT_EQ(window->findChildren<QPushButton*>("ok_button2").size(), 1);
+  EXPECT_EQ(window->findChildren<QPushButton*>("run_button").size(), 1);
+  EXPECT_EQ(window->findChildren<QLabel*>("blank_label").size(), 2 + 7);
+  EXPECT_EQ(window->childAt(45, 315), find("ok_button2"));
+  EXPECT_EQ(window->childAt(45, 685), find("run_button"));
+}
+
+TEST_F(Input_Window_Handlers, RowsOfAnEarlierSystemNoLongerShowOrTakeClicks) {
+  choose_system(3);
+  const QPoint a_face = find("bravais_buttonb3")->geometry().center();
+  choose_system(1);
+  const QWidget* at_a_face = window->childAt(a_face);
+  ASSERT_NE(at_a_face, nullptr);
+  EXPECT_EQ(at_a_face->objectName(), "blank_label");
+  click_at(a_face);
+  click_at({45, 315});
+  EXPECT_EQ(state.bravais, 1);
+}
+
+TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
+  choose_system(1);
+  choose_lattice(0);
+  const QWidget* run = find("run_button");
+  choose_system(7);
+  for (const char* name : {"a_in", "b_in", "c_in", "alpha_in", "beta_in", "gamma_in"}) {
+    EXPECT_TRUE(find(name)->isVisible()) << name;
+  }
+  EXPECT_EQ(window->childAt(45, 685), run);
+  // RUN reads the triclinic form under the cubic code: a alone.
+  type("a_in", "0.25");
+  click_at({45, 685});
+  ASSERT_TRUE(window_gone());
+  EXPECT_EQ(state.a, Number::floating(0.25));
+  EXPECT_EQ(state.c, Number::floating(0.25));
+  EXPECT_EQ(state.gamma, Number::whole(90));
+}
+
+TEST_F(Input_Window_Handlers, PressOnAFormThatLacksAnEntryStopsWithoutBox) {
+  fill_cubic();
+  choose_system(1);
+  const Captured_Errors errors;
+  press_run();
+  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_FALSE(window_gone());
+  EXPECT_NE(errors.text().find("b_in"), std::string::npos) << errors.text();
+  EXPECT_EQ(state.a, Number::floating(0.5));
+}
+
+TEST_F(Input_Window_Handlers, SecondStageTwoOkDropsTypedTextAndSwitchClicks) {
+  choose_system(1);
+  choose_lattice(0);
+  type("a_in", "3");
+  type("accvolt_in", "300");
+  click("ml_buttonidx2");
+  choose_lattice(0);
+  EXPECT_EQ(entry_text("a_in"), "");
+  EXPECT_EQ(entry_text("accvolt_in"), "100");
+  EXPECT_TRUE(find<QRadioButton>("ml_buttonidx1")->isChecked());
+  EXPECT_FALSE(find<QRadioButton>("ml_buttonidx2")->isChecked());
+}
+
+TEST_F(Input_Window_Handlers, LaterPassOpensWithTheAcceptedValues) {
+  fill_cubic("0.5");
+  type("accvolt_in", "100");
+  type("order_in", "5");
+  press_run();
+  ASSERT_TRUE(window_gone());
+  open_window();
+  EXPECT_TRUE(find<QRadioButton>("type_button7")->isChecked());
+  choose_system(1);
+  choose_lattice(0);
+  for (const char* length : {"a_in", "b_in", "c_in"}) {
+    EXPECT_EQ(entry_text(length), "0.5") << length;
+  }
+  for (const char* angle : {"alpha_in", "beta_in", "gamma_in"}) {
+    EXPECT_EQ(entry_text(angle), "90") << angle;
+  }
+  EXPECT_EQ(entry_text("accvolt_in"), "100.0");
+  EXPECT_EQ(entry_text("cameraC_in"), "1.0");
+  EXPECT_EQ(entry_text("spotD_in"), "10.0");
+  EXPECT_EQ(entry_text("order_in"), "5");
+  EXPECT_EQ(entry_text("incident_h_in"), "1");
+}
+
+TEST_F(Input_Window_Handlers, RefusedRhombohedralAngleIsStoredAndComesBack) {
+  choose_system(5);
+  choose_lattice(0);
+  type("a_in", "1");
+  type("alpha_in", "90");
+  press_run();
+  EXPECT_EQ(dialogs.errors, 1);
+  EXPECT_EQ(dialogs.last_title, "Error");
+  EXPECT_EQ(dialogs.last_text, "Out of Range");
+  EXPECT_EQ(dialogs.last_parent, window.data());
+  EXPECT_FALSE(window_gone());
+  EXPECT_EQ(entry_text("alpha_in"), "90");
+  choose_lattice(0);
+  EXPECT_EQ(entry_text("a_in"), "1.0");
+  EXPECT_EQ(entry_text("alpha_in"), "90.0");
+}
+
+TEST_F(Input_Window_Handlers, EachRefusedPressShowsOneBoxAndStoresBeforeTesting) {
+  fill_cubic();
+  type("accvolt_in", "0");
+  type("cameraC_in", "2");
+  press_run();
+  EXPECT_EQ(dialogs.errors, 1);
+  press_run();
+  EXPECT_EQ(dialogs.errors, 2);
+  EXPECT_FALSE(window_gone());
+  EXPECT_EQ(state.a, Number::floating(0.5));
+  EXPECT_EQ(state.accvolt, Number::floating(0.0));
+  EXPECT_EQ(state.accvolt_last, Number::floating(0.0));
+  EXPECT_EQ(state.cameraC, Number::whole(1));
+}
+
+TEST_F(Input_Window_Handlers, SwitchesAreTakenOnlyByAnAcceptedPress) {
+  fill_cubic("0");
+  click("ml_buttonidx2");
+  click("gl_buttongl2");
+  click("ext_buttonext2");
+  press_run();
+  EXPECT_EQ(dialogs.errors, 1);
+  EXPECT_EQ(state.midx, 1);
+  EXPECT_EQ(state.gl, 1);
+  EXPECT_EQ(state.extinct, 1);
+  type("a_in", "0.5");
+  press_run();
+  EXPECT_EQ(dialogs.errors, 1);
+  ASSERT_TRUE(window_gone());
+  EXPECT_EQ(state.midx, 0);
+  EXPECT_EQ(state.gl, 0);
+  EXPECT_EQ(state.extinct, 0);
+}
+
+TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn) {
+  choose_system(7);
+  choose_lattice(0);
+  {
+    const Captured_Errors errors;
+    type("a_in", "abc");
+    press_run();
+    EXPECT_NE(errors.text().find("a_in"), std::string::npos) << errors.text();
+    EXPECT_NE(errors.text().find("abc"), std::string::npos) << errors.text();
+  }
+  {
+    const Captured_Errors errors;
+    type("a_in", "0.5");
+    type("order_in", "2.0");
+    press_run();
+    EXPECT_NE(errors.text().find("order_in"), std::string::npos) << errors.text();
+  }
+  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_FALSE(window_gone());
+  EXPECT_EQ(state.a, Number::floating(0.5));
+  EXPECT_EQ(state.hkl_order, 5);
+  type("order_in", "2");
+  press_run();
+  ASSERT_TRUE(window_gone());
+  EXPECT_EQ(state.hkl_order, 2);
+}
+
+// run_input_window, driven from inside its own event loop.
+class Run_Input_Window : public ::testing::Test {
+ protected:
+  static Input_Window* shown_window() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "start_window" && widget->isVisible()) {
+        return static_cast<Input_Window*>(widget);
+      }
+    }
+    return nullptr;
+  }
+
+  static void click(QWidget* window, const char* name) {
+    QTest::mouseClick(window->findChild<QAbstractButton*>(name), Qt::LeftButton);
+  }
+
+  Parameter_State state;
+  Counting_Dialogs dialogs;
+};
+
+TEST_F(Run_Input_Window, CloseRequestEndsTheLoopWithTheCodesOfTheOkPresses) {
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = shown_window();
+    ASSERT_NE(window, nullptr);
+    click(window, "type_button7");
+    click(window, "ok_button");
+    click(window, "bravais_buttonb6");
+    click(window, "ok_button2");
+    click(window, "type_button2");
+    click(window, "ok_button");
+    driven = true;
+    window->close();
+  });
+  run_input_window(state, dialogs);
+  EXPECT_TRUE(driven);
+  EXPECT_EQ(state.System_No, 2);
+  EXPECT_EQ(state.bravais, 6);
+  EXPECT_EQ(shown_window(), nullptr);
+  EXPECT_EQ(dialogs.errors, 0);
+}
+
+TEST_F(Run_Input_Window, AcceptedRunEndsTheLoopAndTheNextPassOpensAgain) {
+  for (const char* a : {"0.4", "0.3"}) {
+    QTimer::singleShot(0, [&] {
+      QWidget* window = shown_window();
+      ASSERT_NE(window, nullptr);
+      click(window, "type_button7");
+      click(window, "ok_button");
+      click(window, "ok_button2");
+      auto* a_in = window->findChild<QLineEdit*>("a_in");
+      a_in->selectAll();
+      QTest::keyClicks(a_in, a);
+      click(window, "run_button");
+    });
+    run_input_window(state, dialogs);
+    EXPECT_EQ(state.a, Number::floating(std::stod(a)));
+  }
+  EXPECT_EQ(state.a_last, Number::floating(0.3));
+  EXPECT_EQ(shown_window(), nullptr);
+}
+
+}  // namespace
+}  // namespace orlenta::test

@@ -1,0 +1,266 @@
+#include "compute_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "approx.h"
+#include "symmetry_check.h"
+#include "test_states.h"
+
+namespace orlenta {
+namespace {
+
+using test::near;
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+TEST(Compute_Pattern, DividesTheDeviationInTheStateOnEveryPass) {
+  Parameter_State state;
+  for (const double fraction : {0.1, 0.001, 0.00001}) {
+    const Pattern_Computation pass = compute_pattern(state);
+    EXPECT_TRUE(pass.result.failure.empty()) << pass.result.failure;
+    EXPECT_EQ(state.spotD.value(), fraction);
+    EXPECT_FALSE(state.spotD.is_whole());
+  }
+  EXPECT_EQ(state.spotD_last, Number::whole(10));
+  // A new store of the percentage starts again from it.
+  state.spotD = Number::floating(10);
+  compute_pattern(state);
+  EXPECT_EQ(state.spotD.value(), 0.1);
+}
+
+TEST(Compute_Pattern, DefaultsGiveTheAllowedZeroLayer) {
+  Parameter_State state;
+  const Pattern_Computation pass = compute_pattern(state);
+  ASSERT_TRUE(pass.result.failure.empty()) << pass.result.failure;
+  EXPECT_EQ(pass.result.indices_all.size(), 91u);
+  EXPECT_EQ(pass.result.indices, pass.result.indices_all);
+  EXPECT_EQ(pass.result.diff_spot, pass.result.diff_spot_all);
+  EXPECT_TRUE(pass.result.indices_ext.empty());
+  EXPECT_TRUE(near(pass.result.rec_const_ave, 0.0042308, 0, 5e-8));
+  EXPECT_EQ(pass.result.hkl_order, 5);
+  EXPECT_TRUE(near(pass.geometry.cell_volume, 0.81379, 0, 5e-6));
+}
+
+// a = 0.4 nm face-centred along [0 0 1]: on the layer l = 0 only h and k both even survive,
+// five values each.
+TEST(Compute_Pattern, FaceCentredCubicZoneSplitsByParity) {
+  Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
+  const Pattern_Computation pass = compute_pattern(state);
+  ASSERT_TRUE(pass.result.failure.empty()) << pass.result.failure;
+  ASSERT_EQ(pass.result.indices_all.size(), 121u);
+  EXPECT_EQ(pass.result.indices.size(), 25u);
+  EXPECT_EQ(pass.result.indices_ext.size(), 96u);
+  for (const Grid_Position& p : pass.result.indices) {
+    EXPECT_EQ(p.m, 5);
+    EXPECT_EQ((p.i - 5) % 2, 0);
+    EXPECT_EQ((p.j - 5) % 2, 0);
+  }
+  for (const Grid_Position& p : pass.result.indices_ext) {
+    EXPECT_FALSE((p.i - 5) % 2 == 0 && (p.j - 5) % 2 == 0);
+  }
+}
+
+struct Symmetry_Case {
+  const char* name;
+  test::Cell cell;
+  Whole h, k, l;
+  double spotD;  // percent
+  Whole order;
+};
+
+class Split_Symmetry : public ::testing::TestWithParam<Symmetry_Case> {};
+
+TEST_P(Split_Symmetry, EveryCodeKeepsOppositesTogetherAndTheOriginAllowed) {
+  const Symmetry_Case& sc = GetParam();
+  for (const Whole code : {1, 2, 3, 4, 5, 6, 8}) {
+    Parameter_State state =
+        test::state_with(sc.cell, sc.h, sc.k, sc.l, 200, sc.spotD, sc.order, 1, code);
+    const Diffraction_Result r = compute_pattern(state).result;
+    ASSERT_TRUE(r.failure.empty()) << r.failure;
+    EXPECT_EQ(r.indices.size() + r.indices_ext.size(), r.indices_all.size()) << code;
+    EXPECT_TRUE(test::symmetric_through_origin(r.indices, r.diff_spot, sc.order)) << code;
+    EXPECT_TRUE(test::symmetric_through_origin(r.indices_ext, r.diff_spot_ext, sc.order)) << code;
+    const int n = static_cast<int>(sc.order);
+    EXPECT_EQ(std::count(r.indices.begin(), r.indices.end(), Grid_Position{n, n, n}), 1) << code;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, Split_Symmetry,
+    ::testing::Values(Symmetry_Case{"Triclinic", {1, 1, 1, 60, 70, 80}, 1, 1, 1, 10, 5},
+                      Symmetry_Case{
+                          "TriclinicWide", {0.5, 0.7, 0.9, 75, 100, 110}, 3, -1, 2, 100, 4},
+                      Symmetry_Case{"Hexagonal", {0.3, 0.3, 0.5, 90, 90, 120}, 2, 1, 0, 30, 6},
+                      Symmetry_Case{"Cubic111", test::cubic(0.4), 1, 1, 1, 0, 10}),
+    [](const auto& row) { return row.param.name; });
+
+struct Refusal_Case {
+  const char* name;
+  std::function<void(Parameter_State&)> change;
+  const char* failure;
+};
+
+class Refused_State : public ::testing::TestWithParam<Refusal_Case> {};
+
+// States that RUN refuses, left behind when the input window is closed after the refusal.
+TEST_P(Refused_State, GivesAnEmptyResultWithAReason) {
+  Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
+  GetParam().change(state);
+  const Pattern_Computation pass = compute_pattern(state);
+  EXPECT_EQ(pass.result.failure, GetParam().failure);
+  EXPECT_TRUE(pass.result.indices_all.empty());
+  EXPECT_TRUE(pass.result.diff_spot_all.empty());
+  EXPECT_TRUE(pass.result.indices.empty());
+  EXPECT_TRUE(pass.result.diff_spot.empty());
+  EXPECT_TRUE(pass.result.indices_ext.empty());
+  EXPECT_TRUE(pass.result.diff_spot_ext.empty());
+  EXPECT_TRUE(std::isfinite(pass.result.rec_const_ave));
+  EXPECT_EQ(pass.result.hkl_order, state.hkl_order);
+}
+
+const auto floating = [](double value) { return Number::floating(value); };
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Refused_State,
+    ::testing::Values(
+        Refusal_Case{"OrderZero", [](auto& s) { s.hkl_order = 0; },
+                     "Diffraction order 0 is outside 1 to 10"},
+        Refusal_Case{"OrderNegative", [](auto& s) { s.hkl_order = -3; },
+                     "Diffraction order -3 is outside 1 to 10"},
+        Refusal_Case{"OrderEleven", [](auto& s) { s.hkl_order = 11; },
+                     "Diffraction order 11 is outside 1 to 10"},
+        Refusal_Case{"OrderMillion", [](auto& s) { s.hkl_order = 1000000; },
+                     "Diffraction order 1000000 is outside 1 to 10"},
+        Refusal_Case{"VoltageZero", [](auto& s) { s.accvolt = floating(0); },
+                     "Acceleration voltage must be positive"},
+        Refusal_Case{"VoltageNegative", [](auto& s) { s.accvolt = floating(-200); },
+                     "Acceleration voltage must be positive"},
+        Refusal_Case{"LengthZero", [](auto& s) { s.a = floating(0); },
+                     "Lattice constants must be positive"},
+        Refusal_Case{"LengthNegative", [](auto& s) { s.c = floating(-0.4); },
+                     "Lattice constants must be positive"},
+        Refusal_Case{"AngleZero", [](auto& s) { s.beta = floating(0); },
+                     "Angles must lie strictly between 0 and 180 degrees"},
+        Refusal_Case{"AngleStraight", [](auto& s) { s.gamma = floating(180); },
+                     "Angles must lie strictly between 0 and 180 degrees"},
+        Refusal_Case{"RhombohedralAngles130",
+                     [](auto& s) { s.alpha = s.beta = s.gamma = floating(130); },
+                     "The angles admit no cell"},
+        // Rounding leaves the root of the volume a hair above 0.
+        Refusal_Case{"RhombohedralAngles120",
+                     [](auto& s) { s.alpha = s.beta = s.gamma = floating(120); },
+                     "The angles admit no cell"},
+        Refusal_Case{"AngleSumOfTheOthers",
+                     [](auto& s) {
+                       s.alpha = floating(30);
+                       s.beta = floating(40);
+                       s.gamma = floating(70);
+                     },
+                     "The angles admit no cell"},
+        // c below a thousandth of the wavelength snaps into the a-b plane.
+        Refusal_Case{"LengthBelowSnapping", [](auto& s) { s.c = floating(1e-7); },
+                     "The cell is flat: a, b and c lie in one plane"},
+        Refusal_Case{"BeamZero", [](auto& s) { s.incident_h = s.incident_k = s.incident_l = 0; },
+                     "The beam direction 0 0 0 has no direction"},
+        Refusal_Case{"DeviationNegative", [](auto& s) { s.spotD = floating(-0.5); },
+                     "Allowable deviation must lie between 0 and 100 %"},
+        Refusal_Case{"DeviationAboveHundred", [](auto& s) { s.spotD = floating(100.5); },
+                     "Allowable deviation must lie between 0 and 100 %"},
+        Refusal_Case{"CameraZero", [](auto& s) { s.cameraC = floating(0); },
+                     "Camera constant must be positive"},
+        Refusal_Case{"LengthNaN", [](auto& s) { s.b = floating(not_a_number); },
+                     "Lattice constants must be finite numbers"},
+        Refusal_Case{"LengthInfinite", [](auto& s) { s.a = floating(infinity); },
+                     "Lattice constants must be finite numbers"},
+        Refusal_Case{"AngleNaN", [](auto& s) { s.alpha = floating(not_a_number); },
+                     "Angles must be finite numbers"},
+        Refusal_Case{"VoltageNaN", [](auto& s) { s.accvolt = floating(not_a_number); },
+                     "Acceleration voltage must be a finite number"},
+        Refusal_Case{"VoltageInfinite", [](auto& s) { s.accvolt = floating(infinity); },
+                     "Acceleration voltage must be a finite number"},
+        Refusal_Case{"CameraNaN", [](auto& s) { s.cameraC = floating(not_a_number); },
+                     "Camera constant must be a finite number"},
+        Refusal_Case{"CameraInfinite", [](auto& s) { s.cameraC = floating(infinity); },
+                     "Camera constant must be a finite number"},
+        Refusal_Case{"DeviationNaN", [](auto& s) { s.spotD = floating(not_a_number); },
+                     "Allowable deviation must be a finite number"},
+        // Finite values whose products leave the range of doubles.
+        Refusal_Case{"LengthsOverflow", [](auto& s) { s.a = s.b = s.c = floating(1e200); },
+                     "The cell geometry is not finite"},
+        Refusal_Case{"CameraOverflow", [](auto& s) { s.cameraC = floating(1e307); },
+                     "The spot positions are not finite"}),
+    [](const auto& row) { return row.param.name; });
+
+struct Accepted_Case {
+  const char* name;
+  std::function<void(Parameter_State&)> change;
+};
+
+class Accepted_Edge : public ::testing::TestWithParam<Accepted_Case> {};
+
+TEST_P(Accepted_Edge, GivesAPatternWithTheCentralSpot) {
+  Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
+  GetParam().change(state);
+  const Pattern_Computation pass = compute_pattern(state);
+  ASSERT_TRUE(pass.result.failure.empty()) << pass.result.failure;
+  const int n = static_cast<int>(state.hkl_order);
+  EXPECT_EQ(
+      std::count(pass.result.indices.begin(), pass.result.indices.end(), Grid_Position{n, n, n}),
+      1);
+  for (const Spot& s : pass.result.diff_spot_all) {
+    EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.weight));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Accepted_Edge,
+    ::testing::Values(
+        Accepted_Case{"RhombohedralRightAngle",
+                      [](auto& s) {
+                        s.System_No = 5;
+                        s.bravais = 1;
+                        s.alpha = s.beta = s.gamma = Number::floating(90);
+                      }},
+        Accepted_Case{"NearlyStraightGamma",
+                      [](auto& s) {
+                        s.gamma = Number::floating(179.9);
+                        s.bravais = 1;
+                      }},
+        Accepted_Case{"DeviationZero", [](auto& s) { s.spotD = Number::floating(0); }},
+        Accepted_Case{"DeviationHundred", [](auto& s) { s.spotD = Number::floating(100); }},
+        Accepted_Case{"OrderOne", [](auto& s) { s.hkl_order = 1; }},
+        Accepted_Case{"OrderTen", [](auto& s) { s.hkl_order = 10; }},
+        Accepted_Case{"BeamNegativeIndices",
+                      [](auto& s) {
+                        s.incident_h = -1;
+                        s.incident_k = 2;
+                        s.incident_l = 0;
+                      }},
+        Accepted_Case{"HugeBeamIndices",
+                      [](auto& s) {
+                        s.incident_h = 4000000000000000000;
+                        s.incident_k = -3;
+                        s.incident_l = 1;
+                      }}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(Compute_Pattern, LowerVoltageWidensThePattern) {
+  Parameter_State low = test::state_with(test::cubic(0.5), 0, 0, 1, 100);
+  Parameter_State high = test::state_with(test::cubic(0.5), 0, 0, 1, 300);
+  const Pattern_Computation at_low = compute_pattern(low);
+  const Pattern_Computation at_high = compute_pattern(high);
+  ASSERT_EQ(at_low.result.indices, at_high.result.indices);
+  const double ratio = at_low.geometry.wavelength / at_high.geometry.wavelength;
+  for (std::size_t row = 0; row < at_low.result.diff_spot.size(); ++row) {
+    EXPECT_TRUE(near(at_low.result.diff_spot[row].x, ratio * at_high.result.diff_spot[row].x, 1e-13,
+                     1e-12));
+  }
+}
+
+}  // namespace
+}  // namespace orlenta

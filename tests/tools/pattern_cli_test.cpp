@@ -1,0 +1,629 @@
+#include "pattern_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "approx.h"
+#include "compute_pattern.h"
+#include "name_setting.h"
+#include "parameter_acceptance.h"
+#include "parameter_state.h"
+#include "pattern_figure.h"
+#include "save_figure.h"
+
+namespace orlenta {
+namespace {
+
+using test::near;
+
+struct Cli_Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Cli_Run run_cli(const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run_pattern_cli(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+QJsonObject parse_json(const std::string& text) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  EXPECT_TRUE(document.isObject());
+  return document.object();
+}
+
+// Runs the tool, expects success, and returns its JSON.
+QJsonObject run_json(const std::vector<std::string>& arguments) {
+  const Cli_Run run = run_cli(arguments);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return parse_json(run.out);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// gtest names each row of a table after its `name`, and prints the row by it.
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& row) {
+  return row.param.name;
+}
+
+template <typename Case>
+requires requires(const Case& row) {
+  row.name;
+}
+void PrintTo(const Case& row, std::ostream* os) {
+  *os << row.name;
+}
+
+int index_of(const QJsonObject& spot, const char* key) {
+  return spot[key].toInt();
+}
+
+TEST(Pattern_Cli, DefaultRunIsTheTriclinicZeroLayerOfZone111) {
+  const QJsonObject json = run_json({});
+  EXPECT_EQ(json["system"].toString(), "Triclinic");
+  EXPECT_EQ(json["lattice"].toString(), "Primitive");
+  EXPECT_TRUE(near(json["wavelength_nm"].toDouble(), 0.0037014489, 0.0, 1e-9));
+  EXPECT_TRUE(near(json["cell_volume_nm3"].toDouble(), 0.81379, 0.0, 1e-5));
+  EXPECT_TRUE(near(json["rec_const_ave"].toDouble(), 0.0042308, 0.0, 1e-7));
+  EXPECT_EQ(json["deviation_fraction"].toDouble(), 0.1);
+  EXPECT_EQ(json["order"].toInt(), 5);
+
+  const QJsonArray spots = json["spots"].toArray();
+  ASSERT_EQ(spots.size(), 91);
+  for (const QJsonValue& value : spots) {
+    const QJsonObject spot = value.toObject();
+    const int h = index_of(spot, "h");
+    const int k = index_of(spot, "k");
+    const int l = index_of(spot, "l");
+    EXPECT_EQ(h + k + l, 0) << h << " " << k << " " << l;
+    EXPECT_TRUE(spot["allowed"].toBool());
+    EXPECT_TRUE(near(spot["weight"].toDouble(), 1.0, 1e-9));
+    EXPECT_EQ(spot["label"].toString().toStdString(), hkl_label(h, k, l));
+    EXPECT_EQ(spot["d_nm"].isNull(), h == 0 && k == 0 && l == 0);
+  }
+
+  const QJsonArray range = json["range_mm"].toArray();
+  ASSERT_EQ(range.size(), 2);
+  EXPECT_LT(range[0].toDouble(), 0.0);
+  EXPECT_EQ(range[0].toDouble(), -range[1].toDouble());
+}
+
+TEST(Pattern_Cli, SpotsComeInGridOrder) {
+  const QJsonArray spots = run_json({"--system", "cubic", "--zone", "0,0,1"})["spots"].toArray();
+  ASSERT_EQ(spots.size(), 121);
+  for (qsizetype i = 1; i < spots.size(); ++i) {
+    const QJsonObject before = spots[i - 1].toObject();
+    const QJsonObject after = spots[i].toObject();
+    const auto key = [](const QJsonObject& spot) {
+      return std::tuple{index_of(spot, "h"), index_of(spot, "k"), index_of(spot, "l")};
+    };
+    EXPECT_LT(key(before), key(after));
+  }
+}
+
+TEST(Pattern_Cli, CubicFaceCenteredZone001SplitsByParity) {
+  const Cli_Run run = run_cli(
+      {"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone", "0,0,1", "--voltage", "200"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QJsonObject json = parse_json(run.out);
+  EXPECT_EQ(json["system"].toString(), "Cubic");
+  EXPECT_EQ(json["lattice"].toString(), "Face Centered");
+  EXPECT_TRUE(near(json["wavelength_nm"].toDouble(), 0.0025079424, 0.0, 1e-10));
+  EXPECT_TRUE(near(json["cell_volume_nm3"].toDouble(), 0.064, 1e-12));
+
+  const QJsonArray spots = json["spots"].toArray();
+  ASSERT_EQ(spots.size(), 121);
+  int allowed = 0;
+  bool found_200 = false;
+  for (const QJsonValue& value : spots) {
+    const QJsonObject spot = value.toObject();
+    const int h = index_of(spot, "h");
+    const int k = index_of(spot, "k");
+    ASSERT_EQ(index_of(spot, "l"), 0);
+    // Face centring: h, k, l all even or all odd; with l = 0 both h and k even.
+    const bool expected = h % 2 == 0 && k % 2 == 0;
+    EXPECT_EQ(spot["allowed"].toBool(), expected) << h << " " << k;
+    allowed += expected ? 1 : 0;
+    if (h == 2 && k == 0) {
+      found_200 = true;
+      EXPECT_TRUE(near(spot["d_nm"].toDouble(), 0.2, 1e-12));
+      EXPECT_TRUE(near(spot["x_mm"].toDouble(), 2 * 0.0025079424 / 0.4 * 1000, 1e-8));
+    }
+  }
+  EXPECT_EQ(allowed, 25);
+  EXPECT_TRUE(found_200);
+  // The label source keeps its backslashes through the JSON escaping.
+  EXPECT_NE(run.out.find(R"("h": 1, "k": 0, "l": 0,)"), std::string::npos);
+  EXPECT_NE(run.out.find(R"("label": "$(1\\ 0\\ 0)$")"), std::string::npos);
+  EXPECT_NE(run.out.find(R"("label": "$(\\overline{1}\\ 0\\ 0)$")"), std::string::npos);
+}
+
+// The JSON doubles convert back to exactly the values that the computation gives for the same
+// state: built here directly, without the tool.
+struct Round_Trip_Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<Parameter_State()> state;
+};
+
+Parameter_State accepted_state(Whole system_no, Whole bravais,
+                               const std::map<Entry, std::string>& texts) {
+  Parameter_State state;
+  state.System_No = system_no;
+  state.bravais = bravais;
+  const Acceptance_Outcome outcome = accept_parameters(
+      state, [&](Entry entry) -> std::optional<std::string> { return texts.at(entry); });
+  EXPECT_EQ(outcome.kind, Acceptance_Outcome::Kind::Accepted) << outcome.reason;
+  return state;
+}
+
+class Pattern_Cli_Round_Trip : public ::testing::TestWithParam<Round_Trip_Case> {};
+
+TEST_P(Pattern_Cli_Round_Trip, DoublesReadBackBitForBit) {
+  const QJsonObject json = run_json(GetParam().arguments);
+
+  Parameter_State state = GetParam().state();
+  set_names(state);
+  const Pattern_Computation expected = compute_pattern(state);
+  ASSERT_EQ(expected.result.failure, "");
+  const Figure figure = build_pattern_figure(expected.result, state);
+
+  EXPECT_EQ(json["system"].toString().toStdString(), state.Crystal_System);
+  EXPECT_EQ(json["lattice"].toString().toStdString(), state.Bravais_Lattice);
+  EXPECT_EQ(json["wavelength_nm"].toDouble(), expected.geometry.wavelength);
+  EXPECT_EQ(json["cell_volume_nm3"].toDouble(), expected.geometry.cell_volume);
+  EXPECT_EQ(json["rec_const_ave"].toDouble(), expected.result.rec_const_ave);
+  EXPECT_EQ(json["deviation_fraction"].toDouble(), state.spotD.value());
+  EXPECT_EQ(json["order"].toInt(), expected.result.hkl_order);
+  ASSERT_TRUE(figure.range.has_value());
+  EXPECT_EQ(json["range_mm"].toArray()[0].toDouble(), figure.range->lo);
+  EXPECT_EQ(json["range_mm"].toArray()[1].toDouble(), figure.range->hi);
+  EXPECT_EQ(json["label_offset_mm"].toDouble(),
+            0.2 * expected.result.rec_const_ave * state.cameraC.value() * 1000.0);
+
+  const QJsonArray spots = json["spots"].toArray();
+  const auto& all = expected.result.indices_all;
+  ASSERT_EQ(spots.size(), static_cast<qsizetype>(all.size()));
+  const Whole n = expected.result.hkl_order;
+  std::size_t allowed_row = 0;
+  for (std::size_t row = 0; row < all.size(); ++row) {
+    const QJsonObject spot = spots[static_cast<qsizetype>(row)].toObject();
+    const int h = all[row].i - static_cast<int>(n);
+    const int k = all[row].j - static_cast<int>(n);
+    const int l = all[row].m - static_cast<int>(n);
+    ASSERT_EQ(index_of(spot, "h"), h);
+    ASSERT_EQ(index_of(spot, "k"), k);
+    ASSERT_EQ(index_of(spot, "l"), l);
+    const Spot& point = expected.result.diff_spot_all[row];
+    EXPECT_EQ(spot["x_mm"].toDouble(), point.x);
+    EXPECT_EQ(spot["y_mm"].toDouble(), point.y);
+    EXPECT_EQ(spot["weight"].toDouble(), point.weight);
+    const bool allowed = allowed_row < expected.result.indices.size() &&
+                         expected.result.indices[allowed_row] == all[row];
+    allowed_row += allowed ? 1 : 0;
+    EXPECT_EQ(spot["allowed"].toBool(), allowed);
+    const double d = plane_spacing(expected.geometry, h, k, l);
+    if (std::isfinite(d)) {
+      EXPECT_EQ(spot["d_nm"].toDouble(), d);
+    } else {
+      EXPECT_TRUE(spot["d_nm"].isNull());
+    }
+  }
+  EXPECT_EQ(allowed_row, expected.result.indices.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pattern_Cli_Round_Trip,
+    ::testing::Values(Round_Trip_Case{"defaults", {}, [] { return Parameter_State{}; }},
+                      Round_Trip_Case{
+                          "triclinic_odd_values",
+                          {"--system", "1",     "--a",         "0.31",   "--b",       "0.47",
+                           "--c",      "0.52",  "--alpha",     "83.1",   "--beta",    "97.3",
+                           "--gamma",  "101.7", "--zone",      "1,-1,2", "--voltage", "300",
+                           "--camera", "0.8",   "--deviation", "7.5",    "--order",   "4"},
+                          [] {
+                            return accepted_state(1, 1,
+                                                  {{Entry::a, "0.31"},
+                                                   {Entry::b, "0.47"},
+                                                   {Entry::c, "0.52"},
+                                                   {Entry::alpha, "83.1"},
+                                                   {Entry::beta, "97.3"},
+                                                   {Entry::gamma, "101.7"},
+                                                   {Entry::incident_h, "1"},
+                                                   {Entry::incident_k, "-1"},
+                                                   {Entry::incident_l, "2"},
+                                                   {Entry::accvolt, "300"},
+                                                   {Entry::cameraC, "0.8"},
+                                                   {Entry::spotD, "7.5"},
+                                                   {Entry::order, "4"}});
+                          }},
+                      Round_Trip_Case{"trigonal_hexagonal_setting_with_extinct_spots",
+                                      {"--system", "trigonal", "--lattice", "H", "--a", "0.5",
+                                       "--c", "1.4", "--zone", "1,0,0", "--order", "6"},
+                                      [] {
+                                        return accepted_state(5, 8,
+                                                              {{Entry::a, "0.5"},
+                                                               {Entry::c, "1.4"},
+                                                               {Entry::incident_h, "1"},
+                                                               {Entry::incident_k, "0"},
+                                                               {Entry::incident_l, "0"},
+                                                               {Entry::accvolt, "100"},
+                                                               {Entry::cameraC, "1"},
+                                                               {Entry::spotD, "10"},
+                                                               {Entry::order, "6"}});
+                                      }}),
+    case_name<Round_Trip_Case>);
+
+TEST(Pattern_Cli, CsvHasTheHeaderAndOneRowPerSpot) {
+  const Cli_Run run = run_cli(
+      {"--format", "CSV", "--system", "cubic", "--lattice", "f", "--a", "0.4", "--zone", "0,0,1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 1u + 121u);
+  EXPECT_EQ(lines.front(), "h,k,l,x_mm,y_mm,weight,allowed,d_nm");
+  int extinct = 0;
+  int origin = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << line;
+    extinct += line.find(",false,") != std::string::npos ? 1 : 0;
+    if (line.starts_with("0,0,0,")) {
+      ++origin;
+      EXPECT_TRUE(line.ends_with(",1.0,true,")) << line;
+    }
+  }
+  EXPECT_EQ(extinct, 121 - 25);
+  EXPECT_EQ(origin, 1);
+  EXPECT_EQ(lines[1].substr(0, 7), "-5,-5,0");
+}
+
+// Accepted command lines and a property of their JSON.
+struct Accepted_Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* system;
+  const char* lattice;
+  std::function<void(const QJsonObject&)> check;
+};
+
+class Pattern_Cli_Accepted : public ::testing::TestWithParam<Accepted_Case> {};
+
+TEST_P(Pattern_Cli_Accepted, RunsWithTheNamedCodes) {
+  const QJsonObject json = run_json(GetParam().arguments);
+  EXPECT_EQ(json["system"].toString(), GetParam().system);
+  EXPECT_EQ(json["lattice"].toString(), GetParam().lattice);
+  if (GetParam().check) {
+    GetParam().check(json);
+  }
+}
+
+void has_order(const QJsonObject& json, int order) {
+  EXPECT_EQ(json["order"].toInt(), order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pattern_Cli_Accepted,
+    ::testing::Values(
+        Accepted_Case{"cubic_upper_case_letter_lower_case",
+                      {"--system", "CUBIC", "--lattice", "f"},
+                      "Cubic",
+                      "Face Centered",
+                      nullptr},
+        Accepted_Case{"cubic_by_codes",
+                      {"--system", "7", "--lattice", "2"},
+                      "Cubic",
+                      "Body Centered",
+                      nullptr},
+        Accepted_Case{"tetragonal_is_square",
+                      {"--system", "Tetragonal", "--lattice", "i"},
+                      "Square",
+                      "Body Centered",
+                      nullptr},
+        Accepted_Case{"system_alone_takes_its_first_lattice",
+                      {"--system", "monoclinic"},
+                      "Monoclinic",
+                      "Primitive",
+                      nullptr},
+        Accepted_Case{"trigonal_alone_is_rhombohedral",
+                      {"--system", "trigonal"},
+                      "Trigonal",
+                      "Primitive",
+                      nullptr},
+        Accepted_Case{"trigonal_r",
+                      {"--system", "5", "--lattice", "R", "--alpha", "75"},
+                      "Trigonal",
+                      "Primitive",
+                      nullptr},
+        Accepted_Case{"trigonal_hexagonal_setting_by_name",
+                      {"--system", "trigonal", "--lattice", "Hexagonal Setting"},
+                      "Trigonal",
+                      "Hexagonal-Setting",
+                      nullptr},
+        Accepted_Case{"trigonal_h_lower_case",
+                      {"--system", "trigonal", "--lattice", "h"},
+                      "Trigonal",
+                      "Hexagonal-Setting",
+                      nullptr},
+        Accepted_Case{"orthorhombic_full_name_any_case",
+                      {"--system", "orthorhombic", "--lattice", "b-FACE centered"},
+                      "Orthorhombic",
+                      "B-Face Centered",
+                      nullptr},
+        Accepted_Case{
+            "lattice_alone_keeps_triclinic", {"--lattice", "P"}, "Triclinic", "Primitive", nullptr},
+        Accepted_Case{
+            "negative_zone_indices",
+            {"--zone", "-1,2,0"},
+            "Triclinic",
+            "Primitive",
+            [](const QJsonObject& json) { EXPECT_GT(json["spots"].toArray().size(), 1); }},
+        Accepted_Case{"spaces_in_zone", {"--zone", " 0, 0 ,1 "}, "Triclinic", "Primitive", nullptr},
+        Accepted_Case{"order_10",
+                      {"--order", "10"},
+                      "Triclinic",
+                      "Primitive",
+                      [](const QJsonObject& json) { has_order(json, 10); }},
+        Accepted_Case{"deviation_0_keeps_the_zero_layer_at_weight_1",
+                      {"--deviation", "0"},
+                      "Triclinic",
+                      "Primitive",
+                      [](const QJsonObject& json) {
+                        EXPECT_EQ(json["deviation_fraction"].toDouble(), 0.0);
+                        for (const QJsonValue& spot : json["spots"].toArray()) {
+                          EXPECT_EQ(spot.toObject()["weight"].toDouble(), 1.0);
+                        }
+                      }},
+        Accepted_Case{"equals_sign_and_single_dash",
+                      {"--system=cubic", "-a", "0.5", "--order=3"},
+                      "Cubic",
+                      "Primitive",
+                      [](const QJsonObject& json) { has_order(json, 3); }},
+        Accepted_Case{
+            "only_output_options_keep_the_defaults",
+            {"--labels", "OFF", "--grid", "off", "--extinct", "on"},
+            "Triclinic",
+            "Primitive",
+            [](const QJsonObject& json) { EXPECT_EQ(json["spots"].toArray().size(), 91); }}),
+    case_name<Accepted_Case>);
+
+// Refused command lines: status 2, nothing on standard output, one line on standard error that
+// names the option, the value and the rule.
+struct Refused_Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> expected;  // parts of the message
+};
+
+class Pattern_Cli_Refused : public ::testing::TestWithParam<Refused_Case> {};
+
+TEST_P(Pattern_Cli_Refused, ExitsWithStatus2AndNamesTheOption) {
+  const Cli_Run run = run_cli(GetParam().arguments);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("orlenta-pattern: ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  for (const std::string& part : GetParam().expected) {
+    EXPECT_NE(run.err.find(part), std::string::npos) << "'" << part << "' not in: " << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pattern_Cli_Refused,
+    ::testing::Values(
+        Refused_Case{"b_tied_in_cubic",
+                     {"--system", "cubic", "--b", "2"},
+                     {"--b '2'", "Cubic", "ties b to a"}},
+        Refused_Case{"alpha_fixed_in_cubic_even_at_90",
+                     {"--system", "cubic", "--alpha", "90"},
+                     {"--alpha '90'", "fixes alpha at 90 degrees"}},
+        Refused_Case{"gamma_fixed_in_hexagonal",
+                     {"--system", "hexagonal", "--gamma", "120"},
+                     {"--gamma '120'", "Hexagonal", "fixes gamma at 120 degrees"}},
+        Refused_Case{"gamma_tied_in_trigonal_r",
+                     {"--system", "trigonal", "--lattice", "R", "--gamma", "60"},
+                     {"--gamma '60'", "ties gamma to alpha"}},
+        Refused_Case{"alpha_fixed_in_trigonal_h",
+                     {"--system", "trigonal", "--lattice", "H", "--alpha", "80"},
+                     {"--alpha '80'", "Hexagonal-Setting", "fixes alpha at 90"}},
+        Refused_Case{"beta_fixed_in_orthorhombic",
+                     {"--system", "3", "--beta", "80"},
+                     {"--beta '80'", "fixes beta"}},
+        Refused_Case{"a_zero", {"--a", "0"}, {"--a '0'", "greater than 0"}},
+        Refused_Case{"c_negative_in_hexagonal",
+                     {"--system", "hexagonal", "--c", "-1"},
+                     {"--c '-1'", "greater than 0"}},
+        Refused_Case{"a_beyond_double", {"--a", "1e999"}, {"--a '1e999'", "range"}},
+        Refused_Case{"alpha_180_triclinic",
+                     {"--system", "triclinic", "--alpha", "180"},
+                     {"--alpha '180'", "between 0 and 180"}},
+        Refused_Case{"rhombohedral_alpha_90",
+                     {"--system", "trigonal", "--alpha", "90"},
+                     {"--alpha '90'", "differ from 90"}},
+        Refused_Case{"angles_without_a_cell",
+                     {"--alpha", "10", "--beta", "10", "--gamma", "170"},
+                     {"--alpha '10'", "admit no cell"}},
+        Refused_Case{"b_not_a_number", {"--b", "0,5"}, {"--b '0,5'", "not a number"}},
+        Refused_Case{"order_11", {"--order", "11"}, {"--order '11'", "between 1 and 10"}},
+        Refused_Case{"order_0", {"--order", "0"}, {"--order '0'", "between 1 and 10"}},
+        Refused_Case{"order_not_whole", {"--order", "2.5"}, {"--order '2.5'", "whole number"}},
+        Refused_Case{"zone_000", {"--zone", "0,0,0"}, {"--zone '0,0,0'", "[0 0 0]"}},
+        Refused_Case{"zone_two_indices", {"--zone", "1,2"}, {"--zone '1,2'", "three"}},
+        Refused_Case{"zone_four_indices", {"--zone", "1,2,3,4"}, {"--zone '1,2,3,4'", "three"}},
+        Refused_Case{"zone_empty_index", {"--zone", "1,,1"}, {"--zone '1,,1'", "whole number"}},
+        Refused_Case{"zone_not_whole", {"--zone", "1,0.5,0"}, {"--zone '1,0.5,0'", "whole number"}},
+        Refused_Case{"voltage_abc", {"--voltage", "abc"}, {"--voltage 'abc'", "not a number"}},
+        Refused_Case{"voltage_zero", {"--voltage", "0"}, {"--voltage '0'", "greater than 0"}},
+        Refused_Case{"camera_negative", {"--camera", "-1"}, {"--camera '-1'", "greater than 0"}},
+        Refused_Case{"deviation_above_100",
+                     {"--deviation", "100.5"},
+                     {"--deviation '100.5'", "between 0 and 100"}},
+        Refused_Case{"lattice_f_in_hexagonal",
+                     {"--system", "hexagonal", "--lattice", "F"},
+                     {"--lattice 'F'", "Hexagonal", "P (Primitive)"}},
+        Refused_Case{"lattice_r_in_cubic",
+                     {"--system", "cubic", "--lattice", "R"},
+                     {"--lattice 'R'", "P (Primitive), F (Face Centered), I (Body Centered)"}},
+        Refused_Case{"lattice_h_in_hexagonal",
+                     {"--system", "hexagonal", "--lattice", "H"},
+                     {"--lattice 'H'", "not offered"}},
+        Refused_Case{
+            "lattice_alone_not_in_triclinic", {"--lattice", "C"}, {"--lattice 'C'", "Triclinic"}},
+        Refused_Case{"lattice_code_7",
+                     {"--system", "cubic", "--lattice", "7"},
+                     {"--lattice '7'", "not a lattice"}},
+        Refused_Case{"system_nonsense",
+                     {"--system", "nonsense"},
+                     {"--system 'nonsense'", "not a lattice system"}},
+        Refused_Case{"system_code_8", {"--system", "8"}, {"--system '8'"}},
+        Refused_Case{"unknown_option", {"--colour", "red"}, {"'colour'"}},
+        Refused_Case{"missing_value", {"--a"}, {"'--a'"}},
+        Refused_Case{"option_twice", {"--a", "1", "--a", "2"}, {"--a", "more than once"}},
+        Refused_Case{"positional_argument", {"cubic"}, {"'cubic'"}},
+        Refused_Case{"format_xml", {"--format", "xml"}, {"--format 'xml'", "json or csv"}},
+        Refused_Case{"dpi_zero", {"--dpi", "0"}, {"--dpi '0'", "1 to 2400"}},
+        Refused_Case{"dpi_too_high", {"--dpi", "2401"}, {"--dpi '2401'", "1 to 2400"}},
+        Refused_Case{"dpi_not_whole", {"--dpi", "150.5"}, {"--dpi '150.5'", "1 to 2400"}},
+        Refused_Case{"labels_maybe", {"--labels", "maybe"}, {"--labels 'maybe'", "on or off"}},
+        Refused_Case{"output_empty", {"--output", ""}, {"--output ''", "file name"}}),
+    case_name<Refused_Case>);
+
+TEST(Pattern_Cli, HelpGoesToStandardOutput) {
+  const Cli_Run run = run_cli({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.starts_with("Usage: orlenta-pattern")) << run.out;
+  EXPECT_NE(run.out.find("--extinct on|off"), std::string::npos);
+}
+
+double recorded_dpi(const QImage& image) {
+  return image.dotsPerMeterX() * 0.0254;
+}
+
+TEST(Pattern_Cli, OutputWritesAPngAt400DpiAndStillPrintsTheJson) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pattern.png");
+  const Cli_Run run = run_cli({"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone",
+                               "0,0,1", "--output", path.toStdString()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(parse_json(run.out)["spots"].toArray().size(), 121);
+
+  QImageReader reader(path);
+  EXPECT_EQ(reader.format(), "png");
+  const QImage image = reader.read();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_NEAR(recorded_dpi(image), 400.0, 0.5);
+  EXPECT_LE(image.width(), 2400);
+  EXPECT_LE(image.height(), 2400);
+  EXPECT_GT(image.width(), 1200);
+}
+
+TEST(Pattern_Cli, DpiSetsTheImageResolution) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("small.png");
+  const Cli_Run run = run_cli({"--output", path.toStdString(), "--dpi", "50", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("h,k,l,"));
+  const QImage image(path);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_NEAR(recorded_dpi(image), 50.0, 0.5);
+  EXPECT_LE(image.width(), 300);
+}
+
+// The switches reach the figure: the tool's image equals the one saved from a figure built with
+// the same switch off, and differs from the picture with every switch on.
+struct Switch_Case {
+  const char* name;
+  const char* option;
+  Whole Parameter_State::*field;
+};
+
+class Pattern_Cli_Switch : public ::testing::TestWithParam<Switch_Case> {};
+
+TEST_P(Pattern_Cli_Switch, OffGivesTheFigureWithoutIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::vector<std::string> pattern{"--system", "cubic",  "--lattice", "F",     "--a",
+                                         "0.4",      "--zone", "0,0,1",     "--dpi", "40"};
+  const auto tool_image = [&](const std::vector<std::string>& extra, const char* file) {
+    std::vector<std::string> arguments = pattern;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"--output", dir.filePath(file).toStdString()});
+    const Cli_Run run = run_cli(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return QImage(dir.filePath(file));
+  };
+  const QImage all_on = tool_image({}, "on.png");
+  const QImage switched_off = tool_image({GetParam().option, "off"}, "off.png");
+
+  Parameter_State state = accepted_state(7, 6,
+                                         {{Entry::a, "0.4"},
+                                          {Entry::incident_h, "0"},
+                                          {Entry::incident_k, "0"},
+                                          {Entry::incident_l, "1"},
+                                          {Entry::accvolt, "100"},
+                                          {Entry::cameraC, "1"},
+                                          {Entry::spotD, "10"},
+                                          {Entry::order, "5"}});
+  state.*GetParam().field = 0;
+  set_names(state);
+  const Pattern_Computation computation = compute_pattern(state);
+  const QString expected_path = dir.filePath("expected.png");
+  ASSERT_TRUE(save_figure(build_pattern_figure(computation.result, state), expected_path, 40).ok);
+
+  ASSERT_FALSE(switched_off.isNull());
+  EXPECT_EQ(switched_off, QImage(expected_path));
+  EXPECT_NE(switched_off, all_on);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pattern_Cli_Switch,
+    ::testing::Values(Switch_Case{"labels", "--labels", &Parameter_State::midx},
+                      Switch_Case{"grid", "--grid", &Parameter_State::gl},
+                      Switch_Case{"extinct", "--extinct", &Parameter_State::extinct}),
+    case_name<Switch_Case>);
+
+TEST(Pattern_Cli, OutputIntoAMissingFolderFailsCleanly) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("no/such/folder/pattern.png").toStdString();
+  const Cli_Run run = run_cli({"--output", path});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("orlenta-pattern: cannot write '" + path + "': ")) << run.err;
+  EXPECT_GT(run.err.size(), ("orlenta-pattern: cannot write '" + path + "': \n").size());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+}
+
+}  // namespace
+}  // namespace orlenta

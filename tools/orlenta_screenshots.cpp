@@ -1,0 +1,123 @@
+// orlenta-screenshots FOLDER: renders the two windows of one pass, headless, to
+// FOLDER/input_window.png and FOLDER/output_window.png. The pass is the typical one: a
+// face-centred cubic cell, a = 0.4 nm, beam [0 0 1], 200 kV, 1 m, 10 %, order 5.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <clocale>
+#include <cstdio>
+
+#include "compute_pattern.h"
+#include "dialogs.h"
+#include "input_window.h"
+#include "name_setting.h"
+#include "output_window.h"
+#include "parameter_state.h"
+
+namespace {
+
+using orlenta::Input_Window;
+
+// No modal window may open headless: an error box goes to standard error instead.
+class Headless_Dialogs : public orlenta::Dialogs {
+ public:
+  std::optional<QString> ask_save_path(QWidget*, const QString&, const QString&,
+                                       const QStringList&) override {
+    return std::nullopt;
+  }
+  void show_error(QWidget*, const QString& title, const QString& text) override {
+    std::fprintf(stderr, "orlenta-screenshots: %s: %s\n", qPrintable(title), qPrintable(text));
+    failed = true;
+  }
+  bool failed = false;
+};
+
+template <typename W>
+W* find(QWidget& window, const char* name) {
+  W* widget = window.findChild<W*>(name);
+  if (widget == nullptr) {
+    std::fprintf(stderr, "orlenta-screenshots: the input window has no %s\n", name);
+  }
+  return widget;
+}
+
+bool click(QWidget& window, const char* name) {
+  auto* button = find<QAbstractButton>(window, name);
+  if (button != nullptr) {
+    button->click();
+  }
+  return button != nullptr;
+}
+
+bool type(QWidget& window, const char* name, const char* text) {
+  auto* entry = find<QLineEdit>(window, name);
+  if (entry != nullptr) {
+    entry->setText(text);
+  }
+  return entry != nullptr;
+}
+
+// Fills the three stages as a user would, leaving the window open before RUN.
+bool fill_typical_pass(QWidget& window) {
+  struct Typed {
+    const char* entry;
+    const char* text;
+  };
+  const Typed values[] = {
+      {"a_in", "0.4"},       {"incident_h_in", "0"}, {"incident_k_in", "0"}, {"incident_l_in", "1"},
+      {"accvolt_in", "200"}, {"cameraC_in", "1"},    {"spotD_in", "10"},     {"order_in", "5"},
+  };
+  bool complete = click(window, "type_button7") && click(window, "ok_button") &&
+                  click(window, "bravais_buttonb6") && click(window, "ok_button2");
+  for (const Typed& value : values) {
+    complete = type(window, value.entry, value.text) && complete;
+  }
+  return complete;
+}
+
+bool write_grab(QWidget& window, const QString& path) {
+  const bool written = window.grab().save(path, "PNG");
+  std::fprintf(stderr, "%s %s\n", written ? "wrote" : "could not write", qPrintable(path));
+  return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: orlenta-screenshots FOLDER\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  if (!folder.mkpath(".")) {
+    std::fprintf(stderr, "orlenta-screenshots: cannot make %s\n", argv[1]);
+    return 1;
+  }
+
+  orlenta::Parameter_State state;
+  Headless_Dialogs dialogs;
+  bool ok = true;
+
+  QPointer<Input_Window> input = new Input_Window(state, dialogs);
+  input->show();
+  ok = fill_typical_pass(*input) && ok;
+  ok = write_grab(*input, folder.filePath("input_window.png")) && ok;
+  // RUN stores and accepts the values; the accepted window deletes itself.
+  ok = click(*input, "run_button") && ok;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete input.data();
+
+  orlenta::set_names(state);
+  const orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
+  orlenta::Output_Window output(state, pass.result, dialogs);
+  output.show();
+  ok = write_grab(output, folder.filePath("output_window.png")) && ok;
+  return ok && !dialogs.failed ? 0 : 1;
+}

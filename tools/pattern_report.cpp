@@ -1,0 +1,145 @@
+#include "pattern_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "number_text.h"
+#include "pattern_figure.h"
+#include "plane_spacing.h"
+
+namespace orlenta {
+
+namespace {
+
+struct Spot_Row {
+  Whole h = 0;  // Miller indices
+  Whole k = 0;
+  Whole l = 0;
+  Spot spot;
+  bool allowed = false;
+  double d_nm = 0.0;  // infinite for 0 0 0
+};
+
+// The excited points in grid order; the allowed set is an ordered subset of them, so one walk
+// along both tells each point's verdict.
+std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
+  const Diffraction_Result& result = computation.result;
+  const Whole n = result.hkl_order;
+  std::vector<Spot_Row> rows;
+  rows.reserve(result.indices_all.size());
+  std::size_t next_allowed = 0;
+  for (std::size_t row = 0; row < result.indices_all.size(); ++row) {
+    const Grid_Position& position = result.indices_all[row];
+    Spot_Row out;
+    out.h = position.i - n;
+    out.k = position.j - n;
+    out.l = position.m - n;
+    out.spot = result.diff_spot_all[row];
+    out.allowed = next_allowed < result.indices.size() && result.indices[next_allowed] == position;
+    if (out.allowed) {
+      ++next_allowed;
+    }
+    out.d_nm = plane_spacing(computation.geometry, static_cast<int>(out.h), static_cast<int>(out.k),
+                             static_cast<int>(out.l));
+    rows.push_back(out);
+  }
+  return rows;
+}
+
+// Shortest round-trip text; JSON has no text for infinity or not-a-number.
+std::string json_number(double value) {
+  return std::isfinite(value) ? double_to_text(value, Text_Form::Field) : "null";
+}
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(ch) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(ch));
+          out += escaped;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// CSV leaves a value without a finite text empty.
+std::string csv_number(double value) {
+  return std::isfinite(value) ? double_to_text(value, Text_Form::Field) : "";
+}
+
+std::string bool_text(bool value) {
+  return value ? "true" : "false";
+}
+
+}  // namespace
+
+void write_pattern_json(std::ostream& out, const Parameter_State& state,
+                        const Pattern_Computation& computation, const Figure& figure) {
+  const Cell_Geometry& geometry = computation.geometry;
+  const Diffraction_Result& result = computation.result;
+
+  out << "{\n";
+  out << "  \"system\": " << json_string(state.Crystal_System) << ",\n";
+  out << "  \"lattice\": " << json_string(state.Bravais_Lattice) << ",\n";
+  out << "  \"wavelength_nm\": " << json_number(geometry.wavelength) << ",\n";
+  out << "  \"cell_volume_nm3\": " << json_number(geometry.cell_volume) << ",\n";
+  out << "  \"rec_const_ave\": " << json_number(result.rec_const_ave) << ",\n";
+  out << "  \"deviation_fraction\": " << json_number(state.spotD.value()) << ",\n";
+  out << "  \"order\": " << whole_to_text(result.hkl_order) << ",\n";
+  out << "  \"range_mm\": ";
+  if (figure.range) {
+    out << "[" << json_number(figure.range->lo) << ", " << json_number(figure.range->hi) << "]";
+  } else {
+    out << "null";
+  }
+  out << ",\n";
+  out << "  \"label_offset_mm\": " << json_number(label_offset(result, state)) << ",\n";
+  out << "  \"spots\": [";
+  const std::vector<Spot_Row> rows = spot_rows(computation);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Spot_Row& row = rows[i];
+    out << (i == 0 ? "\n" : ",\n");
+    out << "    {\"h\": " << whole_to_text(row.h) << ", \"k\": " << whole_to_text(row.k)
+        << ", \"l\": " << whole_to_text(row.l) << ", \"x_mm\": " << json_number(row.spot.x)
+        << ", \"y_mm\": " << json_number(row.spot.y)
+        << ", \"weight\": " << json_number(row.spot.weight)
+        << ", \"allowed\": " << bool_text(row.allowed) << ", \"d_nm\": " << json_number(row.d_nm)
+        << ", \"label\": " << json_string(hkl_label(row.h, row.k, row.l)) << "}";
+  }
+  out << (rows.empty() ? "]\n" : "\n  ]\n");
+  out << "}\n";
+}
+
+void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation) {
+  out << "h,k,l,x_mm,y_mm,weight,allowed,d_nm\n";
+  for (const Spot_Row& row : spot_rows(computation)) {
+    out << whole_to_text(row.h) << ',' << whole_to_text(row.k) << ',' << whole_to_text(row.l) << ','
+        << csv_number(row.spot.x) << ',' << csv_number(row.spot.y) << ','
+        << csv_number(row.spot.weight) << ',' << bool_text(row.allowed) << ','
+        << csv_number(row.d_nm) << '\n';
+  }
+}
+
+}  // namespace orlenta

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <ostream>
+
+#include "compute_pattern.h"
+#include "figure.h"
+#include "parameter_state.h"
+
+namespace orlenta {
+
+// The pattern as one JSON object: system and lattice names, wavelength (nm), cell volume (nm^3),
+// rec_const_ave (dimensionless), deviation fraction, order, the plot range and label offset (mm),
+// and every excited point in grid order with its screen position (mm), weight, centring verdict,
+// plane spacing (nm) and label source. Doubles are written as their shortest round-trip text.
+// `state` is the state after the computation (spotD holds the fraction).
+void write_pattern_json(std::ostream& out, const Parameter_State& state,
+                        const Pattern_Computation& computation, const Figure& figure);
+
+// The excited points as CSV with the header h,k,l,x_mm,y_mm,weight,allowed,d_nm; d_nm is empty
+// for 0 0 0.
+void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation);
+
+}  // namespace orlenta
