@@ -54,7 +54,7 @@ std::string positional(const Decimal_Digits& decimal) {
 std::string exponential(const Decimal_Digits& decimal, Text_Form form) {
   std::string text(1, decimal.digits.front());
   if (decimal.digits.size() > 1) {
-    text += "." + decimal.digits.substr(1);
+    text.append(1, '.').append(decimal.digits, 1);
   }
   text += decimal.exponent < 0 ? "e-" : "e+";
   const std::string exponent_digits = std::to_string(std::abs(decimal.exponent));

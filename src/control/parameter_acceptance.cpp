@@ -32,7 +32,10 @@ std::string_view field_name(Entry entry) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result.append(1, '"').append(text).append(1, '"');
+  return result;
 }
 
 Acceptance_Outcome refused(Entry entry, std::string reason) {

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -33,7 +32,7 @@ constexpr double grid_width_pt = 0.5;
 constexpr double message_pt = 12.0;
 constexpr double grid_grey = 0.85;
 
-// Half width of the view around a range of zero width, mm.
+// Least half width of the view around a range of zero width, mm.
 constexpr double zero_width_half_mm = 1.0;
 
 QFont figure_font(double size_pt, double points_to_device) {
@@ -98,7 +97,24 @@ struct Scene {
   QRectF message_box;
 };
 
-std::optional<Axis_Range> view_of(const std::optional<Axis_Range>& range, double side) {
+// The farthest that an element lies from `centre` along either axis, mm.
+double reach_of_elements(const Figure& figure, double centre) {
+  double reach = 0.0;
+  for (const Figure_Element& element : figure.elements) {
+    std::visit(
+        [&](const auto& e) {
+          const double d = std::max(std::fabs(e.x - centre), std::fabs(e.y - centre));
+          if (std::isfinite(d)) {
+            reach = std::max(reach, d);
+          }
+        },
+        element);
+  }
+  return reach;
+}
+
+std::optional<Axis_Range> view_of(const Figure& figure, double side) {
+  const std::optional<Axis_Range>& range = figure.range;
   if (!range || !(side > 0.0)) {
     return std::nullopt;
   }
@@ -108,8 +124,10 @@ std::optional<Axis_Range> view_of(const std::optional<Axis_Range>& range, double
     return std::nullopt;
   }
   if (!std::isfinite(side / (hi - lo))) {
+    // Only one spot: a square around it, with room for its label below it.
     const double centre = lo / 2.0 + hi / 2.0;
-    const double half = std::max(zero_width_half_mm, std::fabs(centre) * 0.05);
+    const double half = std::max(
+        {zero_width_half_mm, std::fabs(centre) * 0.05, 2.0 * reach_of_elements(figure, centre)});
     lo = centre - half;
     hi = centre + half;
   }
@@ -177,12 +195,12 @@ void place_ticks(double points_to_device, Scene& scene) {
   const double bottom_gap = std::max(scene.tick_length, bottom_hang) + pad;
   const double left_gap = std::max(scene.tick_length, left_hang) + pad;
 
-  const QFontMetricsF metrics(scene.tick_font);
-  const double digit_top = ink_bounds(scene.tick_font, QStringLiteral("0123456789")).top();
+  const double digit_top = measure_text(scene.tick_font, QStringLiteral("0123456789")).ink.top();
   for (const double value : ticks.values) {
     const QString text = QString::fromStdString(tick_text(value, ticks.decimals));
-    const double width = metrics.horizontalAdvance(text);
-    const QRectF ink = ink_bounds(scene.tick_font, text);
+    const Text_Extent extent = measure_text(scene.tick_font, text);
+    const double width = extent.advance;
+    const QRectF& ink = extent.ink;
 
     const double x = std::clamp(layout.to_device(value, 0.0).x(), plot.left(), plot.right());
     scene.tick_x.push_back(snap(x, scene.frame_width));
@@ -285,7 +303,7 @@ Figure_Layout figure_layout(const Figure& figure, double dots_per_inch) {
   const double top = std::round((margin_top_in + (room_h - side_in) / 2.0) * dots_per_inch);
   const double side = std::round(side_in * dots_per_inch);
   layout.plot_area = QRectF(left, top, side, side);
-  layout.view = view_of(figure.range, side);
+  layout.view = view_of(figure, side);
   if (layout.view) {
     layout.scale = side / (layout.view->hi - layout.view->lo);
   }

@@ -21,8 +21,9 @@ struct Figure_Layout {
 };
 
 // The plot area and the interval shown. A range of zero width is widened to a square around
-// its value (1 mm each way at least); a figure without a range, or with one that is not
-// finite, has no view.
+// its value, 1 mm each way at least and twice as far as any element lies from it (so that the
+// label of a lone spot shows inside); a figure without a range, or with one that is not finite,
+// has no view.
 Figure_Layout figure_layout(const Figure& figure, double dots_per_inch);
 
 // Paints the whole figure (width_in x height_in inches) with its top-left corner at the

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 
 namespace orlenta {
 
@@ -15,6 +17,60 @@ constexpr double bar_gap_em = 0.08;
 
 // Pixel size at which ink is measured; whole-pixel rounding there is below 0.1 % of the text.
 constexpr int measuring_pixel_size = 1000;
+
+struct Char_Extent {
+  QRectF ink;
+  double advance = 0.0;
+};
+
+double pixel_size(const QFont& font) {
+  return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+// Measures texts in one font from the extents of their characters at the measuring size.
+// Measuring a glyph's outline is slow next to everything else a label needs, and a pattern's
+// labels use a dozen characters, so each is measured once per face.
+class Face_Measure {
+ public:
+  explicit Face_Measure(const QFont& font)
+      : large_(font), shrink_(pixel_size(font) / measuring_pixel_size) {
+    large_.setPixelSize(measuring_pixel_size);
+    static std::map<QString, std::unordered_map<char16_t, Char_Extent>> faces;
+    chars_ = &faces[large_.key()];
+  }
+
+  Text_Extent operator()(const QString& text) const {
+    QRectF ink;
+    double x = 0.0;
+    for (const QChar c : text) {
+      const Char_Extent& of_char = char_extent(c);
+      if (!of_char.ink.isEmpty()) {
+        const QRectF placed = of_char.ink.translated(x, 0.0);
+        ink = ink.isNull() ? placed : ink | placed;
+      }
+      x += of_char.advance;
+    }
+    return {QRectF(ink.left() * shrink_, ink.top() * shrink_, ink.width() * shrink_,
+                   ink.height() * shrink_),
+            x * shrink_};
+  }
+
+ private:
+  const Char_Extent& char_extent(QChar c) const {
+    const auto found = chars_->find(c.unicode());
+    if (found != chars_->end()) {
+      return found->second;
+    }
+    const QFontMetricsF metrics(large_);
+    return chars_
+        ->emplace(c.unicode(), Char_Extent{metrics.boundingRect(c), metrics.horizontalAdvance(c)})
+        .first->second;
+  }
+
+  QFont large_;
+  double shrink_;
+  std::unordered_map<char16_t, Char_Extent>* chars_ = nullptr;
+};
 
 void append(std::vector<Math_Run>& runs, const QString& text, bool overline) {
   if (text.isEmpty()) {
@@ -112,44 +168,39 @@ Math_Text_Layout layout_math_text(std::string_view source, const QFont& font) {
   if (runs.empty()) {
     return layout;
   }
-  const QFontMetricsF metrics(font);
-  const double em = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  const double em = pixel_size(font);
 
   QString whole;
   for (const Math_Run& run : runs) {
     whole += run.text;
   }
-  const QRectF ink = ink_bounds(font, whole);
-  const double digit_top = ink_bounds(font, QStringLiteral("0123456789")).top();
+  const Face_Measure measure(font);
+  const Text_Extent extent = measure(whole);
+  const double digit_top = measure(QStringLiteral("0123456789")).ink.top();
   const double bar_bottom = digit_top - bar_gap_em * em;
   const double bar_top = bar_bottom - bar_thickness_em * em;
   // Baseline below the top edge of the line box.
-  const double baseline = -std::min(ink.top(), bar_top);
+  const double baseline = -std::min(extent.ink.top(), bar_top);
 
-  const double width = metrics.horizontalAdvance(whole);
-  double x = -width / 2.0;
+  const double left_end = -extent.advance / 2.0;
+  double x = left_end;
   for (const Math_Run& run : runs) {
-    const double advance = metrics.horizontalAdvance(run.text);
+    const double advance = measure(run.text).advance;
     layout.pieces.push_back({run.text, QPointF(x, baseline)});
     if (run.overline) {
       layout.bars.emplace_back(x, baseline + bar_top, advance, bar_bottom - bar_top);
     }
     x += advance;
   }
-  const double left = std::min(-width / 2.0 + ink.left(), -width / 2.0);
-  const double right = std::max(-width / 2.0 + ink.right(), width / 2.0);
+  const double left = left_end + std::min(extent.ink.left(), 0.0);
+  const double right = left_end + std::max(extent.ink.right(), extent.advance);
   layout.bounds =
-      QRectF(QPointF(left, 0.0), QPointF(right, baseline + std::max(ink.bottom(), 0.0)));
+      QRectF(QPointF(left, 0.0), QPointF(right, baseline + std::max(extent.ink.bottom(), 0.0)));
   return layout;
 }
 
-QRectF ink_bounds(const QFont& font, const QString& text) {
-  QFont large = font;
-  large.setPixelSize(measuring_pixel_size);
-  const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-  const double shrink = size / measuring_pixel_size;
-  const QRectF ink = QFontMetricsF(large).tightBoundingRect(text);
-  return {ink.left() * shrink, ink.top() * shrink, ink.width() * shrink, ink.height() * shrink};
+Text_Extent measure_text(const QFont& font, const QString& text) {
+  return Face_Measure(font)(text);
 }
 
 void draw_math_text(QPainter& painter, const Math_Text_Layout& layout, QPointF anchor) {

@@ -38,10 +38,15 @@ struct Math_Text_Layout {
 
 Math_Text_Layout layout_math_text(std::string_view source, const QFont& font);
 
-// The ink box of a text relative to its baseline origin, to a fraction of a device unit:
-// measured in a large copy of the font and scaled down, since the font's own measure is
-// rounded to whole pixels.
-QRectF ink_bounds(const QFont& font, const QString& text);
+// The ink box of a text relative to its baseline origin, and its advance, to a fraction of a
+// device unit: characters are measured once in a large copy of the font and scaled down,
+// since the font's own ink measure is rounded to whole pixels. Math type sets characters side
+// by side without kerning.
+struct Text_Extent {
+  QRectF ink;
+  double advance = 0.0;
+};
+Text_Extent measure_text(const QFont& font, const QString& text);
 
 // Draws the layout at `anchor` with the painter's font and pen colour; the bars take the
 // pen colour too.

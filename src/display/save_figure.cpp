@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -62,6 +63,12 @@ Save_Outcome failed(const QString& path, const QString& reason) {
           QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
 }
 
+// The file's own account of a failure, or `fallback` where it has none to give.
+QString file_reason(const QFileDevice& file, const QString& fallback) {
+  const QString reason = file.errorString();
+  return reason.isEmpty() || reason == u"Unknown error" ? fallback : reason;
+}
+
 // Paints the saved area on white with its top-left corner at the device's origin.
 void paint_area(QPainter& painter, const Figure& figure, const QRect& area, double dots_per_inch) {
   painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
@@ -69,15 +76,34 @@ void paint_area(QPainter& painter, const Figure& figure, const QRect& area, doub
   paint_figure(painter, figure, dots_per_inch);
 }
 
+// The picture is grey throughout (red = green = blue), so one channel carries all of it.
+// Qt paints into 32-bit images several times faster than into grey ones, and its own
+// conversion weighs the channels; taking one is exact and quick.
+QImage grey_channel(const QImage& rgb) {
+  QImage grey(rgb.size(), QImage::Format_Grayscale8);
+  if (grey.isNull()) {
+    return grey;
+  }
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uchar* out = grey.scanLine(y);
+    for (int x = 0; x < rgb.width(); ++x) {
+      out[x] = static_cast<uchar>(qGreen(in[x]));
+    }
+  }
+  grey.setDotsPerMeterX(rgb.dotsPerMeterX());
+  grey.setDotsPerMeterY(rgb.dotsPerMeterY());
+  return grey;
+}
+
 std::optional<QString> write_raster(QSaveFile& file, const QByteArray& format, const Figure& figure,
                                     const QRect& area, double dots_per_inch) {
-  // Black, greys and white only: one byte a pixel renders and encodes several times faster
-  // than colour.
-  QImage image(area.size(), QImage::Format_Grayscale8);
+  const QString too_large = QStringLiteral("an image of %1 x %2 pixels does not fit in memory")
+                                .arg(area.width())
+                                .arg(area.height());
+  QImage image(area.size(), QImage::Format_RGB32);
   if (image.isNull()) {
-    return QStringLiteral("an image of %1 x %2 pixels does not fit in memory")
-        .arg(area.width())
-        .arg(area.height());
+    return too_large;
   }
   const int dots_per_metre = static_cast<int>(std::lround(dots_per_inch / 0.0254));
   image.setDotsPerMeterX(dots_per_metre);
@@ -88,15 +114,21 @@ std::optional<QString> write_raster(QSaveFile& file, const QByteArray& format, c
   }
 
   QImageWriter writer(&file, format);
+  const bool grey = format == "png" || format == "jpeg" || format == "tiff";
   if (format == "png") {
     writer.setQuality(png_quality);
   } else if (format == "jpeg") {
     writer.setQuality(jpeg_quality);
   } else if (format == "tiff") {
     writer.setCompression(tiff_lzw);
-  } else {
-    // Other writers are not all at home with grey images; colour suits every one.
-    image.convertTo(QImage::Format_RGB32);
+  }
+  // One byte a pixel encodes several times faster than colour; other writers keep colour,
+  // which suits every one of them.
+  if (grey) {
+    image = grey_channel(image);
+    if (image.isNull()) {
+      return too_large;
+    }
   }
   if (!writer.write(image)) {
     return QStringLiteral("the %1 writer failed (%2)")
@@ -111,7 +143,7 @@ std::optional<QString> write_svg(QSaveFile& file, const Figure& figure, const QR
   generator.setOutputDevice(&file);
   generator.setSize(area.size());
   generator.setViewBox(QRect(QPoint(0, 0), area.size()));
-  generator.setResolution(static_cast<int>(std::lround(dots_per_inch)));
+  generator.setResolution(std::max(1, static_cast<int>(std::lround(dots_per_inch))));
   generator.setTitle(QStringLiteral("Electron diffraction pattern"));
   QPainter painter;
   if (!painter.begin(&generator)) {
@@ -125,7 +157,9 @@ std::optional<QString> write_svg(QSaveFile& file, const Figure& figure, const QR
 std::optional<QString> write_pdf(QSaveFile& file, const Figure& figure, const QRect& area,
                                  double dots_per_inch) {
   QPdfWriter writer(&file);
-  writer.setResolution(static_cast<int>(std::lround(dots_per_inch)));
+  // The writer counts whole dots per inch; the painter makes up the difference.
+  const int resolution = std::max(1, static_cast<int>(std::lround(dots_per_inch)));
+  writer.setResolution(resolution);
   writer.setPageSize(QPageSize(QSizeF(area.width() / dots_per_inch, area.height() / dots_per_inch),
                                QPageSize::Inch, QString(), QPageSize::ExactMatch));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -134,6 +168,7 @@ std::optional<QString> write_pdf(QSaveFile& file, const Figure& figure, const QR
   if (!painter.begin(&writer)) {
     return QStringLiteral("the PDF writer could not start");
   }
+  painter.scale(resolution / dots_per_inch, resolution / dots_per_inch);
   paint_area(painter, figure, area, dots_per_inch);
   if (!painter.end()) {
     return QStringLiteral("the PDF writer failed");
@@ -177,13 +212,15 @@ Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_
   const QRect area = saved_area(figure, dots_per_inch);
   if (area.isEmpty()) {
     return failed(path,
-                  QStringLiteral("the figure has no drawable area at %1 dpi").arg(dots_per_inch));
+                  drawn_bounds(figure, dots_per_inch).isEmpty()
+                      ? QStringLiteral("the figure has nothing to draw")
+                      : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
   }
 
   // Written beside the target and renamed over it only when complete.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    return failed(path, file.errorString());
+    return failed(path, file_reason(file, QStringLiteral("the file cannot be created there")));
   }
   std::optional<QString> error;
   switch (choice->kind) {
@@ -198,14 +235,15 @@ Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_
       break;
   }
   if (!error && file.error() != QFileDevice::NoError) {
-    error = file.errorString();
+    error = file_reason(file, QStringLiteral("the file could not be written"));
   }
   if (error) {
     file.cancelWriting();
     return failed(path, *error);
   }
   if (!file.commit()) {
-    return failed(path, file.errorString());
+    return failed(path, file_reason(file, QStringLiteral("the finished file could not take the "
+                                                         "place of the target")));
   }
   return {true, {}};
 }

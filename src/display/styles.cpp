@@ -51,6 +51,11 @@ QString style_sheet(const char* widget_class, const Style_Row& row) {
   }
   if (QString(widget_class) == "QPushButton") {
     sheet += " border: 1px solid #5aa06a; padding: 2px;";
+  } else if (QString(widget_class) == "QLabel") {
+    // Text starts after the left padding and may run into the right one, as in Tk.
+    sheet += QString(" padding: 0px 0px 0px %1px;").arg(box_padding_px);
+  } else if (QString(widget_class) == "QLineEdit") {
+    sheet += QString(" border: 1px solid #c8a0a0; padding: 0px %1px;").arg(box_padding_px - 1);
   }
   return sheet + " }";
 }
@@ -75,6 +80,7 @@ void apply_style(QWidget& widget, Style style) {
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
     const bool centred = style == Style::Fixed;
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    label->setIndent(0);
   } else if (auto* entry = qobject_cast<QLineEdit*>(&widget)) {
     entry->setAlignment(Qt::AlignCenter);
   }
@@ -82,6 +88,14 @@ void apply_style(QWidget& widget, Style style) {
 
 int char_width(const QFont& font, int chars) {
   return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars;
+}
+
+int box_width(const QFont& font, int chars) {
+  return char_width(font, chars) + 2 * box_padding_px;
+}
+
+int box_height(const QFont& font) {
+  return QFontMetrics(font).height() + 2 * box_padding_px;
 }
 
 void set_up_window(QWidget& window, const QString& title, int width, int height, int x, int y) {
@@ -104,9 +118,9 @@ QLabel* place_label(QWidget* parent, const QString& object_name, Style style, co
   auto* label = new QLabel(text, parent);
   label->setObjectName(object_name);
   apply_style(*label, style);
-  const QSize natural = label->sizeHint();
-  const int width = width_chars > 0 ? char_width(label->font(), width_chars) : natural.width();
-  label->resize(width, natural.height());
+  const int width =
+      width_chars > 0 ? box_width(label->font(), width_chars) : label->sizeHint().width();
+  label->resize(width, box_height(label->font()));
   place_widget(label, x, y);
   return label;
 }
@@ -116,7 +130,7 @@ QLineEdit* place_entry(QWidget* parent, const QString& object_name, int width_ch
   auto* entry = new QLineEdit(parent);
   entry->setObjectName(object_name);
   apply_style(*entry, Style::Entry);
-  entry->resize(char_width(entry->font(), width_chars), entry->sizeHint().height());
+  entry->resize(box_width(entry->font(), width_chars), box_height(entry->font()));
   place_widget(entry, x, y);
   entry->insert(text);
   entry->setCursorPosition(0);
@@ -138,7 +152,7 @@ QPushButton* place_button(QWidget* parent, const QString& object_name, const QSt
   auto* button = new QPushButton(text, parent);
   button->setObjectName(object_name);
   apply_style(*button, Style::Button);
-  const int width = std::max(char_width(button->font(), 5), button->sizeHint().width());
+  const int width = std::max(box_width(button->font(), 5), button->sizeHint().width());
   button->resize(width, button->sizeHint().height());
   place_widget(button, x, y);
   return button;

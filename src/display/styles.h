@@ -13,15 +13,15 @@ namespace orlenta {
 
 // The nine widget styles shared by both windows; all use "Times New Roman", bold.
 enum class Style {
-  Title,       // title line of the input window: 18, underlined
-  Heading,     // stage headings: 14
-  Label,       // captions, units, header lines: 12
-  Index_Label, // captions of h, k, l: 12, italic
-  Entry,       // text entries: 12, on pink, text centred
-  Fixed,       // values fixed by the lattice system: 12, on blue, centred, width 8
-  Radio,       // radio buttons: 12
-  Button,      // push buttons: 12, red on green, width 5
-  Blank,       // empty labels that cover a band: 18, width 70
+  Title,        // title line of the input window: 18, underlined
+  Heading,      // stage headings: 14
+  Label,        // captions, units, header lines: 12
+  Index_Label,  // captions of h, k, l: 12, italic
+  Entry,        // text entries: 12, on pink, text centred
+  Fixed,        // values fixed by the lattice system: 12, on blue, centred, width 8
+  Radio,        // radio buttons: 12
+  Button,       // push buttons: 12, red on green, width 5
+  Blank,        // empty labels that cover a band: 18, width 70
 };
 
 inline constexpr const char* window_background = "#dafaee";
@@ -33,6 +33,17 @@ void apply_style(QWidget& widget, Style style);
 
 // A width of `chars` characters: that many widths of the digit 0 in the font.
 int char_width(const QFont& font, int chars);
+
+// Labels and entries keep a little room around their characters, so that a text of the
+// given width is never clipped at the box's edge.
+inline constexpr int box_padding_px = 3;
+
+// The outer width of a label or entry `chars` characters wide: char_width plus the padding
+// on both sides.
+int box_width(const QFont& font, int chars);
+
+// The outer height of a label or entry in the font: one line plus the padding above and below.
+int box_height(const QFont& font);
 
 // Makes a top-level window with the shared background, title and geometry "WxH+X+Y".
 void set_up_window(QWidget& window, const QString& title, int width, int height, int x, int y);

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "axis_ticks.h"
 #include "math_text.h"
@@ -66,6 +68,15 @@ TEST(Figure_Layout, Zero_Width_Range_Is_Widened_To_A_Square_Around_It) {
   ASSERT_TRUE(layout.view.has_value());
   EXPECT_EQ(*layout.view, (Axis_Range{-1.0, 1.0}));
   EXPECT_TRUE(std::isfinite(layout.scale));
+}
+
+TEST(Figure_Layout, Widened_View_Holds_The_Label_Of_A_Lone_Spot) {
+  Figure figure = figure_with_range(0.0, 0.0);
+  figure.elements.push_back(Figure_Circle{0.0, 0.0, 25.0, 0.0});
+  figure.elements.push_back(Figure_Text{0.0, -1.25, "$(0\\ 0\\ 0)$", 8.0, 0.0});
+  const Figure_Layout layout = figure_layout(figure, 100.0);
+  ASSERT_TRUE(layout.view.has_value());
+  EXPECT_EQ(*layout.view, (Axis_Range{-2.5, 2.5}));
 }
 
 TEST(Figure_Layout, Range_That_Is_Not_Finite_Or_Missing_Has_No_View) {
@@ -140,6 +151,57 @@ TEST_F(Pattern_Picture, Label_Below_The_Lowest_Spot_Is_Not_Cut_Off) {
     }
   }
   EXPECT_GT(dark, 10);
+}
+
+TEST_F(Pattern_Picture, Drawn_Bounds_Are_Tight_On_Every_Side) {
+  const double dpi = 100.0;
+  const QImage image = render(figure_, dpi);
+  const QRect box = drawn_bounds(figure_, dpi).toAlignedRect();
+  auto ink_in_row = [&](int y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < 230) {
+        return true;
+      }
+    }
+    return false;
+  };
+  auto ink_in_column = [&](int x) {
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      if (qGray(image.pixel(x, y)) < 230) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(ink_in_row(box.top()) || ink_in_row(box.top() + 1));
+  EXPECT_TRUE(ink_in_row(box.bottom()) || ink_in_row(box.bottom() - 1));
+  EXPECT_TRUE(ink_in_column(box.left()) || ink_in_column(box.left() + 1));
+  EXPECT_TRUE(ink_in_column(box.right()) || ink_in_column(box.right() - 1));
+  EXPECT_FALSE(ink_in_row(box.top() - 2));
+  EXPECT_FALSE(ink_in_row(box.bottom() + 2));
+  EXPECT_FALSE(ink_in_column(box.left() - 2));
+  EXPECT_FALSE(ink_in_column(box.right() + 2));
+}
+
+TEST_F(Pattern_Picture, Tick_Numbers_Stay_Clear_Of_The_Hanging_Labels) {
+  const double dpi = 100.0;
+  const QImage image = render(figure_, dpi);
+  const QRectF plot = figure_layout(figure_, dpi).plot_area;
+  const QRect box = drawn_bounds(figure_, dpi).toAlignedRect();
+  // Below the frame and its ticks come the hanging labels, then the tick numbers: a white row
+  // must part the two bands.
+  std::vector<bool> inked;
+  for (int y = static_cast<int>(plot.bottom()) + 6; y <= box.bottom(); ++y) {
+    bool any = false;
+    for (int x = box.left(); x <= box.right() && !any; ++x) {
+      any = qGray(image.pixel(x, y)) < 230;
+    }
+    inked.push_back(any);
+  }
+  const auto first_ink = std::find(inked.begin(), inked.end(), true);
+  const auto gap = std::find(first_ink, inked.end(), false);
+  ASSERT_NE(first_ink, inked.end());
+  EXPECT_NE(std::find(gap, inked.end(), true), inked.end()) << "labels and numbers run together";
 }
 
 TEST_F(Pattern_Picture, Same_Picture_At_Every_Resolution) {

@@ -58,7 +58,7 @@ TEST(Layout_Math_Text, Centred_On_The_Anchor_With_Its_Top_Edge_There) {
   ASSERT_EQ(layout.pieces.size(), 3u);
   const QFontMetricsF metrics(font);
   const double width = metrics.horizontalAdvance(QStringLiteral("(1 1 0)"));
-  EXPECT_NEAR(layout.pieces.front().origin.x(), -width / 2.0, 1e-9);
+  EXPECT_NEAR(layout.pieces.front().origin.x(), -width / 2.0, 0.25);
   const Math_Text_Layout::Piece& last = layout.pieces.back();
   EXPECT_NEAR(last.origin.x() + metrics.horizontalAdvance(last.text), width / 2.0, 0.5);
   EXPECT_DOUBLE_EQ(layout.bounds.top(), 0.0);
@@ -72,7 +72,7 @@ TEST(Layout_Math_Text, Bar_Spans_The_Whole_Group_Above_The_Digits) {
   const Math_Text_Layout layout = layout_math_text("$\\overline{10}$", font);
   ASSERT_EQ(layout.bars.size(), 1u);
   const QFontMetricsF metrics(font);
-  EXPECT_NEAR(layout.bars[0].width(), metrics.horizontalAdvance(QStringLiteral("10")), 1e-9);
+  EXPECT_NEAR(layout.bars[0].width(), metrics.horizontalAdvance(QStringLiteral("10")), 0.1);
   EXPECT_GT(layout.bars[0].height(), 0.0);
   const double baseline = layout.pieces.front().origin.y();
   const double digit_top = baseline + metrics.tightBoundingRect(QStringLiteral("10")).top();
@@ -90,6 +90,25 @@ TEST(Layout_Math_Text, Empty_Source_Draws_Nothing) {
   const Math_Text_Layout layout = layout_math_text("", label_font(11));
   EXPECT_TRUE(layout.pieces.empty());
   EXPECT_TRUE(layout.bars.empty());
+}
+
+TEST(Measure_Text, Scales_Exactly_With_The_Font_Size) {
+  const Text_Extent small = measure_text(label_font(11), QStringLiteral("(5 0 10)"));
+  const Text_Extent large = measure_text(label_font(44), QStringLiteral("(5 0 10)"));
+  EXPECT_NEAR(small.ink.top() * 4.0, large.ink.top(), 0.05);
+  EXPECT_NEAR(small.ink.bottom() * 4.0, large.ink.bottom(), 0.05);
+  EXPECT_NEAR(small.ink.left() * 4.0, large.ink.left(), 0.05);
+  EXPECT_NEAR(small.ink.right() * 4.0, large.ink.right(), 0.05);
+  EXPECT_NEAR(small.advance * 4.0, large.advance, 0.05);
+  EXPECT_LT(small.ink.top(), 0.0);     // above the baseline
+  EXPECT_GT(small.ink.bottom(), 0.0);  // the parentheses descend
+  EXPECT_NEAR(large.advance, QFontMetricsF(label_font(44)).horizontalAdvance("(5 0 10)"), 0.5);
+}
+
+TEST(Measure_Text, Empty_Text_Has_No_Extent) {
+  const Text_Extent extent = measure_text(label_font(11), QString());
+  EXPECT_TRUE(extent.ink.isNull());
+  EXPECT_EQ(extent.advance, 0.0);
 }
 
 TEST(Draw_Math_Text, Bar_Is_Painted_In_The_Pen_Colour) {

@@ -280,7 +280,7 @@ TEST_F(Output_Window_Test, HeaderLabelsArePlacedByCharacterWidthsInLabelStyle) {
     const auto* label = window->findChild<QLabel*>(row.name);
     ASSERT_NE(label, nullptr) << row.name;
     EXPECT_EQ(label->pos(), QPoint(row.x, row.y)) << row.name;
-    EXPECT_EQ(label->width(), char_width(label_font, row.width_chars)) << row.name;
+    EXPECT_EQ(label->width(), box_width(label_font, row.width_chars)) << row.name;
     EXPECT_EQ(label->font(), label_font) << row.name;
     EXPECT_TRUE(label->alignment() & Qt::AlignLeft) << row.name;
     EXPECT_TRUE(label->isVisibleTo(window.get())) << row.name;

@@ -196,6 +196,8 @@ TEST_F(Saved_Pattern, No_Room_For_The_Temporary_File_Fails_And_Keeps_The_File) {
   const Save_Outcome outcome = save_figure(figure_, file, dpi);
   EXPECT_FALSE(outcome.ok);
   EXPECT_TRUE(outcome.error.contains(name)) << outcome.error.toStdString();
+  EXPECT_FALSE(outcome.error.contains(QStringLiteral("Unknown error")))
+      << outcome.error.toStdString();
   EXPECT_EQ(read_all(file), QByteArray("earlier content"));
 }
 
@@ -214,6 +216,14 @@ TEST_F(Saved_Pattern, Resolution_That_Is_Not_Positive_Fails) {
     EXPECT_FALSE(outcome.error.isEmpty()) << bad;
   }
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("pattern.png"))));
+}
+
+TEST_F(Saved_Pattern, Picture_Too_Large_For_The_Painter_Fails) {
+  const QString file = path(QStringLiteral("pattern.png"));
+  const Save_Outcome outcome = save_figure(figure_, file, 100000.0);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error.contains(QStringLiteral("too large"))) << outcome.error.toStdString();
+  EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(Saved_Pattern, Saved_Area_Is_The_Drawn_Content_Plus_The_Margin) {

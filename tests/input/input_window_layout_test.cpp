@@ -18,7 +18,7 @@ namespace orlenta::test {
 namespace {
 
 int chars_of(const QWidget& widget, int chars) {
-  return char_width(widget.font(), chars);
+  return box_width(widget.font(), chars);
 }
 
 // A label, entry or button expected at a place with a text and a width in characters
