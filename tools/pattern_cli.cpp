@@ -357,23 +357,6 @@ Entry_Texts entry_texts(const Given& given, const Parameter_State& defaults) {
   return texts;
 }
 
-const Number& constant_value(const Parameter_State& state, Entry constant) {
-  switch (constant) {
-    case Entry::b:
-      return state.b;
-    case Entry::c:
-      return state.c;
-    case Entry::alpha:
-      return state.alpha;
-    case Entry::beta:
-      return state.beta;
-    case Entry::gamma:
-      return state.gamma;
-    default:
-      return state.a;
-  }
-}
-
 bool is_angle(Entry constant) {
   return constant == Entry::alpha || constant == Entry::beta || constant == Entry::gamma;
 }
@@ -402,7 +385,7 @@ void refuse_fixed_constants(const Given& given, const Codes& codes,
     if (!text || std::find(read.begin(), read.end(), row.entry) != read.end()) {
       continue;
     }
-    const Number& value = constant_value(scratch, row.entry);
+    const Number& value = lattice_constant(scratch, row.entry);
     const std::string name(row.option);
     std::string rule;
     if (value.is_whole()) {

@@ -102,25 +102,6 @@ std::optional<Acceptance_Outcome> read_whole(const Entry_Reader& read, Entry ent
   return std::nullopt;
 }
 
-// The lattice constant that an entry a..gamma names, and its copy.
-template <typename State>
-auto& constant_value(State& state, Entry constant) {
-  switch (constant) {
-    case Entry::b:
-      return state.b;
-    case Entry::c:
-      return state.c;
-    case Entry::alpha:
-      return state.alpha;
-    case Entry::beta:
-      return state.beta;
-    case Entry::gamma:
-      return state.gamma;
-    default:
-      return state.a;
-  }
-}
-
 std::optional<Number>& constant_last(Parameter_State& state, Entry constant) {
   switch (constant) {
     case Entry::b:
@@ -139,7 +120,7 @@ std::optional<Number>& constant_last(Parameter_State& state, Entry constant) {
 }
 
 void store_constant(Parameter_State& state, Entry constant, const Number& value) {
-  constant_value(state, constant) = value;
+  lattice_constant(state, constant) = value;
   constant_last(state, constant) = value;
 }
 
@@ -218,7 +199,7 @@ std::optional<Acceptance_Outcome> test_lattice_row(const Parameter_State& state,
     if (step.kind != Step::Kind::typed) {
       continue;
     }
-    const Number& value = constant_value(state, step.target);
+    const Number& value = lattice_constant(state, step.target);
     const std::string named = named_value(field_name(step.target), value);
     if (is_angle(step.target)) {
       if (value.value() <= 0 || value.value() >= 180) {
@@ -258,7 +239,7 @@ Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_
   for (const Step& step : row->steps) {
     switch (step.kind) {
       case Step::Kind::typed:
-        if (auto outcome = read_floating(read, step.target, constant_value(state, step.target),
+        if (auto outcome = read_floating(read, step.target, lattice_constant(state, step.target),
                                          constant_last(state, step.target))) {
           return *outcome;
         }
@@ -267,7 +248,7 @@ Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_
         store_constant(state, step.target, Number::whole(step.fixed_value));
         break;
       case Step::Kind::tied:
-        store_constant(state, step.target, constant_value(state, step.source));
+        store_constant(state, step.target, lattice_constant(state, step.source));
         break;
     }
   }
@@ -332,6 +313,27 @@ Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader&
     return outcome;
   }
   return accept_common_fields(state, read);
+}
+
+Number& lattice_constant(Parameter_State& state, Entry constant) {
+  switch (constant) {
+    case Entry::b:
+      return state.b;
+    case Entry::c:
+      return state.c;
+    case Entry::alpha:
+      return state.alpha;
+    case Entry::beta:
+      return state.beta;
+    case Entry::gamma:
+      return state.gamma;
+    default:
+      return state.a;
+  }
+}
+
+const Number& lattice_constant(const Parameter_State& state, Entry constant) {
+  return lattice_constant(const_cast<Parameter_State&>(state), constant);
 }
 
 }  // namespace orlenta

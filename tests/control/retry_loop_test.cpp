@@ -17,26 +17,12 @@
 
 #include "approx.h"
 #include "output_window.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
 
-// Names a parameterised test after the `name` of its row.
-struct Row_Name {
-  template <typename Info>
-  std::string operator()(const Info& row) const {
-    return row.param.name;
-  }
-};
-
-// Prints a row of a test table by its name in failure messages.
-template <typename Row>
-requires requires(const Row& row) {
-  std::string(row.name);
-}
-void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.name;
-}
+using test::Row_Name;
 
 class Silent_Dialogs : public Dialogs {
  public:

@@ -20,9 +20,8 @@ inline ::testing::AssertionResult near(double actual, double expected, double re
   if (diff <= abs_tol || diff <= rel_tol * std::fabs(expected)) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure()
-         << actual << " differs from " << expected << " by " << diff << " (rel tol " << rel_tol
-         << ", abs tol " << abs_tol << ")";
+  return ::testing::AssertionFailure() << actual << " differs from " << expected << " by " << diff
+                                       << " (rel tol " << rel_tol << ", abs tol " << abs_tol << ")";
 }
 
 }  // namespace orlenta::test
