@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orlenta");
+  // Each window runs an event loop of its own; closing one never ends the program by itself.
+  QApplication::setQuitOnLastWindowClosed(false);
   // Numbers are read and written with a decimal point whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
