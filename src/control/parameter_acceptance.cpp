@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -102,21 +103,32 @@ std::optional<Acceptance_Outcome> read_whole(const Entry_Reader& read, Entry ent
   return std::nullopt;
 }
 
-std::optional<Number>& constant_last(Parameter_State& state, Entry constant) {
-  switch (constant) {
-    case Entry::b:
-      return state.b_last;
-    case Entry::c:
-      return state.c_last;
-    case Entry::alpha:
-      return state.alpha_last;
-    case Entry::beta:
-      return state.beta_last;
-    case Entry::gamma:
-      return state.gamma_last;
-    default:
-      return state.a_last;
+// The state fields of the lattice constants a..gamma (the first six entries), and their copies.
+struct Constant_Fields {
+  Number Parameter_State::*value;
+  std::optional<Number> Parameter_State::*last;
+};
+
+constexpr std::array<Constant_Fields, 6> constant_fields{{
+    {&Parameter_State::a, &Parameter_State::a_last},
+    {&Parameter_State::b, &Parameter_State::b_last},
+    {&Parameter_State::c, &Parameter_State::c_last},
+    {&Parameter_State::alpha, &Parameter_State::alpha_last},
+    {&Parameter_State::beta, &Parameter_State::beta_last},
+    {&Parameter_State::gamma, &Parameter_State::gamma_last},
+}};
+
+const Constant_Fields& fields_of(Entry constant) {
+  const auto index = static_cast<std::size_t>(constant);
+  if (index >= constant_fields.size()) {
+    throw std::invalid_argument("not a lattice constant: " +
+                                std::string(entry_widget_name(constant)));
   }
+  return constant_fields[index];
+}
+
+std::optional<Number>& constant_last(Parameter_State& state, Entry constant) {
+  return state.*fields_of(constant).last;
 }
 
 void store_constant(Parameter_State& state, Entry constant, const Number& value) {
@@ -277,32 +289,32 @@ Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Read
     return *outcome;
   }
   if (state.accvolt.value() <= 0) {
-    return refused(Entry::accvolt,
-                   named_value("accvolt", state.accvolt) + " kV must be greater than 0");
+    return refused(Entry::accvolt, named_value(field_name(Entry::accvolt), state.accvolt) +
+                                       " kV must be greater than 0");
   }
 
   if (auto outcome = read_floating(read, Entry::cameraC, state.cameraC, state.cameraC_last)) {
     return *outcome;
   }
   if (state.cameraC.value() <= 0) {
-    return refused(Entry::cameraC,
-                   named_value("cameraC", state.cameraC) + " m must be greater than 0");
+    return refused(Entry::cameraC, named_value(field_name(Entry::cameraC), state.cameraC) +
+                                       " m must be greater than 0");
   }
 
   if (auto outcome = read_floating(read, Entry::spotD, state.spotD, state.spotD_last)) {
     return *outcome;
   }
   if (state.spotD.value() < 0 || state.spotD.value() > 100) {
-    return refused(Entry::spotD,
-                   named_value("spotD", state.spotD) + " % must lie between 0 and 100");
+    return refused(Entry::spotD, named_value(field_name(Entry::spotD), state.spotD) +
+                                     " % must lie between 0 and 100");
   }
 
   if (auto outcome = read_whole(read, Entry::order, state.hkl_order, state.hkl_order_last)) {
     return *outcome;
   }
   if (state.hkl_order <= 0 || state.hkl_order > 10) {
-    return refused(Entry::order,
-                   "hkl_order = " + whole_to_text(state.hkl_order) + " must lie between 1 and 10");
+    return refused(Entry::order, std::string(field_name(Entry::order)) + " = " +
+                                     whole_to_text(state.hkl_order) + " must lie between 1 and 10");
   }
   return {};
 }
@@ -316,24 +328,11 @@ Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader&
 }
 
 Number& lattice_constant(Parameter_State& state, Entry constant) {
-  switch (constant) {
-    case Entry::b:
-      return state.b;
-    case Entry::c:
-      return state.c;
-    case Entry::alpha:
-      return state.alpha;
-    case Entry::beta:
-      return state.beta;
-    case Entry::gamma:
-      return state.gamma;
-    default:
-      return state.a;
-  }
+  return state.*fields_of(constant).value;
 }
 
 const Number& lattice_constant(const Parameter_State& state, Entry constant) {
-  return lattice_constant(const_cast<Parameter_State&>(state), constant);
+  return state.*fields_of(constant).value;
 }
 
 }  // namespace orlenta

@@ -62,7 +62,7 @@ Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Read
 // Phases A then B; stops at the first outcome that is not Accepted.
 Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader& read);
 
-// The lattice constant that one of the entries a..gamma names (a for any other entry).
+// The lattice constant that one of the entries a..gamma names; std::invalid_argument for another.
 Number& lattice_constant(Parameter_State& state, Entry constant);
 const Number& lattice_constant(const Parameter_State& state, Entry constant);
 

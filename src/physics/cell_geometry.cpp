@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "cell_admission.h"
 #include "electron_wavelength.h"
 #include "snap_component.h"
 
@@ -29,9 +30,10 @@ Cell_Geometry make_cell_geometry(const Parameter_State& state) {
   const double sin_gamma = std::sin(gamma);
   const double cos_gamma = std::cos(gamma);
 
+  // The same root argument by which the acceptance admits the angles, to the last bit.
   g.cell_volume = a * b * c *
-                  std::sqrt(sin_gamma * sin_gamma - cos_beta * cos_beta - cos_alpha * cos_alpha +
-                            2 * cos_alpha * cos_beta * cos_gamma);
+                  std::sqrt(cell_volume_root_argument(state.alpha.value(), state.beta.value(),
+                                                      state.gamma.value()));
   const double volume = g.cell_volume;
 
   g.a_x = a;

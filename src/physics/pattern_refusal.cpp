@@ -79,7 +79,7 @@ std::optional<std::string> geometry_refusal(const Cell_Geometry& g) {
   // A vector snapped into the plane of the others (a length below a thousandth of the
   // wavelength) leaves the reciprocal lattice and the turns without a direction.
   if (g.b_y == 0 || g.c_z == 0) {
-    return "The cell is flat: a, b and c lie in one plane";
+    return "A cell edge is shorter than a thousandth of the wavelength";
   }
   if (!all_finite({g.wavelength, g.cell_volume,   g.a_x,        g.a_y,        g.a_z,
                    g.b_x,        g.b_y,           g.b_z,        g.c_x,        g.c_y,

@@ -56,7 +56,8 @@ double spot_weight(double z, double rec_const_ave, double deviation_fraction) {
 
 Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order, double cameraC,
                                   double deviation_fraction) {
-  // A local copy, so that writing the result cannot alias the values read in the loop.
+  // A local copy lets the compiler keep the values in registers: writing the result cannot
+  // alias them.
   const Cell_Geometry g = geometry;
   Diffraction_Result result;
   result.rec_const_ave = g.rec_const_ave;

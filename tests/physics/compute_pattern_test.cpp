@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "The angles admit no cell"},
         // c below a thousandth of the wavelength snaps into the a-b plane.
         Refusal_Case{"LengthBelowSnapping", [](auto& s) { s.c = floating(1e-7); },
-                     "The cell is flat: a, b and c lie in one plane"},
+                     "A cell edge is shorter than a thousandth of the wavelength"},
         Refusal_Case{"BeamZero", [](auto& s) { s.incident_h = s.incident_k = s.incident_l = 0; },
                      "The beam direction 0 0 0 has no direction"},
         Refusal_Case{"DeviationNegative", [](auto& s) { s.spotD = floating(-0.5); },
