@@ -35,7 +35,7 @@ namespace {
 constexpr std::string_view program_name = "orlenta-pattern";
 constexpr int error_status = 2;
 constexpr Whole default_dpi = 400;
-constexpr Whole max_dpi = 2400;  // the whole 6-inch figure at 2400 dpi is already 14400 pixels wide
+constexpr Whole max_dpi = 1200;  // the 6-inch figure at 1200 dpi is 7200 pixels wide, ~200 MB to paint
 
 constexpr std::string_view usage_text =
     R"(Usage: orlenta-pattern [options]
@@ -59,7 +59,7 @@ a = b = c = 1 nm, alpha 60, beta 70, gamma 80 degrees, zone [1 1 1], 100 kV, 1 m
   --order N             highest diffraction order, 1..10 (default 5)
   --format json|csv     output format (default json)
   --output FILE         also save the figure as an image (.png, .jpg, .tif, .svg, .pdf, ...)
-  --dpi N               resolution of the image, 1..2400 (default 400)
+  --dpi N               resolution of the image, 1..1200 (default 400)
   --labels on|off       Miller-index labels in the image (default on)
   --grid on|off         grid lines in the image (default on)
   --extinct on|off      extinct spots in grey in the image (default on)
@@ -470,7 +470,7 @@ void write_image(const Figure& figure, const std::string& path, Whole dpi) {
   const Save_Outcome saved =
       save_figure(figure, QString::fromStdString(path), static_cast<double>(dpi));
   if (!saved.ok) {
-    throw Cli_Error("cannot write " + quoted(path) + ": " + saved.error.toStdString());
+    throw Cli_Error(saved.error.toStdString());
   }
 }
 

@@ -104,7 +104,9 @@ void set_up_window(QWidget& window, const QString& title, int width, int height,
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, QColor(window_background));
   window.setPalette(palette);
-  window.setGeometry(x, y, width, height);
+  // "WxH+X+Y": the inner size, and the place of the window's outer corner on the screen.
+  window.resize(width, height);
+  window.move(x, y);
 }
 
 void place_widget(QWidget* widget, int x, int y) {

@@ -22,6 +22,7 @@
 namespace orlenta {
 namespace {
 
+using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 using test::Row_Name;
 
 class Silent_Dialogs : public Dialogs {

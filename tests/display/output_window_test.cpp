@@ -33,6 +33,7 @@
 namespace orlenta {
 namespace {
 
+using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 using test::Row_Name;
 
 // Answers the save dialog at once with a preset path (or a cancel) and records every dialog.
@@ -253,7 +254,9 @@ TEST_F(Output_Window_Test, WindowHasItsTitleGeometryAndBackground) {
   const auto window = make_window();
   EXPECT_EQ(window->objectName(), "output_window");
   EXPECT_EQ(window->windowTitle(), "Electron Beam Diffraction Pattern");
-  EXPECT_EQ(window->geometry(), QRect(60, 30, 700, 750));
+  // The outer corner sits at the place, the inside has the size.
+  EXPECT_EQ(window->pos(), QPoint(60, 30));
+  EXPECT_EQ(window->size(), QSize(700, 750));
   const QImage picture = window->grab().toImage();
   EXPECT_EQ(picture.pixelColor(10, 725), QColor("#dafaee"));
   EXPECT_EQ(picture.pixelColor(690, 400), QColor("#dafaee"));

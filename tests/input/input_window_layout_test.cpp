@@ -61,7 +61,9 @@ using Input_Window_Layout = Input_Window_Test;
 TEST_F(Input_Window_Layout, WindowHasItsNameTitleGeometryAndBackground) {
   EXPECT_EQ(window->objectName(), "start_window");
   EXPECT_EQ(window->windowTitle(), "Orlenta");
-  EXPECT_EQ(window->geometry(), QRect(50, 20, 660, 730));
+  // The outer corner sits at the place, the inside has the size.
+  EXPECT_EQ(window->pos(), QPoint(50, 20));
+  EXPECT_EQ(window->size(), QSize(660, 730));
   EXPECT_EQ(window->grab().toImage().pixelColor(600, 700), QColor("#dafaee"));
 }
 

@@ -17,7 +17,8 @@ struct Row_Name {
 
 namespace orlenta {
 
-// Prints a row of a test table by its name in failure messages.
+// Prints a row of a test table by its name in failure messages. Rows declared in an unnamed
+// namespace bring it in with `using ::orlenta::PrintTo;` there.
 template <typename Row>
 requires requires(const Row& row) {
   std::string(row.name);

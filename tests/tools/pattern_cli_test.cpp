@@ -509,9 +509,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Case{"option_twice", {"--a", "1", "--a", "2"}, {"--a", "more than once"}},
         Refused_Case{"positional_argument", {"cubic"}, {"'cubic'"}},
         Refused_Case{"format_xml", {"--format", "xml"}, {"--format 'xml'", "json or csv"}},
-        Refused_Case{"dpi_zero", {"--dpi", "0"}, {"--dpi '0'", "1 to 2400"}},
-        Refused_Case{"dpi_too_high", {"--dpi", "2401"}, {"--dpi '2401'", "1 to 2400"}},
-        Refused_Case{"dpi_not_whole", {"--dpi", "150.5"}, {"--dpi '150.5'", "1 to 2400"}},
+        Refused_Case{"dpi_zero", {"--dpi", "0"}, {"--dpi '0'", "1 to 1200"}},
+        Refused_Case{"dpi_too_high", {"--dpi", "1201"}, {"--dpi '1201'", "1 to 1200"}},
+        Refused_Case{"dpi_not_whole", {"--dpi", "150.5"}, {"--dpi '150.5'", "1 to 1200"}},
         Refused_Case{"labels_maybe", {"--labels", "maybe"}, {"--labels 'maybe'", "on or off"}},
         Refused_Case{"output_empty", {"--output", ""}, {"--output ''", "file name"}}),
     case_name<Refused_Case>);
@@ -620,8 +620,9 @@ TEST(Pattern_Cli, OutputIntoAMissingFolderFailsCleanly) {
   const Cli_Run run = run_cli({"--output", path});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(run.err.starts_with("orlenta-pattern: cannot write '" + path + "': ")) << run.err;
-  EXPECT_GT(run.err.size(), ("orlenta-pattern: cannot write '" + path + "': \n").size());
+  const std::string prefix = "orlenta-pattern: Cannot save \"" + path + "\": ";
+  EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
+  EXPECT_GT(run.err.size(), prefix.size() + 1) << run.err;
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
 }
 
