@@ -481,6 +481,29 @@ TEST_F(Acceptance, RefusedVoltageIsStoredAndLaterGroupsAreNot) {
   EXPECT_EQ(state.hkl_order_last, defaults.hkl_order_last);
 }
 
+// A refused group keeps every value it read, the failing one included, with its copy.
+TEST_F(Acceptance, RefusedGroupsKeepWhatTheyRead) {
+  const Parameter_State defaults;
+
+  form.set({{incident_h, "0"}, {incident_k, "0"}, {incident_l, "0"}});
+  ASSERT_EQ(press(7).kind, Kind::Refused);
+  EXPECT_EQ(state.incident_l, 0);
+  EXPECT_EQ(state.incident_l_last, 0);
+  EXPECT_EQ(state.accvolt, defaults.accvolt);
+
+  form.set({{incident_l, "1"}, {spotD, "-0.5"}});
+  ASSERT_EQ(press(7).kind, Kind::Refused);
+  EXPECT_EQ(state.spotD, F(-0.5));
+  EXPECT_EQ(state.spotD_last, F(-0.5));
+  EXPECT_EQ(state.hkl_order, defaults.hkl_order);
+
+  form.set({{spotD, "5"}, {order, "11"}});
+  ASSERT_EQ(press(7).kind, Kind::Refused);
+  EXPECT_EQ(state.hkl_order, 11);
+  EXPECT_EQ(state.hkl_order_last, 11);
+  EXPECT_EQ(state.midx, defaults.midx);
+}
+
 TEST_F(Acceptance, EmptyVoltageStopsAfterLatticeAndBeam) {
   form.set({{accvolt, ""}});
   const Acceptance_Outcome outcome = press(7);
