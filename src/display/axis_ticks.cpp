@@ -70,7 +70,11 @@ std::string tick_text(double value, int decimals) {
     }
   }
   if (text == "-0") {
-    text = "0";
+    return "0";
+  }
+  if (text.front() == '-') {
+    // A true minus sign (U+2212, in UTF-8), as wide as a plus, not the short hyphen.
+    text.replace(0, 1, "\u2212");
   }
   return text;
 }

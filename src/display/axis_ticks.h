@@ -16,8 +16,8 @@ struct Axis_Ticks {
 // Nothing for an interval that is not finite or has no width.
 Axis_Ticks nice_ticks(double lo, double hi);
 
-// The tick number as plain decimal text with `decimals` digits at most after the point and
-// no trailing zeros: "-20", "0", "2.5".
+// The tick number as UTF-8 decimal text with `decimals` digits at most after the point, no
+// trailing zeros and a minus sign U+2212 for negative values: "−20", "0", "2.5".
 std::string tick_text(double value, int decimals);
 
 }  // namespace orlenta

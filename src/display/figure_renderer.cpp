@@ -137,11 +137,6 @@ std::optional<Axis_Range> view_of(const Figure& figure, double side) {
 void place_elements(const Figure& figure, double points_to_device, Scene& scene) {
   const Figure_Layout& layout = scene.layout;
   const QRectF& plot = layout.plot_area;
-  // A label whose anchor lies more than a figure's size outside the figure is not drawn: it
-  // could only come from nonsensical coordinates and would blow up the saved area.
-  const QRectF reach =
-      scene.figure_area.adjusted(-scene.figure_area.width(), -scene.figure_area.height(),
-                                 scene.figure_area.width(), scene.figure_area.height());
   for (const Figure_Element& element : figure.elements) {
     if (const auto* circle = std::get_if<Figure_Circle>(&element)) {
       if (!std::isfinite(circle->x) || !std::isfinite(circle->y) ||
@@ -161,8 +156,11 @@ void place_elements(const Figure& figure, double points_to_device, Scene& scene)
           !(text->size_pt > 0.0)) {
         continue;
       }
-      const QPointF anchor = layout.to_device(text->x, text->y);
-      if (!reach.contains(anchor)) {
+      // Labels are not cut at the plot area and are kept however far below it they hang (a
+      // thin cell along the beam makes the offset many times the view): the tight box, and
+      // with it a saved picture, grows to hold them.
+      QPointF anchor = layout.to_device(text->x, text->y);
+      if (!std::isfinite(anchor.x()) || !std::isfinite(anchor.y())) {
         continue;
       }
       const QFont font = figure_font(text->size_pt, points_to_device);
@@ -172,45 +170,107 @@ void place_elements(const Figure& figure, double points_to_device, Scene& scene)
       if (laid_out.pieces.empty()) {
         continue;
       }
+      if (laid_out.whole_pixel_bars) {
+        anchor.setY(std::round(anchor.y()));
+      }
       scene.texts.push_back({std::move(laid_out), anchor, grey_colour(text->grey), size});
     }
   }
+}
+
+// Distances at which a tick number and a label would overlap: the open interval (lo, hi) of
+// the number's distance from its edge of the plot area, device units.
+struct Blocked {
+  double lo = 0.0;
+  double hi = 0.0;
+};
+
+// The least distance from `normal` on that lies in none of the blocked intervals.
+double clear_distance(double normal, std::vector<Blocked> blocked) {
+  std::sort(blocked.begin(), blocked.end(),
+            [](const Blocked& p, const Blocked& q) { return p.lo < q.lo; });
+  double distance = normal;
+  for (const Blocked& b : blocked) {
+    if (b.lo >= distance) {
+      break;
+    }
+    distance = std::max(distance, b.hi);
+  }
+  return distance;
 }
 
 void place_ticks(double points_to_device, Scene& scene) {
   const Figure_Layout& layout = scene.layout;
   const QRectF& plot = layout.plot_area;
   const Axis_Ticks ticks = nice_ticks(layout.view->lo, layout.view->hi);
-
-  // Labels of the outermost spots hang over the bottom and left edges; the tick numbers move
-  // out beyond them instead of running into them.
-  double bottom_hang = 0.0;
-  double left_hang = 0.0;
-  for (const Placed_Text& text : scene.texts) {
-    const QRectF box = text.layout.bounds.translated(text.anchor);
-    bottom_hang = std::max(bottom_hang, box.bottom() - plot.bottom());
-    left_hang = std::max(left_hang, plot.left() - box.left());
-  }
   const double pad = tick_pad_pt * points_to_device;
-  const double bottom_gap = std::max(scene.tick_length, bottom_hang) + pad;
-  const double left_gap = std::max(scene.tick_length, left_hang) + pad;
-
+  const double normal = scene.tick_length + pad;
   const double digit_top = measure_text(scene.tick_font, QStringLiteral("0123456789")).ink.top();
+
+  struct Number_Shape {
+    QString text;
+    double advance = 0.0;
+    QRectF ink;      // relative to the baseline origin
+    double x = 0.0;  // device position of the tick along the bottom edge
+    double y = 0.0;  // along the left edge
+  };
+  std::vector<Number_Shape> shapes;
   for (const double value : ticks.values) {
     const QString text = QString::fromStdString(tick_text(value, ticks.decimals));
     const Text_Extent extent = measure_text(scene.tick_font, text);
-    const double width = extent.advance;
-    const QRectF& ink = extent.ink;
-
     const double x = std::clamp(layout.to_device(value, 0.0).x(), plot.left(), plot.right());
-    scene.tick_x.push_back(snap(x, scene.frame_width));
-    const QPointF below(x - width / 2.0, plot.bottom() + bottom_gap - digit_top);
-    scene.numbers.push_back({text, below, ink.translated(below)});
-
     const double y = std::clamp(layout.to_device(0.0, value).y(), plot.top(), plot.bottom());
+    shapes.push_back({text, extent.advance, extent.ink, x, y});
+    scene.tick_x.push_back(snap(x, scene.frame_width));
     scene.tick_y.push_back(snap(y, scene.frame_width));
-    const QPointF left(plot.left() - left_gap - width, y - digit_top / 2.0);
-    scene.numbers.push_back({text, left, ink.translated(left)});
+  }
+
+  // The numbers sit beside the axis. Labels of the outermost spots may hang across the edges:
+  // a row of numbers steps out past the labels it would run into, but only as far as the
+  // figure's margin holds it; past that it stays at the axis, since numbers that overlap a
+  // stray label still read better than numbers lost off the figure.
+  std::vector<Blocked> below;
+  std::vector<Blocked> left;
+  double deepest = 0.0;  // how far the lowest ink of a number lies below the top of its digits
+  double widest = 0.0;   // how far the ink of a number reaches left of its end at the axis
+  for (const Number_Shape& n : shapes) {
+    const double top = n.ink.top() - digit_top;
+    const double bottom = n.ink.bottom() - digit_top;
+    const double ink_left = n.x - n.advance / 2.0 + n.ink.left();
+    const double ink_right = n.x - n.advance / 2.0 + n.ink.right();
+    // Ink edges of a number of the left column relative to its end, which faces the axis.
+    const double left_of_end = n.ink.left() - n.advance;
+    const double right_of_end = n.ink.right() - n.advance;
+    const double ink_top = n.y - digit_top / 2.0 + n.ink.top();
+    const double ink_bottom = n.y - digit_top / 2.0 + n.ink.bottom();
+    deepest = std::max(deepest, bottom);
+    widest = std::max(widest, -left_of_end);
+    for (const Placed_Text& text : scene.texts) {
+      const QRectF box = text.layout.bounds.translated(text.anchor);
+      if (box.left() < ink_right + pad && box.right() > ink_left - pad) {
+        below.push_back(
+            {box.top() - pad - plot.bottom() - bottom, box.bottom() + pad - plot.bottom() - top});
+      }
+      if (box.top() < ink_bottom + pad && box.bottom() > ink_top - pad) {
+        left.push_back({plot.left() + left_of_end - pad - box.right(),
+                        plot.left() + right_of_end + pad - box.left()});
+      }
+    }
+  }
+  double below_gap = clear_distance(normal, std::move(below));
+  if (plot.bottom() + below_gap + deepest > scene.figure_area.bottom()) {
+    below_gap = normal;
+  }
+  double left_gap = clear_distance(normal, std::move(left));
+  if (plot.left() - left_gap - widest < scene.figure_area.left()) {
+    left_gap = normal;
+  }
+
+  for (const Number_Shape& n : shapes) {
+    const QPointF under(n.x - n.advance / 2.0, plot.bottom() + below_gap - digit_top);
+    scene.numbers.push_back({n.text, under, n.ink.translated(under)});
+    const QPointF beside(plot.left() - left_gap - n.advance, n.y - digit_top / 2.0);
+    scene.numbers.push_back({n.text, beside, n.ink.translated(beside)});
   }
 }
 
@@ -282,6 +342,21 @@ void paint_axes(QPainter& painter, const Scene& scene) {
   }
 }
 
+// The part of the painter's device that can be painted, in the painter's coordinates.
+QRectF visible_area(const QPainter& painter) {
+  const QPaintDevice* device = painter.device();
+  bool invertible = false;
+  const QTransform to_painter = painter.combinedTransform().inverted(&invertible);
+  if (device == nullptr || !invertible) {
+    return {};
+  }
+  QRectF area = to_painter.mapRect(QRectF(0.0, 0.0, device->width(), device->height()));
+  if (painter.hasClipping()) {
+    area &= painter.clipBoundingRect();
+  }
+  return area;
+}
+
 }  // namespace
 
 QPointF Figure_Layout::to_device(double x, double y) const {
@@ -339,7 +414,13 @@ void paint_figure(QPainter& painter, const Figure& figure, double dots_per_inch)
     painter.setPen(Qt::black);
     painter.drawText(scene.message_box, Qt::AlignCenter | Qt::TextWordWrap, scene.message);
   }
+  // Only labels that reach the device are drawn: the rest could not show, and text far off
+  // the device would overrun the rasteriser's fixed-point coordinates.
+  const QRectF visible = visible_area(painter);
   for (const Placed_Text& text : scene.texts) {
+    if (!text.layout.bounds.translated(text.anchor).intersects(visible)) {
+      continue;
+    }
     painter.setFont(scene.label_fonts.at(text.font_size));
     painter.setPen(text.colour);
     draw_math_text(painter, text.layout, text.anchor);

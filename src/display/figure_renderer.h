@@ -28,7 +28,8 @@ Figure_Layout figure_layout(const Figure& figure, double dots_per_inch);
 
 // Paints the whole figure (width_in x height_in inches) with its top-left corner at the
 // painter's origin, at `dots_per_inch` device units per inch. Sizes in points scale with the
-// resolution (1 point = 1/72 inch), so every resolution gives the same picture.
+// resolution (1 point = 1/72 inch), so every resolution gives the same picture. Labels that
+// lie wholly off the painter's device are skipped; drawn_bounds still counts them.
 void paint_figure(QPainter& painter, const Figure& figure, double dots_per_inch);
 
 // The tight box, in device units at `dots_per_inch`, around everything paint_figure draws:

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -14,6 +15,12 @@ namespace {
 // Proportions of the bar, in em: thickness, and the clearance above the digits.
 constexpr double bar_thickness_em = 0.07;
 constexpr double bar_gap_em = 0.08;
+
+// Below this thickness, device units, a bar in proportion would be smeared over two rows of
+// pixels and blend into the digits; it is laid on whole pixels instead.
+constexpr double whole_pixel_bar_below = 2.0;
+// Rounding error allowed when a bar edge is put on a whole device unit.
+constexpr double whole_unit_tolerance = 1e-6;
 
 // Pixel size at which ink is measured; whole-pixel rounding there is below 0.1 % of the text.
 constexpr int measuring_pixel_size = 1000;
@@ -177,10 +184,22 @@ Math_Text_Layout layout_math_text(std::string_view source, const QFont& font) {
   const Face_Measure measure(font);
   const Text_Extent extent = measure(whole);
   const double digit_top = measure(QStringLiteral("0123456789")).ink.top();
-  const double bar_bottom = digit_top - bar_gap_em * em;
-  const double bar_top = bar_bottom - bar_thickness_em * em;
-  // Baseline below the top edge of the line box.
-  const double baseline = -std::min(extent.ink.top(), bar_top);
+  double thickness = bar_thickness_em * em;
+  double gap = bar_gap_em * em;
+  layout.whole_pixel_bars = thickness < whole_pixel_bar_below;
+  if (layout.whole_pixel_bars) {
+    thickness = std::max(1.0, std::round(thickness));
+    gap = std::max(1.0, std::round(gap));
+  }
+  // Bar edge relative to the baseline, and the baseline below the top edge of the line box.
+  const double bar_top_on_baseline = digit_top - gap - thickness;
+  const double baseline = -std::min(extent.ink.top(), bar_top_on_baseline);
+  double bar_top = baseline + bar_top_on_baseline;
+  if (layout.whole_pixel_bars) {
+    // Up to a whole unit, so that at least `gap` stays clear above the digits; the tolerance
+    // absorbs rounding where the bar itself sets the top edge.
+    bar_top = std::floor(bar_top + whole_unit_tolerance);
+  }
 
   const double left_end = -extent.advance / 2.0;
   double x = left_end;
@@ -188,7 +207,7 @@ Math_Text_Layout layout_math_text(std::string_view source, const QFont& font) {
     const double advance = measure(run.text).advance;
     layout.pieces.push_back({run.text, QPointF(x, baseline)});
     if (run.overline) {
-      layout.bars.emplace_back(x, baseline + bar_top, advance, bar_bottom - bar_top);
+      layout.bars.emplace_back(x, bar_top, advance, thickness);
     }
     x += advance;
   }

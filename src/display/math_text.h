@@ -25,7 +25,9 @@ std::vector<Math_Run> parse_math_text(std::string_view source);
 
 // A text laid out in one font relative to its anchor: centred horizontally on x = 0, the top
 // edge of its line box at y = 0. The line box leaves room for a bar whether or not the text
-// has one, so that labels in one font share their baseline.
+// has one, so that labels in one font share their baseline. A bar is 0.07 em thick, 0.08 em
+// above the digits; in small type, where that would be under two device units, it is at least
+// one unit thick and one unit clear of the digits, with its edges on whole units.
 struct Math_Text_Layout {
   struct Piece {
     QString text;
@@ -34,6 +36,9 @@ struct Math_Text_Layout {
   std::vector<Piece> pieces;
   std::vector<QRectF> bars;
   QRectF bounds;  // everything drawn: from the top edge down to the lowest ink
+  // The bars lie on whole device units below the top edge: anchored on a whole unit, they
+  // cover whole rows of pixels.
+  bool whole_pixel_bars = false;
 };
 
 Math_Text_Layout layout_math_text(std::string_view source, const QFont& font);

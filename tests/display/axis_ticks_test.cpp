@@ -81,12 +81,21 @@ struct Text_Case {
   const char* text;
 };
 
-TEST(Tick_Text, Plain_Decimals_Without_Trailing_Zeros) {
+TEST(Tick_Text, Plain_Decimals_Without_Trailing_Zeros_With_A_True_Minus) {
+  // The minus sign is U+2212 (in UTF-8), not the hyphen "-".
   const Text_Case cases[] = {
-      {-20.0, 0, "-20"},     {0.0, 0, "0"},          {2.5, 1, "2.5"},
-      {2.0, 1, "2"},         {-0.0, 1, "0"},         {0.15, 2, "0.15"},
-      {0.1 * 3.0, 1, "0.3"}, {3e-7, 7, "0.0000003"}, {1234567.0, 0, "1234567"},
-      {-1e6, 0, "-1000000"},
+      {-20.0, 0, "\u221220"},
+      {0.0, 0, "0"},
+      {2.5, 1, "2.5"},
+      {2.0, 1, "2"},
+      {-0.0, 1, "0"},
+      {0.15, 2, "0.15"},
+      {0.1 * 3.0, 1, "0.3"},
+      {3e-7, 7, "0.0000003"},
+      {1234567.0, 0, "1234567"},
+      {-1e6, 0, "\u22121000000"},
+      {-0.5, 1, "\u22120.5"},
+      {-0.04, 1, "0"},
   };
   for (const Text_Case& c : cases) {
     EXPECT_EQ(tick_text(c.value, c.decimals), c.text) << c.value;

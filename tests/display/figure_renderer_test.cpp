@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "axis_ticks.h"
+#include "compute_pattern.h"
 #include "math_text.h"
 #include "pattern_figure.h"
 #include "pattern_fixtures.h"
+#include "save_figure.h"
 
 namespace orlenta {
 namespace {
@@ -39,6 +43,63 @@ Figure figure_with_range(double lo, double hi) {
   Figure figure;
   figure.range = Axis_Range{lo, hi};
   return figure;
+}
+
+// The font of an 8-point label at 100 dots per inch.
+QFont label_font_at_100_dpi() {
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setPixelSize(11);
+  return font;
+}
+
+// The saved area of the figure painted on white, its top-left corner at the image's origin.
+QImage render_saved_area(const Figure& figure, double dpi) {
+  const QRect area = saved_area(figure, dpi);
+  QImage image(area.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.translate(-area.topLeft());
+  paint_figure(painter, figure, dpi);
+  return image;
+}
+
+// Pixels darker than `level` in the part of `box` that lies inside the image.
+int dark_pixels(const QImage& image, const QRect& box, int level = 160) {
+  const QRect inside = box.intersected(image.rect());
+  int dark = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      dark += qGray(image.pixel(x, y)) < level ? 1 : 0;
+    }
+  }
+  return dark;
+}
+
+// An orthorhombic primitive crystal seen along [1 0 0] at 100 kV and 1 m, labels on.
+Parameter_State orthorhombic_state(double a_nm, double b_and_c_nm, int order) {
+  Parameter_State state;
+  state.System_No = 3;
+  state.bravais = 1;
+  state.a = Number::floating(a_nm);
+  state.b = Number::floating(b_and_c_nm);
+  state.c = Number::floating(b_and_c_nm);
+  state.alpha = Number::whole(90);
+  state.beta = Number::whole(90);
+  state.gamma = Number::whole(90);
+  state.incident_h = 1;
+  state.incident_k = 0;
+  state.incident_l = 0;
+  state.hkl_order = order;
+  state.midx = 1;
+  state.gl = 1;
+  state.extinct = 1;
+  return state;
+}
+
+Figure orthorhombic_figure(double a_nm, double b_and_c_nm, int order) {
+  Parameter_State state = orthorhombic_state(a_nm, b_and_c_nm, order);
+  const Diffraction_Result result = compute_pattern(state).result;
+  return build_pattern_figure(result, state);
 }
 
 TEST(Figure_Layout, Square_Plot_Area_Inside_The_Figure_At_Equal_Scale) {
@@ -304,7 +365,6 @@ TEST(Figure_Picture, Elements_That_Are_Not_Finite_Are_Skipped) {
   dirty.elements.push_back(Figure_Circle{1.0, 1.0, -25.0, 0.0});
   dirty.elements.push_back(Figure_Text{inf, 0.5, "$(1\\ 1\\ 0)$", 8.0, 0.0});
   dirty.elements.push_back(Figure_Text{1.0, 0.5, "$(1\\ 1\\ 0)$", nan, 0.0});
-  dirty.elements.push_back(Figure_Text{1.0, -1e12, "$(1\\ 1\\ 0)$", 8.0, 0.0});
   EXPECT_EQ(render(dirty, 100.0), render(clean, 100.0));
   EXPECT_EQ(drawn_bounds(dirty, 100.0), drawn_bounds(clean, 100.0));
 }
@@ -334,6 +394,259 @@ TEST(Figure_Picture, Resolution_That_Is_Not_Positive_Paints_Nothing) {
   EXPECT_EQ(image.pixel(5, 5), qRgb(255, 0, 0));
   EXPECT_TRUE(drawn_bounds(figure, -1.0).isEmpty());
 }
+
+TEST(Hanging_Labels, Labels_Far_Below_A_Real_Pattern_Are_Kept_In_The_Saved_Picture) {
+  // A thin cell along the beam makes the mean reciprocal length, and with it the label offset
+  // (4.98 mm), far larger than the view (+-0.37 mm).
+  const Figure figure = orthorhombic_figure(0.05, 10.0, 1);
+  const double dpi = 100.0;
+  const Figure_Layout layout = figure_layout(figure, dpi);
+  ASSERT_TRUE(layout.view.has_value());
+  const QRect area = saved_area(figure, dpi);
+  ASSERT_FALSE(area.isEmpty());
+  const QImage image = render_saved_area(figure, dpi);
+  const QFont font = label_font_at_100_dpi();
+  int labels = 0;
+  for (const Figure_Element& element : figure.elements) {
+    const auto* text = std::get_if<Figure_Text>(&element);
+    if (text == nullptr) {
+      continue;
+    }
+    ++labels;
+    ASSERT_LT(text->y, layout.view->lo - 4.0);
+    const QRectF box = layout_math_text(text->source, font)
+                           .bounds.translated(layout.to_device(text->x, text->y))
+                           .adjusted(-1.0, -1.0, 1.0, 1.0);
+    EXPECT_TRUE(QRectF(area).contains(box)) << text->source;
+    EXPECT_GT(dark_pixels(image, box.translated(-QPointF(area.topLeft())).toAlignedRect()), 10)
+        << text->source;
+  }
+  EXPECT_EQ(labels, 9);
+  // The picture grows to about 15000 pixels at 400 dpi: large, but written.
+  EXPECT_FALSE(saved_area(figure, 400.0).isEmpty());
+}
+
+class Far_Label : public ::testing::TestWithParam<double> {};
+
+TEST_P(Far_Label, Counts_In_The_Bounds_But_Only_What_Fits_Is_Painted) {
+  const double below_mm = GetParam();
+  Figure clean = figure_with_range(-10.0, 10.0);
+  clean.elements.push_back(Figure_Circle{1.0, 1.0, 25.0, 0.0});
+  clean.elements.push_back(Figure_Text{1.0, 0.5, "$(1\\ 1\\ 0)$", 8.0, 0.0});
+  Figure far = clean;
+  far.elements.push_back(Figure_Text{1.0, -below_mm, "$(\\overline{1}\\ 1\\ 0)$", 8.0, 0.0});
+  const double dpi = 100.0;
+  EXPECT_EQ(render(far, dpi), render(clean, dpi));
+  const double anchor_y = figure_layout(far, dpi).to_device(1.0, -below_mm).y();
+  EXPECT_GT(drawn_bounds(far, dpi).bottom(), anchor_y);
+  // Far beyond the largest raster image.
+  EXPECT_TRUE(saved_area(far, dpi).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, Far_Label, ::testing::Values(2e3, 2e6, 1e12),
+                         [](const ::testing::TestParamInfo<double>& row) {
+                           return "mm_" + std::to_string(static_cast<long long>(row.param));
+                         });
+
+// The first row at or below `from` with ink in columns [x0, x1], or -1.
+int first_ink_row(const QImage& image, int x0, int x1, int from, int level = 160) {
+  for (int y = from; y < image.height(); ++y) {
+    if (dark_pixels(image, QRect(QPoint(x0, y), QPoint(x1, y)), level) > 0) {
+      return y;
+    }
+  }
+  return -1;
+}
+
+// The first column at or left of `from` with ink in rows [y0, y1], or -1.
+int first_ink_column_leftwards(const QImage& image, int y0, int y1, int from, int level = 160) {
+  for (int x = from; x >= 0; --x) {
+    if (dark_pixels(image, QRect(QPoint(x, y0), QPoint(x, y1)), level) > 0) {
+      return x;
+    }
+  }
+  return -1;
+}
+
+// Tick numbers sit tick length + pad (7 points, 9.7 pixels at 100 dpi) beside the frame.
+constexpr double number_gap_at_100_dpi = 7.0 * 100.0 / 72.0;
+
+// Whether the first ink met going out from the frame, `distance` pixels from it, is that of a
+// number beside the axis; the side bearing of a digit such as 1 adds a few pixels.
+::testing::AssertionResult beside_the_axis(double distance) {
+  if (distance >= number_gap_at_100_dpi - 1.0 && distance <= number_gap_at_100_dpi + 5.0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "first ink " << distance << " pixels from the frame";
+}
+
+TEST(Tick_Numbers, Stay_At_The_Axis_When_The_Labels_Hang_Far_Below) {
+  const Figure figure = orthorhombic_figure(0.1, 5.0, 2);
+  const double dpi = 100.0;
+  const QImage image = render(figure, dpi);
+  const Figure_Layout layout = figure_layout(figure, dpi);
+  const QRectF& plot = layout.plot_area;
+  const Axis_Ticks ticks = nice_ticks(layout.view->lo, layout.view->hi);
+  ASSERT_GE(ticks.values.size(), 4u);
+  for (const double value : ticks.values) {
+    const int x = static_cast<int>(layout.to_device(value, 0.0).x());
+    const int row = first_ink_row(image, x - 8, x + 8, static_cast<int>(plot.bottom()) + 6);
+    EXPECT_TRUE(beside_the_axis(row - plot.bottom())) << value;
+    const int y = static_cast<int>(layout.to_device(0.0, value).y());
+    const int column =
+        first_ink_column_leftwards(image, y - 3, y + 3, static_cast<int>(plot.left()) - 6);
+    EXPECT_TRUE(beside_the_axis(plot.left() - column)) << value;
+  }
+}
+
+// Labels placed by hand beside the axes of a +-10 mm view at 100 dpi (23.5 pixels per mm).
+struct Crowding_Case {
+  const char* name;
+  double x;        // mm, of every label
+  double first_y;  // mm, of the top edge of the first label
+  double step_y;   // mm, from one label to the next one below it
+  int count;
+  bool moves_away;  // the numbers step past the labels rather than stay beside the axis
+};
+
+class Crowded_Numbers : public ::testing::TestWithParam<Crowding_Case> {
+ protected:
+  Figure figure() const {
+    const Crowding_Case& c = GetParam();
+    Figure figure = figure_with_range(-10.0, 10.0);
+    figure.elements.push_back(Figure_Circle{0.0, 0.0, 25.0, 0.0});
+    for (int i = 0; i < c.count; ++i) {
+      figure.elements.push_back(
+          Figure_Text{c.x, c.first_y - i * c.step_y, "$(1\\ \\overline{1}\\ 0)$", 8.0, 0.0});
+    }
+    return figure;
+  }
+  // The box of the last label, device units at 100 dpi.
+  QRectF last_label(const Figure_Layout& layout) const {
+    const Crowding_Case& c = GetParam();
+    return layout_math_text("$(1\\ \\overline{1}\\ 0)$", label_font_at_100_dpi())
+        .bounds.translated(layout.to_device(c.x, c.first_y - (c.count - 1) * c.step_y));
+  }
+};
+
+using Crowded_Bottom_Numbers = Crowded_Numbers;
+using Crowded_Left_Numbers = Crowded_Numbers;
+
+TEST_P(Crowded_Bottom_Numbers, Step_Down_Past_Labels_They_Meet_Within_The_Margin) {
+  const Figure figure = this->figure();
+  const double dpi = 100.0;
+  const QImage image = render(figure, dpi);
+  const Figure_Layout layout = figure_layout(figure, dpi);
+  const QRectF& plot = layout.plot_area;
+  // The numbers of one row move together; -5 lies clear of the labels.
+  const int x = static_cast<int>(layout.to_device(-5.0, 0.0).x());
+  const int row = first_ink_row(image, x - 10, x + 10, static_cast<int>(plot.bottom()) + 6);
+  ASSERT_GT(row, 0);
+  if (GetParam().moves_away) {
+    EXPECT_GT(row, last_label(layout).bottom());
+    EXPECT_LT(row, 6.0 * dpi - 10.0);
+  } else {
+    EXPECT_TRUE(beside_the_axis(row - plot.bottom()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Crowded_Bottom_Numbers,
+    ::testing::Values(
+        Crowding_Case{"Short_Stack_On_A_Number_Is_Stepped_Past", 0.0, -10.3, 0.6, 2, true},
+        Crowding_Case{"Stack_Beyond_The_Margin_Leaves_Them_At_The_Axis", 0.0, -10.3, 0.6, 9, false},
+        Crowding_Case{"Labels_Between_Two_Numbers_Leave_Them_At_The_Axis", -2.5, -10.3, 0.6, 2,
+                      false},
+        Crowding_Case{"Labels_Below_The_Numbers_Leave_Them_At_The_Axis", 0.0, -11.2, 0.6, 2,
+                      false}),
+    [](const ::testing::TestParamInfo<Crowding_Case>& row) { return std::string(row.param.name); });
+
+TEST_P(Crowded_Left_Numbers, Step_Left_Past_Labels_They_Meet_Within_The_Margin) {
+  const Figure figure = this->figure();
+  const double dpi = 100.0;
+  const QImage image = render(figure, dpi);
+  const Figure_Layout layout = figure_layout(figure, dpi);
+  const QRectF& plot = layout.plot_area;
+  // The numbers of one column move together; -5 lies clear of the labels.
+  const int y = static_cast<int>(layout.to_device(0.0, -5.0).y());
+  const int column =
+      first_ink_column_leftwards(image, y - 3, y + 3, static_cast<int>(plot.left()) - 6);
+  ASSERT_GT(column, 0);
+  if (GetParam().moves_away) {
+    EXPECT_LT(column, last_label(layout).left());
+  } else {
+    EXPECT_TRUE(beside_the_axis(plot.left() - column));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Crowded_Left_Numbers,
+    ::testing::Values(Crowding_Case{"Label_Over_A_Number_Is_Stepped_Past", -10.0, 0.2, 0.0, 1,
+                                    true},
+                      Crowding_Case{"Label_Between_Two_Numbers_Leaves_Them_At_The_Axis", -10.0, 2.8,
+                                    0.0, 1, false}),
+    [](const ::testing::TestParamInfo<Crowding_Case>& row) { return std::string(row.param.name); });
+
+// The darkest pixel of each row across the inner columns of a bar, from above the label's
+// top edge down to its baseline.
+std::vector<int> row_profile(const QImage& image, const QRectF& bar, double top, double bottom) {
+  std::vector<int> profile;
+  for (int y = static_cast<int>(std::floor(top)) - 2; y <= static_cast<int>(bottom); ++y) {
+    int darkest = 255;
+    for (int x = static_cast<int>(std::ceil(bar.left())) + 1;
+         x < static_cast<int>(std::floor(bar.right())); ++x) {
+      darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+    profile.push_back(darkest);
+  }
+  return profile;
+}
+
+struct Bar_Case {
+  const char* name;
+  double grey;
+  int bar_darker_than;  // the bar's row
+  int gap_lighter_than;
+};
+
+class Overbar_On_Screen : public ::testing::TestWithParam<Bar_Case> {};
+
+TEST_P(Overbar_On_Screen, Dark_Row_Above_The_Digit_With_A_Light_Row_Between) {
+  const Bar_Case& c = GetParam();
+  const double dpi = 100.0;
+  const char* source = "$(\\overline{4}\\ \\overline{1}\\ 0)$";
+  const Math_Text_Layout text = layout_math_text(source, label_font_at_100_dpi());
+  ASSERT_EQ(text.bars.size(), 2u);
+  // Labels at a quarter-pixel steps, so that every fraction of a pixel occurs.
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const double y_mm = 3.0 + quarter * 0.25 / 23.5;
+    Figure figure = figure_with_range(-10.0, 10.0);
+    figure.elements.push_back(Figure_Text{0.0, y_mm, source, 8.0, c.grey});
+    const QImage image = render(figure, dpi);
+    const QPointF anchor = figure_layout(figure, dpi).to_device(0.0, y_mm);
+    for (const QRectF& bar : text.bars) {
+      const QRectF placed = bar.translated(anchor);
+      const std::vector<int> profile =
+          row_profile(image, placed, anchor.y(), anchor.y() + text.pieces.front().origin.y());
+      const auto bar_row = std::find_if(profile.begin(), profile.end(),
+                                        [&](int v) { return v < c.bar_darker_than; });
+      ASSERT_NE(bar_row, profile.end()) << quarter;
+      const auto gap_row =
+          std::find_if(bar_row, profile.end(), [&](int v) { return v > c.gap_lighter_than; });
+      ASSERT_NE(gap_row, profile.end()) << quarter;
+      EXPECT_NE(std::find_if(gap_row, profile.end(), [&](int v) { return v < c.bar_darker_than; }),
+                profile.end())
+          << quarter << ": no digit below the bar";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, Overbar_On_Screen,
+                         ::testing::Values(Bar_Case{"Black", 0.0, 128, 200},
+                                           Bar_Case{"Grey", 0.7, 200, 230}),
+                         [](const ::testing::TestParamInfo<Bar_Case>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace orlenta

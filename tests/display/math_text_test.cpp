@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,45 @@ TEST(Layout_Math_Text, Bar_Spans_The_Whole_Group_Above_The_Digits) {
   const double digit_top = baseline + metrics.tightBoundingRect(QStringLiteral("10")).top();
   EXPECT_LT(layout.bars[0].bottom(), digit_top);
 }
+
+// The top of the digits below the baseline origin of a layout's first piece.
+double digit_top(const Math_Text_Layout& layout, const QFont& font) {
+  return layout.pieces.front().origin.y() +
+         measure_text(font, QStringLiteral("0123456789")).ink.top();
+}
+
+class Small_Type_Bar : public ::testing::TestWithParam<int> {};
+
+TEST_P(Small_Type_Bar, Covers_Whole_Pixels_With_A_Clear_Pixel_Above_The_Digits) {
+  const QFont font = label_font(GetParam());
+  const Math_Text_Layout layout = layout_math_text("$(\\overline{4}\\ \\overline{1}\\ 0)$", font);
+  ASSERT_EQ(layout.bars.size(), 2u);
+  for (const QRectF& bar : layout.bars) {
+    EXPECT_GE(bar.height(), 1.0);
+    EXPECT_EQ(bar.top(), std::round(bar.top()));
+    EXPECT_EQ(bar.bottom(), std::round(bar.bottom()));
+    EXPECT_GE(bar.top(), 0.0);
+    // Digit ink starts a whole pixel below the bar, so a light row parts them.
+    EXPECT_GE(digit_top(layout, font), bar.bottom() + 1.0);
+  }
+}
+
+// 8-point labels at 100 and 200 dpi, and 10 points at 100 dpi.
+INSTANTIATE_TEST_SUITE_P(Pixel_Sizes, Small_Type_Bar, ::testing::Values(11, 14, 22));
+
+class Large_Type_Bar : public ::testing::TestWithParam<int> {};
+
+TEST_P(Large_Type_Bar, Keeps_Its_Proportions_Of_The_Em) {
+  const QFont font = label_font(GetParam());
+  const double em = GetParam();
+  const Math_Text_Layout layout = layout_math_text("$\\overline{10}$", font);
+  ASSERT_EQ(layout.bars.size(), 1u);
+  EXPECT_NEAR(layout.bars[0].height(), 0.07 * em, 1e-9);
+  EXPECT_NEAR(digit_top(layout, font) - layout.bars[0].bottom(), 0.08 * em, 1e-9);
+}
+
+// 8-point labels at 400 dpi and larger type.
+INSTANTIATE_TEST_SUITE_P(Pixel_Sizes, Large_Type_Bar, ::testing::Values(44, 100));
 
 TEST(Layout_Math_Text, Labels_With_And_Without_Bars_Share_The_Baseline) {
   const QFont font = label_font(11);
