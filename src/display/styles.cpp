@@ -57,7 +57,12 @@ QString style_sheet(const char* widget_class, const Style_Row& row) {
   } else if (QString(widget_class) == "QLineEdit") {
     sheet += QString(" border: 1px solid #c8a0a0; padding: 0px %1px;").arg(box_padding_px - 1);
   }
-  return sheet + " }";
+  sheet += " }";
+  if (QString(widget_class) == "QPushButton") {
+    // A press shows, as the sunken relief of a classic button would.
+    sheet += " QPushButton:pressed { background-color: #6ad98a; border-style: inset; }";
+  }
+  return sheet;
 }
 
 }  // namespace
