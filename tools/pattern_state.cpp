@@ -1,0 +1,247 @@
+#include "pattern_state.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lattice_choice.h"
+#include "name_setting.h"
+#include "number_text.h"
+#include "parameter_acceptance.h"
+
+namespace orlenta {
+
+namespace {
+
+struct Codes {
+  Whole system_no = 1;
+  Whole bravais = 1;
+};
+
+std::string system_label(Whole system_no) {
+  return std::string(*system_name(system_no));
+}
+
+Codes parse_codes(const Option_Values& given, const Parameter_State& defaults) {
+  Codes codes{defaults.System_No, defaults.bravais};
+  const std::string* system_text = find_option(given, "system");
+  if (system_text) {
+    const auto system_no = parse_system(*system_text);
+    if (!system_no) {
+      throw Cli_Error(option_error(
+          "system", *system_text,
+          "not a lattice system (1..7, or triclinic, monoclinic, orthorhombic, square or "
+          "tetragonal, trigonal, hexagonal, cubic)"));
+    }
+    codes.system_no = *system_no;
+    codes.bravais = offered_lattices(codes.system_no).front();
+  }
+  const std::string* lattice_text = find_option(given, "lattice");
+  if (!lattice_text) {
+    return codes;
+  }
+  const auto lattice = parse_lattice(*lattice_text);
+  if (!lattice) {
+    throw Cli_Error(option_error(
+        "lattice", *lattice_text,
+        "not a lattice (1..6, 8, a letter P, I, A, B, C, F, R, H, or a lattice name)"));
+  }
+  const auto offered = offered_lattices(codes.system_no);
+  const bool is_offered = std::find(offered.begin(), offered.end(), lattice->code) != offered.end();
+  constexpr Whole trigonal = 5;
+  if (!is_offered || (lattice->rhombohedral && codes.system_no != trigonal)) {
+    throw Cli_Error(option_error("lattice", *lattice_text,
+                                 "not offered by the " + system_label(codes.system_no) +
+                                     " system, which offers " +
+                                     offered_lattices_text(codes.system_no)));
+  }
+  codes.bravais = lattice->code;
+  return codes;
+}
+
+struct Entry_Option {
+  Entry entry;
+  std::string_view option;
+};
+
+constexpr std::array<Entry_Option, 13> entry_options{{
+    {Entry::a, "a"},
+    {Entry::b, "b"},
+    {Entry::c, "c"},
+    {Entry::alpha, "alpha"},
+    {Entry::beta, "beta"},
+    {Entry::gamma, "gamma"},
+    {Entry::incident_h, "zone"},
+    {Entry::incident_k, "zone"},
+    {Entry::incident_l, "zone"},
+    {Entry::accvolt, "voltage"},
+    {Entry::cameraC, "camera"},
+    {Entry::spotD, "deviation"},
+    {Entry::order, "order"},
+}};
+
+// The lattice constants a..gamma lead the table.
+constexpr auto constant_options = std::span<const Entry_Option>(entry_options).first<6>();
+
+std::string_view option_of(Entry entry) {
+  for (const auto& row : entry_options) {
+    if (row.entry == entry) {
+      return row.option;
+    }
+  }
+  return {};
+}
+
+// The text of a field's default value, as an entry pre-filled with it would show.
+std::string default_text(const Parameter_State& defaults, Entry entry) {
+  switch (entry) {
+    case Entry::a:
+      return field_text(defaults.a);
+    case Entry::b:
+      return field_text(defaults.b);
+    case Entry::c:
+      return field_text(defaults.c);
+    case Entry::alpha:
+      return field_text(defaults.alpha);
+    case Entry::beta:
+      return field_text(defaults.beta);
+    case Entry::gamma:
+      return field_text(defaults.gamma);
+    case Entry::incident_h:
+      return field_text(defaults.incident_h);
+    case Entry::incident_k:
+      return field_text(defaults.incident_k);
+    case Entry::incident_l:
+      return field_text(defaults.incident_l);
+    case Entry::accvolt:
+      return field_text(defaults.accvolt);
+    case Entry::cameraC:
+      return field_text(defaults.cameraC);
+    case Entry::spotD:
+      return field_text(defaults.spotD);
+    case Entry::order:
+      return field_text(defaults.hkl_order);
+  }
+  return {};
+}
+
+// What each entry of the form would hold: the option's text, or the default value's text.
+using Entry_Texts = std::map<Entry, std::string>;
+
+Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defaults) {
+  Entry_Texts texts;
+  for (const auto& row : entry_options) {
+    texts[row.entry] = default_text(defaults, row.entry);
+  }
+  for (const auto& row : entry_options) {
+    const std::string* text = find_option(given, row.option);
+    if (text && row.option != "zone") {
+      texts[row.entry] = *text;
+    }
+  }
+  if (const std::string* zone = find_option(given, "zone")) {
+    std::vector<std::string> pieces(1);
+    for (const char ch : *zone) {
+      if (ch == ',') {
+        pieces.emplace_back();
+      } else {
+        pieces.back() += ch;
+      }
+    }
+    if (pieces.size() != 3) {
+      throw Cli_Error(
+          option_error("zone", *zone, "expected three whole numbers H,K,L separated by commas"));
+    }
+    texts[Entry::incident_h] = pieces[0];
+    texts[Entry::incident_k] = pieces[1];
+    texts[Entry::incident_l] = pieces[2];
+  }
+  return texts;
+}
+
+bool is_angle(Entry constant) {
+  return constant == Entry::alpha || constant == Entry::beta || constant == Entry::gamma;
+}
+
+// A lattice constant given as an option must be one that RUN reads for these codes. The
+// acceptance itself tells which it reads: a trial run on a scratch state with the default texts
+// records the entries it asks for. Of the others, a fixed one comes out as a whole number
+// (90, 120), a tied one as a copy of a or alpha.
+void refuse_fixed_constants(const Option_Values& given, const Codes& codes,
+                            const Parameter_State& defaults) {
+  Parameter_State scratch = defaults;
+  scratch.System_No = codes.system_no;
+  scratch.bravais = codes.bravais;
+  std::vector<Entry> read;
+  accept_lattice_constants(scratch, [&](Entry entry) -> std::optional<std::string> {
+    read.push_back(entry);
+    return default_text(defaults, entry);
+  });
+
+  std::string lattice = system_label(codes.system_no) + " system";
+  if (offered_lattices(codes.system_no).size() > 1) {
+    lattice += " (" + std::string(*lattice_name(codes.bravais)) + ")";
+  }
+  for (const auto& row : constant_options) {
+    const std::string* text = find_option(given, row.option);
+    if (!text || std::find(read.begin(), read.end(), row.entry) != read.end()) {
+      continue;
+    }
+    const Number& value = lattice_constant(scratch, row.entry);
+    const std::string name(row.option);
+    std::string rule;
+    if (value.is_whole()) {
+      rule = "the " + lattice + " fixes " + name + " at " + field_text(value) +
+             (is_angle(row.entry) ? " degrees" : " nm");
+    } else {
+      rule = "the " + lattice + " ties " + name + " to " + (is_angle(row.entry) ? "alpha" : "a");
+    }
+    throw Cli_Error(option_error(row.option, *text, rule));
+  }
+}
+
+std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Values& given,
+                            const Entry_Texts& texts) {
+  const std::string rule = outcome.reason.empty() ? "out of range" : outcome.reason;
+  if (!outcome.entry) {
+    return rule;
+  }
+  const std::string_view option = option_of(*outcome.entry);
+  if (const std::string* text = find_option(given, option)) {
+    return option_error(option, *text, rule);
+  }
+  std::string value = texts.at(*outcome.entry);
+  if (option == "zone") {
+    value = texts.at(Entry::incident_h) + "," + texts.at(Entry::incident_k) + "," +
+            texts.at(Entry::incident_l);
+  }
+  return default_option_error(option, value, rule);
+}
+
+}  // namespace
+
+Parameter_State state_from_options(const Option_Values& given) {
+  const Parameter_State defaults;
+  Parameter_State state = defaults;
+  if (!has_parameter_option(given)) {
+    return state;
+  }
+  const Codes codes = parse_codes(given, defaults);
+  state.System_No = codes.system_no;
+  state.bravais = codes.bravais;
+  refuse_fixed_constants(given, codes, defaults);
+  const Entry_Texts texts = entry_texts(given, defaults);
+  const Acceptance_Outcome outcome = accept_parameters(
+      state, [&](Entry entry) -> std::optional<std::string> { return texts.at(entry); });
+  if (outcome.kind != Acceptance_Outcome::Kind::Accepted) {
+    throw Cli_Error(outcome_message(outcome, given, texts));
+  }
+  return state;
+}
+
+}  // namespace orlenta

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "parameter_state.h"
+#include "pattern_options.h"
+
+namespace orlenta {
+
+// The state as RUN would leave it: codes from the options, every value the system reads taken as
+// text through the acceptance. Without any parameter option the defaults stand as they are, the
+// state the desktop program computes when its input window is closed at once. Throws Cli_Error
+// for a value that RUN would refuse or a lattice constant that the system fixes or ties.
+Parameter_State state_from_options(const Option_Values& given);
+
+}  // namespace orlenta
