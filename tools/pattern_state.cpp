@@ -13,6 +13,7 @@
 #include "name_setting.h"
 #include "number_text.h"
 #include "parameter_acceptance.h"
+#include "stored_texts.h"
 
 namespace orlenta {
 
@@ -97,46 +98,13 @@ std::string_view option_of(Entry entry) {
   return {};
 }
 
-// The text of a field's default value, as an entry pre-filled with it would show.
-std::string default_text(const Parameter_State& defaults, Entry entry) {
-  switch (entry) {
-    case Entry::a:
-      return field_text(defaults.a);
-    case Entry::b:
-      return field_text(defaults.b);
-    case Entry::c:
-      return field_text(defaults.c);
-    case Entry::alpha:
-      return field_text(defaults.alpha);
-    case Entry::beta:
-      return field_text(defaults.beta);
-    case Entry::gamma:
-      return field_text(defaults.gamma);
-    case Entry::incident_h:
-      return field_text(defaults.incident_h);
-    case Entry::incident_k:
-      return field_text(defaults.incident_k);
-    case Entry::incident_l:
-      return field_text(defaults.incident_l);
-    case Entry::accvolt:
-      return field_text(defaults.accvolt);
-    case Entry::cameraC:
-      return field_text(defaults.cameraC);
-    case Entry::spotD:
-      return field_text(defaults.spotD);
-    case Entry::order:
-      return field_text(defaults.hkl_order);
-  }
-  return {};
-}
-
 // What each entry of the form would hold: the option's text, or the default value's text.
 using Entry_Texts = std::map<Entry, std::string>;
 
 Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defaults) {
   Entry_Texts texts;
   for (const auto& row : entry_options) {
-    texts[row.entry] = default_text(defaults, row.entry);
+    texts[row.entry] = stored_texts(defaults, row.entry).value;
   }
   for (const auto& row : entry_options) {
     const std::string* text = find_option(given, row.option);
@@ -180,7 +148,7 @@ void refuse_fixed_constants(const Option_Values& given, const Codes& codes,
   std::vector<Entry> read;
   accept_lattice_constants(scratch, [&](Entry entry) -> std::optional<std::string> {
     read.push_back(entry);
-    return default_text(defaults, entry);
+    return stored_texts(defaults, entry).value;
   });
 
   std::string lattice = system_label(codes.system_no) + " system";

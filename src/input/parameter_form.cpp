@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "number_text.h"
+#include "stored_texts.h"
 #include "styles.h"
 
 namespace orlenta {
@@ -84,38 +84,6 @@ std::optional<Row_Looks> looks_of(Whole system_no, Whole bravais) {
   }
 }
 
-std::string last_text(const Parameter_State& state, Entry entry) {
-  switch (entry) {
-    case Entry::a:
-      return field_text(state.a_last);
-    case Entry::b:
-      return field_text(state.b_last);
-    case Entry::c:
-      return field_text(state.c_last);
-    case Entry::alpha:
-      return field_text(state.alpha_last);
-    case Entry::beta:
-      return field_text(state.beta_last);
-    case Entry::gamma:
-      return field_text(state.gamma_last);
-    case Entry::incident_h:
-      return field_text(state.incident_h_last);
-    case Entry::incident_k:
-      return field_text(state.incident_k_last);
-    case Entry::incident_l:
-      return field_text(state.incident_l_last);
-    case Entry::accvolt:
-      return field_text(state.accvolt_last);
-    case Entry::cameraC:
-      return field_text(state.cameraC_last);
-    case Entry::spotD:
-      return field_text(state.spotD_last);
-    case Entry::order:
-      return field_text(state.hkl_order_last);
-  }
-  return {};
-}
-
 // The beam, voltage, camera, deviation and order rows, in making order.
 struct Common_Widget {
   Style style;
@@ -189,7 +157,8 @@ void Parameter_Form::build_lattice_rows(QWidget* window, const Parameter_State& 
                              QString::fromUtf8(slot.caption), look.caption_chars, slot.caption_x,
                              slot.y));
     if (look.fixed == nullptr) {
-      place_entry_of(window, slot.entry, 7, slot.value_x, slot.y, last_text(state, slot.entry));
+      place_entry_of(window, slot.entry, 7, slot.value_x, slot.y,
+                     stored_texts(state, slot.entry).last);
     } else {
       widgets_.add(place_label(window, slot.fixed_name, Style::Fixed, QString::fromUtf8(look.fixed),
                                8, slot.value_x, slot.y));
@@ -204,7 +173,8 @@ void Parameter_Form::build_lattice_rows(QWidget* window, const Parameter_State& 
 void Parameter_Form::build_common_rows(QWidget* window, const Parameter_State& state) {
   for (const Common_Widget& row : common_widgets) {
     if (row.entry) {
-      place_entry_of(window, *row.entry, row.chars, row.x, row.y, last_text(state, *row.entry));
+      place_entry_of(window, *row.entry, row.chars, row.x, row.y,
+                     stored_texts(state, *row.entry).last);
     } else {
       widgets_.add(place_label(window, row.name, row.style, row.text, row.chars, row.x, row.y));
     }
