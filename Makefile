@@ -19,13 +19,13 @@ build-test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 run: build-run
-	$(RUN_DIR)/orlenta
+	$(RUN_DIR)/bin/orlenta
 
 test: build-test
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build-run
-	$(RUN_DIR)/bench/orlenta_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(RUN_DIR)/bin/orlenta_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

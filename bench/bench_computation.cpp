@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "compute_pattern.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "physics/compute_pattern.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "compute_pattern.h"
-#include "figure_renderer.h"
-#include "parameter_state.h"
-#include "pattern_figure.h"
-#include "save_figure.h"
+#include "control/parameter_state.h"
+#include "display/figure_renderer.h"
+#include "display/pattern_figure.h"
+#include "display/save_figure.h"
+#include "physics/compute_pattern.h"
 
 namespace {
 

@@ -10,4 +10,4 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DORLENTA_BUILD_BENCHMARKS=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target orlenta-screenshots
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/tools/orlenta-screenshots" "$root/docs"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/bin/orlenta-screenshots" "$root/docs"

@@ -1,10 +1,10 @@
-#include "lattice_choice.h"
+#include "tools/lattice_choice.h"
 
 #include <array>
 #include <cctype>
 
-#include "name_setting.h"
-#include "text_to_number.h"
+#include "control/name_setting.h"
+#include "control/text_to_number.h"
 
 namespace orlenta {
 

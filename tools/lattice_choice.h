@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "number.h"
+#include "control/number.h"
 
 namespace orlenta {
 

@@ -10,12 +10,12 @@
 #include <clocale>
 #include <cstdio>
 
-#include "compute_pattern.h"
-#include "dialogs.h"
-#include "input_window.h"
-#include "name_setting.h"
-#include "output_window.h"
-#include "parameter_state.h"
+#include "control/name_setting.h"
+#include "control/parameter_state.h"
+#include "display/output_window.h"
+#include "input/input_window.h"
+#include "physics/compute_pattern.h"
+#include "widgets/dialogs.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "pattern_cli.h"
+#include "tools/pattern_cli.h"
 
 #include <sstream>
 
-#include "compute_pattern.h"
-#include "name_setting.h"
-#include "parameter_state.h"
-#include "pattern_figure.h"
-#include "pattern_image.h"
-#include "pattern_options.h"
-#include "pattern_report.h"
-#include "pattern_state.h"
+#include "control/name_setting.h"
+#include "control/parameter_state.h"
+#include "display/pattern_figure.h"
+#include "physics/compute_pattern.h"
+#include "tools/pattern_image.h"
+#include "tools/pattern_options.h"
+#include "tools/pattern_report.h"
+#include "tools/pattern_state.h"
 
 namespace orlenta {
 

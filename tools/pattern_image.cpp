@@ -1,4 +1,4 @@
-#include "pattern_image.h"
+#include "tools/pattern_image.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -6,8 +6,8 @@
 #include <clocale>
 #include <memory>
 
-#include "pattern_options.h"
-#include "save_figure.h"
+#include "display/save_figure.h"
+#include "tools/pattern_options.h"
 
 namespace orlenta {
 

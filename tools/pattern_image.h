@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "figure.h"
-#include "number.h"
+#include "control/number.h"
+#include "display/figure.h"
 
 namespace orlenta {
 

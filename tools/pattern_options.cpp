@@ -1,4 +1,4 @@
-#include "pattern_options.h"
+#include "tools/pattern_options.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -7,8 +7,8 @@
 #include <cctype>
 #include <span>
 
-#include "number_text.h"
-#include "text_to_number.h"
+#include "control/number_text.h"
+#include "control/text_to_number.h"
 
 namespace orlenta {
 

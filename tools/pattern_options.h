@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "number.h"
+#include "control/number.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "pattern_report.h"
+#include "tools/pattern_report.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "number_text.h"
-#include "pattern_figure.h"
-#include "plane_spacing.h"
+#include "control/number_text.h"
+#include "display/pattern_figure.h"
+#include "physics/plane_spacing.h"
 
 namespace orlenta {
 

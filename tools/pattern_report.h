@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "compute_pattern.h"
-#include "figure.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "display/figure.h"
+#include "physics/compute_pattern.h"
 
 namespace orlenta {
 

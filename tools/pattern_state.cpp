@@ -1,4 +1,4 @@
-#include "pattern_state.h"
+#include "tools/pattern_state.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "lattice_choice.h"
-#include "name_setting.h"
-#include "number_text.h"
-#include "parameter_acceptance.h"
-#include "stored_texts.h"
+#include "control/name_setting.h"
+#include "control/number_text.h"
+#include "control/parameter_acceptance.h"
+#include "control/stored_texts.h"
+#include "tools/lattice_choice.h"
 
 namespace orlenta {
 

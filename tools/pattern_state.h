@@ -1,7 +1,7 @@
 #pragma once
 
-#include "parameter_state.h"
-#include "pattern_options.h"
+#include "control/parameter_state.h"
+#include "tools/pattern_options.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "cell_admission.h"
+#include "control/cell_admission.h"
 
 #include <cmath>
 #include <numbers>

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "number.h"
-#include "parameter_state.h"
+#include "control/number.h"
+#include "control/parameter_state.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "parameter_acceptance.h"
+#include "control/parameter_acceptance.h"
 
 #include <array>
 #include <cstddef>
@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "cell_admission.h"
-#include "number_text.h"
-#include "text_to_number.h"
+#include "control/cell_admission.h"
+#include "control/number_text.h"
+#include "control/text_to_number.h"
 
 namespace orlenta {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "parameter_state.h"
+#include "control/parameter_state.h"
 
 namespace orlenta {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "number.h"
+#include "control/number.h"
 
 namespace orlenta {
 

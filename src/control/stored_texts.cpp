@@ -1,6 +1,6 @@
-#include "stored_texts.h"
+#include "control/stored_texts.h"
 
-#include "number_text.h"
+#include "control/number_text.h"
 
 namespace orlenta {
 

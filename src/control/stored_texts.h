@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "parameter_acceptance.h"
-#include "parameter_state.h"
+#include "control/parameter_acceptance.h"
+#include "control/parameter_state.h"
 
 namespace orlenta {
 

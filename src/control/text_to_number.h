@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "number.h"
+#include "control/number.h"
 
 namespace orlenta {
 

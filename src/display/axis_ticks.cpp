@@ -1,4 +1,4 @@
-#include "axis_ticks.h"
+#include "display/axis_ticks.h"
 
 #include <charconv>
 #include <cmath>

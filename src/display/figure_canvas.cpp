@@ -1,10 +1,10 @@
-#include "figure_canvas.h"
+#include "display/figure_canvas.h"
 
 #include <QPainter>
 #include <cmath>
 #include <utility>
 
-#include "figure_renderer.h"
+#include "display/figure_renderer.h"
 
 namespace orlenta {
 

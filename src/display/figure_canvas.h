@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "figure.h"
+#include "display/figure.h"
 
 namespace orlenta {
 

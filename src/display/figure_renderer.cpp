@@ -1,4 +1,4 @@
-#include "figure_renderer.h"
+#include "display/figure_renderer.h"
 
 #include <QColor>
 #include <QFont>
@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "axis_ticks.h"
-#include "math_text.h"
+#include "display/axis_ticks.h"
+#include "display/math_text.h"
 
 namespace orlenta {
 

@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <optional>
 
-#include "figure.h"
+#include "display/figure.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "output_window.h"
+#include "display/output_window.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <string>
 
-#include "figure_canvas.h"
-#include "number_text.h"
-#include "pattern_figure.h"
-#include "save_figure.h"
-#include "styles.h"
+#include "control/number_text.h"
+#include "display/figure_canvas.h"
+#include "display/pattern_figure.h"
+#include "display/save_figure.h"
+#include "widgets/styles.h"
 
 namespace orlenta {
 namespace {

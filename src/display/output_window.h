@@ -3,10 +3,10 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "dialogs.h"
-#include "diffraction_result.h"
-#include "figure.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "display/figure.h"
+#include "physics/diffraction_result.h"
+#include "widgets/dialogs.h"
 
 class QCloseEvent;
 

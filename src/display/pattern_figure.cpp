@@ -1,4 +1,4 @@
-#include "pattern_figure.h"
+#include "display/pattern_figure.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "diffraction_result.h"
-#include "figure.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "display/figure.h"
+#include "physics/diffraction_result.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "save_figure.h"
+#include "display/save_figure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <optional>
 
-#include "figure_renderer.h"
+#include "display/figure_renderer.h"
 
 namespace orlenta {
 

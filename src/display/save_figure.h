@@ -3,7 +3,7 @@
 #include <QRect>
 #include <QString>
 
-#include "figure.h"
+#include "display/figure.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "bravais_stage.h"
+#include "input/bravais_stage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "styles.h"
+#include "widgets/styles.h"
 
 namespace orlenta {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "int_selection.h"
-#include "number.h"
-#include "widget_group.h"
+#include "control/number.h"
+#include "input/int_selection.h"
+#include "input/widget_group.h"
 
 class QPushButton;
 class QWidget;

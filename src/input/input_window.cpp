@@ -1,4 +1,4 @@
-#include "input_window.h"
+#include "input/input_window.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -7,8 +7,8 @@
 #include <array>
 #include <iostream>
 
-#include "parameter_acceptance.h"
-#include "styles.h"
+#include "control/parameter_acceptance.h"
+#include "widgets/styles.h"
 
 namespace orlenta {
 namespace {

@@ -3,11 +3,11 @@
 #include <QWidget>
 #include <memory>
 
-#include "bravais_stage.h"
-#include "dialogs.h"
-#include "int_selection.h"
-#include "parameter_form.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "input/bravais_stage.h"
+#include "input/int_selection.h"
+#include "input/parameter_form.h"
+#include "widgets/dialogs.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "int_selection.h"
+#include "input/int_selection.h"
 
 #include <QRadioButton>
 

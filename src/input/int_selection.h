@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "number.h"
+#include "control/number.h"
 
 class QRadioButton;
 

@@ -1,12 +1,12 @@
-#include "parameter_form.h"
+#include "input/parameter_form.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "stored_texts.h"
-#include "styles.h"
+#include "control/stored_texts.h"
+#include "widgets/styles.h"
 
 namespace orlenta {
 namespace {

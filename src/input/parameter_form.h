@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "int_selection.h"
-#include "parameter_acceptance.h"
-#include "parameter_state.h"
-#include "widget_group.h"
+#include "control/parameter_acceptance.h"
+#include "control/parameter_state.h"
+#include "input/int_selection.h"
+#include "input/widget_group.h"
 
 class QLineEdit;
 class QPushButton;

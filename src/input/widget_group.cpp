@@ -1,4 +1,4 @@
-#include "widget_group.h"
+#include "input/widget_group.h"
 
 namespace orlenta {
 

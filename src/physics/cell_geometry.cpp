@@ -1,11 +1,11 @@
-#include "cell_geometry.h"
+#include "physics/cell_geometry.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "cell_admission.h"
-#include "electron_wavelength.h"
-#include "snap_component.h"
+#include "control/cell_admission.h"
+#include "physics/electron_wavelength.h"
+#include "physics/snap_component.h"
 
 namespace orlenta {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameter_state.h"
+#include "control/parameter_state.h"
 
 namespace orlenta {
 

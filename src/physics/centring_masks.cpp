@@ -1,4 +1,4 @@
-#include "centring_masks.h"
+#include "physics/centring_masks.h"
 
 namespace orlenta {
 

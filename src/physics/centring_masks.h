@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diffraction_result.h"
-#include "number.h"
+#include "control/number.h"
+#include "physics/diffraction_result.h"
 
 namespace orlenta {
 

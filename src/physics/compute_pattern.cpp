@@ -1,11 +1,11 @@
-#include "compute_pattern.h"
+#include "physics/compute_pattern.h"
 
 #include <cmath>
 #include <utility>
 
-#include "pattern_refusal.h"
-#include "reciprocal_grid.h"
-#include "split_by_centring.h"
+#include "physics/pattern_refusal.h"
+#include "physics/reciprocal_grid.h"
+#include "physics/split_by_centring.h"
 
 namespace orlenta {
 

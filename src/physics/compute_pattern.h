@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cell_geometry.h"
-#include "diffraction_result.h"
-#include "parameter_state.h"
-#include "plane_spacing.h"
+#include "control/parameter_state.h"
+#include "physics/cell_geometry.h"
+#include "physics/diffraction_result.h"
+#include "physics/plane_spacing.h"
 
 namespace orlenta {
 

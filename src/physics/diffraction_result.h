@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "number.h"
+#include "control/number.h"
 
 namespace orlenta {
 

@@ -1,9 +1,9 @@
-#include "pattern_refusal.h"
+#include "physics/pattern_refusal.h"
 
 #include <cmath>
 #include <initializer_list>
 
-#include "cell_admission.h"
+#include "control/cell_admission.h"
 
 namespace orlenta {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "cell_geometry.h"
-#include "diffraction_result.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "physics/cell_geometry.h"
+#include "physics/diffraction_result.h"
 
 namespace orlenta {
 

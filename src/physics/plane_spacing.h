@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cell_geometry.h"
+#include "physics/cell_geometry.h"
 
 namespace orlenta {
 

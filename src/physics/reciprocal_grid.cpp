@@ -1,4 +1,4 @@
-#include "reciprocal_grid.h"
+#include "physics/reciprocal_grid.h"
 
 #include <cmath>
 #include <cstddef>

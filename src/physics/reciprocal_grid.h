@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cell_geometry.h"
-#include "diffraction_result.h"
-#include "number.h"
+#include "control/number.h"
+#include "physics/cell_geometry.h"
+#include "physics/diffraction_result.h"
 
 namespace orlenta {
 

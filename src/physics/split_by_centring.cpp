@@ -1,9 +1,9 @@
-#include "split_by_centring.h"
+#include "physics/split_by_centring.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "centring_masks.h"
+#include "physics/centring_masks.h"
 
 namespace orlenta {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "diffraction_result.h"
-#include "number.h"
+#include "control/number.h"
+#include "physics/diffraction_result.h"
 
 namespace orlenta {
 

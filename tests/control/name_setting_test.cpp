@@ -1,4 +1,4 @@
-#include "name_setting.h"
+#include "control/name_setting.h"
 
 #include <gtest/gtest.h>
 

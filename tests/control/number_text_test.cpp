@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "control/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <ostream>
 #include <random>
 
-#include "text_to_number.h"
+#include "control/text_to_number.h"
 
 namespace orlenta {
 namespace {

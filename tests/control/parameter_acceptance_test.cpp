@@ -1,4 +1,4 @@
-#include "parameter_acceptance.h"
+#include "control/parameter_acceptance.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "number_text.h"
+#include "control/number_text.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "parameter_state.h"
+#include "control/parameter_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text_to_number.h"
+#include "control/text_to_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "figure_renderer.h"
+#include "display/figure_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "axis_ticks.h"
-#include "compute_pattern.h"
-#include "math_text.h"
-#include "pattern_figure.h"
+#include "display/axis_ticks.h"
+#include "display/math_text.h"
+#include "display/pattern_figure.h"
+#include "display/save_figure.h"
 #include "pattern_fixtures.h"
-#include "save_figure.h"
+#include "physics/compute_pattern.h"
 
 namespace orlenta {
 namespace {

@@ -1,4 +1,4 @@
-#include "math_text.h"
+#include "display/math_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output_window.h"
+#include "display/output_window.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "compute_pattern.h"
-#include "figure_canvas.h"
-#include "figure_renderer.h"
-#include "name_setting.h"
-#include "pattern_figure.h"
-#include "save_figure.h"
-#include "styles.h"
+#include "control/name_setting.h"
+#include "display/figure_canvas.h"
+#include "display/figure_renderer.h"
+#include "display/pattern_figure.h"
+#include "display/save_figure.h"
+#include "physics/compute_pattern.h"
 #include "table_rows.h"
+#include "widgets/styles.h"
 
 namespace orlenta {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diffraction_result.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "physics/diffraction_result.h"
 
 namespace orlenta::test {
 

@@ -1,4 +1,4 @@
-#include "save_figure.h"
+#include "display/save_figure.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <cmath>
 #include <string>
 
-#include "figure_renderer.h"
-#include "pattern_figure.h"
+#include "display/figure_renderer.h"
+#include "display/pattern_figure.h"
 #include "pattern_fixtures.h"
 
 namespace orlenta {

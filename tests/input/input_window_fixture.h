@@ -11,9 +11,9 @@
 #include <QWindow>
 #include <string>
 
-#include "dialogs.h"
-#include "input_window.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "input/input_window.h"
+#include "widgets/dialogs.h"
 
 namespace orlenta::test {
 

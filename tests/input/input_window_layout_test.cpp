@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "input_window_fixture.h"
-#include "styles.h"
+#include "widgets/styles.h"
 
 namespace orlenta::test {
 namespace {

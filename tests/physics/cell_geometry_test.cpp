@@ -1,4 +1,4 @@
-#include "cell_geometry.h"
+#include "physics/cell_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "approx.h"
-#include "electron_wavelength.h"
-#include "snap_component.h"
+#include "physics/electron_wavelength.h"
+#include "physics/snap_component.h"
 #include "test_states.h"
 
 namespace orlenta {

@@ -1,4 +1,4 @@
-#include "compute_pattern.h"
+#include "physics/compute_pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "electron_wavelength.h"
+#include "physics/electron_wavelength.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plane_spacing.h"
+#include "physics/plane_spacing.h"
 
 #include <gtest/gtest.h>
 

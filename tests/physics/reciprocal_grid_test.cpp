@@ -1,4 +1,4 @@
-#include "reciprocal_grid.h"
+#include "physics/reciprocal_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "approx.h"
-#include "cell_geometry.h"
+#include "physics/cell_geometry.h"
 #include "symmetry_check.h"
 #include "test_states.h"
 

@@ -1,11 +1,11 @@
-#include "split_by_centring.h"
+#include "physics/split_by_centring.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "centring_masks.h"
+#include "physics/centring_masks.h"
 
 namespace orlenta {
 namespace {

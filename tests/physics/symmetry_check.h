@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "diffraction_result.h"
+#include "physics/diffraction_result.h"
 
 namespace orlenta::test {
 

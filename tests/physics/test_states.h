@@ -1,7 +1,7 @@
 #pragma once
 
-#include "number.h"
-#include "parameter_state.h"
+#include "control/number.h"
+#include "control/parameter_state.h"
 
 namespace orlenta::test {
 

@@ -1,4 +1,4 @@
-#include "lattice_choice.h"
+#include "tools/lattice_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pattern_cli.h"
+#include "tools/pattern_cli.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "approx.h"
-#include "compute_pattern.h"
-#include "name_setting.h"
-#include "parameter_acceptance.h"
-#include "parameter_state.h"
-#include "pattern_figure.h"
-#include "save_figure.h"
+#include "control/name_setting.h"
+#include "control/parameter_acceptance.h"
+#include "control/parameter_state.h"
+#include "display/pattern_figure.h"
+#include "display/save_figure.h"
+#include "physics/compute_pattern.h"
 
 namespace orlenta {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs.h"
-#include "parameter_state.h"
+#include "control/parameter_state.h"
+#include "widgets/dialogs.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "styles.h"
+#include "widgets/styles.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "retry_loop.h"
+#include "app/retry_loop.h"
 
-#include "compute_pattern.h"
-#include "input_window.h"
-#include "name_setting.h"
-#include "output_window.h"
+#include "control/name_setting.h"
+#include "display/output_window.h"
+#include "input/input_window.h"
+#include "physics/compute_pattern.h"
 
 namespace orlenta {
 

@@ -1,4 +1,4 @@
-#include "retry_loop.h"
+#include "app/retry_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "approx.h"
-#include "output_window.h"
+#include "display/output_window.h"
 #include "table_rows.h"
 
 namespace orlenta {

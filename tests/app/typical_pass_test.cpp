@@ -18,10 +18,10 @@
 #include <variant>
 #include <vector>
 
-#include "dialogs.h"
-#include "output_window.h"
-#include "parameter_state.h"
-#include "retry_loop.h"
+#include "app/retry_loop.h"
+#include "control/parameter_state.h"
+#include "display/output_window.h"
+#include "widgets/dialogs.h"
 
 namespace orlenta {
 namespace {

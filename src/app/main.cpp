@@ -2,9 +2,9 @@
 #include <QLocale>
 #include <clocale>
 
-#include "dialogs.h"
-#include "parameter_state.h"
-#include "retry_loop.h"
+#include "app/retry_loop.h"
+#include "control/parameter_state.h"
+#include "widgets/dialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
