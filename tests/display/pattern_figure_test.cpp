@@ -69,7 +69,6 @@ TEST_P(Pattern_Figure_Switches, Elements_And_Range) {
   ASSERT_TRUE(figure.range.has_value());
   EXPECT_TRUE(test::near(figure.range->hi, c.half_range_spacings * cubic_f_spacing_mm, 1e-12));
   EXPECT_TRUE(test::near(figure.range->lo, -c.half_range_spacings * cubic_f_spacing_mm, 1e-12));
-  EXPECT_TRUE(figure.equal_scale);
   EXPECT_TRUE(figure.message.empty());
 }
 

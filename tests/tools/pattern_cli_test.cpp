@@ -521,7 +521,18 @@ TEST(Pattern_Cli, HelpGoesToStandardOutput) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.starts_with("Usage: orlenta-pattern")) << run.out;
-  EXPECT_NE(run.out.find("--extinct on|off"), std::string::npos);
+  // Generated from the options: each with its value and help.
+  EXPECT_NE(run.out.find("--extinct <on|off>"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--voltage <KV>"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Exit status: 0 on success"), std::string::npos) << run.out;
+}
+
+TEST(Pattern_Cli, VersionIsTheProjectVersion) {
+  const Cli_Run run = run_cli({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "orlenta-pattern " + std::string(ORLENTA_TEST_PROJECT_VERSION) + "\n");
 }
 
 double recorded_dpi(const QImage& image) {
