@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "display/figure_renderer.h"
+#include "display/tiff_description.h"
 
 namespace orlenta {
 
@@ -150,17 +151,24 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
     }
   }
   // PNG keeps each note as a text chunk of its own; the other writers take one description
-  // (the TIFF image description, a JPEG comment).
+  // (a JPEG comment, for instance).
   if (format == "png") {
     for (const Figure_Note& note : figure.notes) {
       image.setText(QString::fromStdString(note.key), QString::fromStdString(note.text));
     }
-  } else if (!figure.notes.empty()) {
+  } else if (format != "tiff" && !figure.notes.empty()) {
     image.setText(QStringLiteral("Description"), notes_text(figure));
   }
   if (!writer.write(image)) {
     return QStringLiteral("the %1 writer failed (%2)")
         .arg(QString::fromLatin1(format).toUpper(), writer.errorString());
+  }
+  // Qt's TIFF writer keeps no text; the description goes into the finished file.
+  if (format == "tiff" && !figure.notes.empty()) {
+    bytes = with_tiff_description(bytes, notes_text(figure).toUtf8());
+    if (bytes.isEmpty()) {
+      return QStringLiteral("the TIFF writer gave a file without an image directory");
+    }
   }
   return std::nullopt;
 }
