@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "control/number.h"
@@ -8,7 +9,9 @@
 namespace orlenta {
 
 // Saves the figure as an image at `path` (the suffix picks the format) with `dpi` dots per inch,
-// through the same path as Save. Throws Cli_Error with the writer's message when it fails.
-void write_pattern_image(const Figure& figure, const std::string& path, Whole dpi);
+// through the same path as Save. Throws Cli_Error with the writer's message when it fails. A Qt
+// platform that cannot start ends the program with status 2 and a message on `err`.
+void write_pattern_image(const Figure& figure, const std::string& path, Whole dpi,
+                         std::ostream& err);
 
 }  // namespace orlenta

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <span>
 
 #include "control/number_text.h"
 #include "control/text_to_number.h"
+#include "control/version.h"
 
 namespace orlenta {
 
@@ -17,45 +17,78 @@ namespace {
 // The 6-inch figure at 1200 dpi is 7200 pixels wide, ~200 MB to paint.
 constexpr Whole max_dpi = 1200;  // dots per inch
 
-constexpr std::string_view usage =
-    R"(Usage: orlenta-pattern [options]
-
-Computes the electron diffraction spot pattern of a single crystal and prints it as JSON
+constexpr std::string_view description =
+    R"(Computes the electron diffraction spot pattern of a single crystal and prints it as JSON
 (default) or CSV. Without options it computes the defaults: triclinic primitive,
 a = b = c = 1 nm, alpha 60, beta 70, gamma 80 degrees, zone [1 1 1], 100 kV, 1 m, 10 %, order 5.
 
-  --system NAME|1..7    triclinic, monoclinic, orthorhombic, square (tetragonal), trigonal,
-                        hexagonal, cubic
-  --lattice NAME|CODE   1..6, 8, or P, I, A, B, C, F, R (trigonal rhombohedral), H (trigonal
-                        hexagonal setting), or the name ("face centered"); default: the first
-                        lattice the system offers
-  --a --b --c NM        lattice constants that the system leaves free (default 1)
-  --alpha --beta --gamma DEG
-                        angles that the system leaves free (default 60, 70, 80)
-  --zone H,K,L          incident beam direction (default 1,1,1)
-  --voltage KV          acceleration voltage (default 100)
-  --camera M            camera constant (default 1)
-  --deviation PERCENT   allowable deviation from the zero plane, 0..100 (default 10)
-  --order N             highest diffraction order, 1..10 (default 5)
-  --format json|csv     output format (default json)
-  --output FILE         also save the figure as an image (.png, .jpg, .tif, .svg, .pdf, ...)
-  --dpi N               resolution of the image, 1..1200 (default 400)
-  --labels on|off       Miller-index labels in the image (default on)
-  --grid on|off         grid lines in the image (default on)
-  --extinct on|off      extinct spots in grey in the image (default on)
-  --help                show this text
+Exit status: 0 on success, 2 for an invalid option or value, an image that cannot be written,
+or an output that cannot be written.)";
 
-Exit status: 0 on success, 2 for an invalid option or value, or an image that cannot be written.
-)";
+enum class Option_Kind { parameter, output };
 
-// The options that set parameters of the state; any of them means a run through acceptance.
-constexpr std::array<std::string_view, 13> parameter_options{
-    "system", "lattice", "a",       "b",      "c",         "alpha", "beta",
-    "gamma",  "zone",    "voltage", "camera", "deviation", "order",
+struct Option_Row {
+  std::string_view name;
+  std::string_view value_name;
+  std::string_view help;
+  Option_Kind kind;
 };
 
-constexpr std::array<std::string_view, 6> output_options{
-    "format", "output", "dpi", "labels", "grid", "extinct",
+// Every option but --help and --version, each declared once with its help. Any parameter
+// option means a run through acceptance.
+constexpr std::array<Option_Row, 19> option_rows{{
+    {"system", "NAME|1..7",
+     "triclinic, monoclinic, orthorhombic, square (tetragonal), trigonal, hexagonal, cubic",
+     Option_Kind::parameter},
+    {"lattice", "NAME|CODE",
+     "1..6, 8, or P, I, A, B, C, F, R (trigonal rhombohedral), H (trigonal hexagonal setting), "
+     "or the name (\"face centered\"); default: the first lattice the system offers",
+     Option_Kind::parameter},
+    {"a", "NM", "lattice constant a, if the system leaves it free (default 1)",
+     Option_Kind::parameter},
+    {"b", "NM", "lattice constant b, if the system leaves it free (default 1)",
+     Option_Kind::parameter},
+    {"c", "NM", "lattice constant c, if the system leaves it free (default 1)",
+     Option_Kind::parameter},
+    {"alpha", "DEG", "angle alpha, if the system leaves it free (default 60)",
+     Option_Kind::parameter},
+    {"beta", "DEG", "angle beta, if the system leaves it free (default 70)",
+     Option_Kind::parameter},
+    {"gamma", "DEG", "angle gamma, if the system leaves it free (default 80)",
+     Option_Kind::parameter},
+    {"zone", "H,K,L", "incident beam direction (default 1,1,1)", Option_Kind::parameter},
+    {"voltage", "KV", "acceleration voltage (default 100)", Option_Kind::parameter},
+    {"camera", "M", "camera constant (default 1)", Option_Kind::parameter},
+    {"deviation", "PERCENT", "allowable deviation from the zero plane, 0..100 (default 10)",
+     Option_Kind::parameter},
+    {"order", "N", "highest diffraction order, 1..10 (default 5)", Option_Kind::parameter},
+    {"format", "json|csv", "output format (default json)", Option_Kind::output},
+    {"output", "FILE", "also save the figure as an image (.png, .jpg, .tif, .svg, .pdf, ...)",
+     Option_Kind::output},
+    {"dpi", "N", "resolution of the image, 1..1200 (default 400)", Option_Kind::output},
+    {"labels", "on|off", "Miller-index labels in the image (default on)", Option_Kind::output},
+    {"grid", "on|off", "grid lines in the image (default on)", Option_Kind::output},
+    {"extinct", "on|off", "extinct spots in grey in the image (default on)", Option_Kind::output},
+}};
+
+QString q_text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The parser of the tool's options, with the generated --help and --version.
+struct Option_Parser {
+  QCommandLineParser parser;
+  QCommandLineOption help_option;
+  QCommandLineOption version_option;
+
+  Option_Parser() : help_option(parser.addHelpOption()), version_option(parser.addVersionOption()) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(q_text(description));
+    for (const Option_Row& row : option_rows) {
+      parser.addOption(
+          QCommandLineOption(q_text(row.name), q_text(row.help), q_text(row.value_name)));
+    }
+  }
 };
 
 std::string quoted(std::string_view text) {
@@ -69,17 +102,17 @@ std::string lower_case(std::string_view text) {
   return out;
 }
 
-Whole parse_switch(const Option_Values& given, std::string_view option) {
+bool parse_switch(const Option_Values& given, std::string_view option) {
   const std::string* text = find_option(given, option);
   if (!text) {
-    return 1;
+    return true;
   }
   const std::string value = lower_case(*text);
   if (value == "on") {
-    return 1;
+    return true;
   }
   if (value == "off") {
-    return 0;
+    return false;
   }
   throw Cli_Error(option_error(option, *text, "expected on or off"));
 }
@@ -101,24 +134,15 @@ const std::string* find_option(const Option_Values& given, std::string_view opti
 }
 
 bool has_parameter_option(const Option_Values& given) {
-  return std::any_of(
-      parameter_options.begin(), parameter_options.end(),
-      [&](std::string_view option) { return find_option(given, option) != nullptr; });
+  return std::any_of(option_rows.begin(), option_rows.end(), [&](const Option_Row& row) {
+    return row.kind == Option_Kind::parameter && find_option(given, row.name) != nullptr;
+  });
 }
 
 Pattern_Request parse_request(const std::vector<std::string>& arguments) {
-  QCommandLineParser parser;
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const auto options : {std::span<const std::string_view>(parameter_options),
-                             std::span<const std::string_view>(output_options)}) {
-    for (const std::string_view option : options) {
-      // Every option but --help takes a value; the usage text documents them.
-      parser.addOption(QCommandLineOption(QString::fromUtf8(option), QString(), "value"));
-    }
-  }
-  parser.addOption(QCommandLineOption(QStringList{"h", "help"}, "show the usage"));
-
-  QStringList list{QString::fromUtf8(program_name)};
+  Option_Parser options;
+  QCommandLineParser& parser = options.parser;
+  QStringList list{q_text(program_name)};
   for (const std::string& argument : arguments) {
     list.append(QString::fromStdString(argument));
   }
@@ -131,24 +155,35 @@ Pattern_Request parse_request(const std::vector<std::string>& arguments) {
   }
 
   Pattern_Request request;
-  request.help = parser.isSet("help");
-  const auto collect = [&](std::string_view option) {
-    const QString name = QString::fromUtf8(option);
-    const QStringList values = parser.values(name);
+  request.help = parser.isSet(options.help_option) || parser.isSet(QStringLiteral("help-all"));
+  request.version = parser.isSet(options.version_option);
+  for (const Option_Row& row : option_rows) {
+    const QStringList values = parser.values(q_text(row.name));
     if (values.size() > 1) {
-      throw Cli_Error("--" + std::string(option) + " is given more than once");
+      throw Cli_Error("--" + std::string(row.name) + " is given more than once");
     }
     if (!values.isEmpty()) {
-      request.given.emplace(std::string(option), values.constFirst().toStdString());
+      request.given.emplace(std::string(row.name), values.constFirst().toStdString());
     }
-  };
-  std::for_each(parameter_options.begin(), parameter_options.end(), collect);
-  std::for_each(output_options.begin(), output_options.end(), collect);
+  }
   return request;
 }
 
-std::string_view usage_text() {
-  return usage;
+std::string usage_text() {
+  Option_Parser options;
+  // The parser names the running program, or none when there is no application object; the
+  // usage names the tool whatever runs it.
+  QString text = options.parser.helpText();
+  const qsizetype first_space = text.indexOf(u' ', text.indexOf(u' ') + 1);
+  const QString usage = QStringLiteral("Usage: ") + q_text(program_name);
+  if (text.startsWith(QStringLiteral("Usage: ")) && first_space > 0) {
+    text.replace(0, first_space, usage);
+  }
+  return text.toStdString();
+}
+
+std::string version_text() {
+  return std::string(program_name) + " " + std::string(program_version) + "\n";
 }
 
 Output_Settings parse_output_settings(const Option_Values& given) {
@@ -177,9 +212,9 @@ Output_Settings parse_output_settings(const Option_Values& given) {
     }
     settings.dpi = dpi.value;
   }
-  settings.midx = parse_switch(given, "labels");
-  settings.gl = parse_switch(given, "grid");
-  settings.extinct = parse_switch(given, "extinct");
+  settings.switches.labels = parse_switch(given, "labels");
+  settings.switches.grid = parse_switch(given, "grid");
+  settings.switches.extinct = parse_switch(given, "extinct");
   return settings;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/number.h"
+#include "display/pattern_figure.h"
 
 namespace orlenta {
 
@@ -37,25 +38,28 @@ bool has_parameter_option(const Option_Values& given);
 
 struct Pattern_Request {
   bool help = false;
+  bool version = false;
   Option_Values given;
 };
 
-// The options of the command-line arguments after the program name. Throws Cli_Error for an
-// unknown option, a missing value, a repeated option or a positional argument.
+// The options of the command-line arguments after the program name, each declared once with its
+// help. Throws Cli_Error for an unknown option, a missing value, a repeated option or a
+// positional argument.
 Pattern_Request parse_request(const std::vector<std::string>& arguments);
 
-// The usage text that --help prints.
-std::string_view usage_text();
+// The usage text that --help prints, generated from the options.
+std::string usage_text();
+
+// What --version prints: the program name and the project version, one line.
+std::string version_text();
 
 enum class Output_Format { json, csv };
 
 struct Output_Settings {
   Output_Format format = Output_Format::json;
   std::optional<std::string> image_path;
-  Whole dpi = 400;    // dots per inch of the image
-  Whole midx = 1;     // Miller-index labels, 1 on or 0 off
-  Whole gl = 1;       // grid lines
-  Whole extinct = 1;  // extinct spots in grey
+  Whole dpi = 400;  // dots per inch of the image
+  Figure_Switches switches;
 };
 
 // The output options checked; throws Cli_Error for a value an option does not take.

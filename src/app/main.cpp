@@ -1,12 +1,22 @@
 #include <QApplication>
 #include <QLocale>
 #include <clocale>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include "app/program_answer.h"
 #include "app/retry_loop.h"
 #include "control/parameter_state.h"
 #include "widgets/dialogs.h"
 
 int main(int argc, char** argv) {
+  // --version and --help are answered without a display; every other argument is Qt's.
+  if (const auto answer =
+          orlenta::program_answer(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::cout << *answer << std::flush;
+    return std::cout ? 0 : 2;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orlenta");
   // Each window runs an event loop of its own; closing one never ends the program by itself.

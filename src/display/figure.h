@@ -37,16 +37,24 @@ struct Axis_Range {
   friend bool operator==(const Axis_Range&, const Axis_Range&) = default;
 };
 
+// One line of how a figure was made ("Voltage", "200 kV"), for a saved file's metadata.
+struct Figure_Note {
+  std::string key;
+  std::string text;
+  friend bool operator==(const Figure_Note&, const Figure_Note&) = default;
+};
+
 // A figure with one square plot area at equal scale. Elements keep the order they were added;
 // the renderer paints all circles first, then all texts, each in that order.
 struct Figure {
   double width_in = 6.0;
   double height_in = 6.0;
   std::optional<Axis_Range> range;  // nothing when there is no spot to span
-  bool equal_scale = true;
   bool grid = false;
   std::vector<Figure_Element> elements;
   std::string message;  // shown in the middle of an empty plot (why there is no pattern)
+  // The parameters of the pass and the program version; saved files carry them, unseen.
+  std::vector<Figure_Note> notes;
 };
 
 }  // namespace orlenta

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include "control/number_text.h"
+#include "control/version.h"
 
 namespace orlenta {
 
@@ -67,11 +71,42 @@ double label_offset(const Diffraction_Result& result, const Parameter_State& sta
   return 0.2 * result.rec_const_ave * state.cameraC.value() * 1000.0;
 }
 
+Figure_Switches switches_of(const Parameter_State& state) {
+  return {state.midx == 1, state.gl == 1, state.extinct == 1};
+}
+
+std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {
+  const auto text = [](const auto& value) { return header_text(value); };
+  // The deviation is kept as a fraction; the notes give the percentage it was typed as.
+  char deviation[32];
+  std::snprintf(deviation, sizeof deviation, "%.12g %%", state.spotD.value() * 100.0);
+  return {
+      {"Software", "Orlenta " + std::string(program_version)},
+      {"System", state.Crystal_System},
+      {"Lattice", state.Bravais_Lattice},
+      {"Cell", "a = " + text(state.a) + " nm, b = " + text(state.b) + " nm, c = " + text(state.c) +
+                   " nm, alpha = " + text(state.alpha) + " deg, beta = " + text(state.beta) +
+                   " deg, gamma = " + text(state.gamma) + " deg"},
+      {"Zone", "[" + text(state.incident_h) + " " + text(state.incident_k) + " " +
+                   text(state.incident_l) + "]"},
+      {"Voltage", text(state.accvolt) + " kV"},
+      {"Camera constant", text(state.cameraC) + " m"},
+      {"Deviation", deviation},
+      {"Order", text(state.hkl_order)},
+  };
+}
+
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state) {
+  return build_pattern_figure(result, state, switches_of(state));
+}
+
+Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
+                            const Figure_Switches& switches) {
   Figure figure;
   figure.width_in = 6.0;
   figure.height_in = 6.0;
-  figure.grid = state.gl == 1;
+  figure.grid = switches.grid;
+  figure.notes = pattern_notes(state);
 
   if (!result.failure.empty() || result.diff_spot.empty()) {
     figure.message = result.failure.empty() ? no_spot_message : result.failure;
@@ -91,14 +126,13 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
   } else {
     figure.message = "The spots have no finite position";
   }
-  figure.equal_scale = true;
 
-  if (state.midx == 1) {
+  if (switches.labels) {
     add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey);
   }
-  if (state.bravais != 1 && state.extinct == 1) {
+  if (state.bravais != 1 && switches.extinct) {
     add_spots(figure, result.diff_spot_ext, extinct_spot_grey);
-    if (state.midx == 1) {
+    if (switches.labels) {
       add_labels(figure, result.diff_spot_ext, result.indices_ext, result.hkl_order, offset,
                  extinct_label_grey);
     }

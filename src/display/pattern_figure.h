@@ -18,9 +18,28 @@ std::string hkl_label(long long h, long long k, long long l);
 // length, projected like the spots (0.2 x rec_const_ave x cameraC x 1000).
 double label_offset(const Diffraction_Result& result, const Parameter_State& state);
 
-// The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid.
-// A result without any allowed spot (or with a failure) gives an empty plot: no range, no
-// element, and `message` telling why.
+// What the figure shows besides the allowed spots.
+struct Figure_Switches {
+  bool labels = true;   // Miller-index labels
+  bool grid = true;     // grid lines
+  bool extinct = true;  // extinct spots (and their labels) in grey
+};
+
+// The switches as the input window leaves them in the state (midx, gl, extinct; 1 is on).
+Figure_Switches switches_of(const Parameter_State& state);
+
+// The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid,
+// and the notes of how it was made. `state` is the state after the computation (spotD holds the
+// fraction). A result without any allowed spot (or with a failure) gives an empty plot: no
+// range, no element, and `message` telling why.
+Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
+                            const Figure_Switches& switches);
+
+// The same with the state's own switches.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state);
+
+// The parameters of the pass (system, lattice, cell, zone, voltage, camera constant, deviation,
+// order) and the program version, as notes for a saved file.
+std::vector<Figure_Note> pattern_notes(const Parameter_State& state);
 
 }  // namespace orlenta

@@ -1,5 +1,6 @@
 #include "display/save_figure.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -8,12 +9,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStringList>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "display/figure_renderer.h"
+#include "display/tiff_description.h"
 
 namespace orlenta {
 
@@ -96,8 +100,22 @@ QImage grey_channel(const QImage& rgb) {
   return grey;
 }
 
-std::optional<QString> write_raster(QSaveFile& file, const QByteArray& format, const Figure& figure,
-                                    const QRect& area, double dots_per_inch) {
+// The notes on one line each, "key: text".
+QString notes_text(const Figure& figure) {
+  QStringList lines;
+  for (const Figure_Note& note : figure.notes) {
+    lines.append(QString::fromStdString(note.key + ": " + note.text));
+  }
+  return lines.join(u'\n');
+}
+
+const QString picture_title = QStringLiteral("Electron diffraction pattern");
+
+// Each writer encodes the whole file into `bytes`; nothing reaches the disk until it is complete.
+
+std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format,
+                                     const Figure& figure, const QRect& area,
+                                     double dots_per_inch) {
   const QString too_large = QStringLiteral("an image of %1 x %2 pixels does not fit in memory")
                                 .arg(area.width())
                                 .arg(area.height());
@@ -113,7 +131,9 @@ std::optional<QString> write_raster(QSaveFile& file, const QByteArray& format, c
     paint_area(painter, figure, area, dots_per_inch);
   }
 
-  QImageWriter writer(&file, format);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
   const bool grey = format == "png" || format == "jpeg" || format == "tiff";
   if (format == "png") {
     writer.setQuality(png_quality);
@@ -130,40 +150,84 @@ std::optional<QString> write_raster(QSaveFile& file, const QByteArray& format, c
       return too_large;
     }
   }
+  // PNG keeps each note as a text chunk of its own; the other writers take one description
+  // (a JPEG comment, for instance).
+  if (format == "png") {
+    for (const Figure_Note& note : figure.notes) {
+      image.setText(QString::fromStdString(note.key), QString::fromStdString(note.text));
+    }
+  } else if (format != "tiff" && !figure.notes.empty()) {
+    image.setText(QStringLiteral("Description"), notes_text(figure));
+  }
   if (!writer.write(image)) {
     return QStringLiteral("the %1 writer failed (%2)")
         .arg(QString::fromLatin1(format).toUpper(), writer.errorString());
   }
+  // Qt's TIFF writer keeps no text; the description goes into the finished file.
+  if (format == "tiff" && !figure.notes.empty()) {
+    bytes = with_tiff_description(bytes, notes_text(figure).toUtf8());
+    if (bytes.isEmpty()) {
+      return QStringLiteral("the TIFF writer gave a file without an image directory");
+    }
+  }
   return std::nullopt;
 }
 
-std::optional<QString> write_svg(QSaveFile& file, const Figure& figure, const QRect& area,
-                                 double dots_per_inch) {
+std::optional<QString> encode_svg(QByteArray& bytes, const Figure& figure, const QRect& area,
+                                  double dots_per_inch) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
-  generator.setOutputDevice(&file);
+  generator.setOutputDevice(&buffer);
   generator.setSize(area.size());
   generator.setViewBox(QRect(QPoint(0, 0), area.size()));
   generator.setResolution(std::max(1, static_cast<int>(std::lround(dots_per_inch))));
-  generator.setTitle(QStringLiteral("Electron diffraction pattern"));
+  generator.setTitle(picture_title);
+  generator.setDescription(notes_text(figure));
   QPainter painter;
   if (!painter.begin(&generator)) {
     return QStringLiteral("the SVG writer could not start");
   }
   paint_area(painter, figure, area, dots_per_inch);
-  painter.end();
+  if (!painter.end()) {
+    return QStringLiteral("the SVG writer failed");
+  }
   return std::nullopt;
 }
 
-std::optional<QString> write_pdf(QSaveFile& file, const Figure& figure, const QRect& area,
-                                 double dots_per_inch) {
-  QPdfWriter writer(&file);
+// The value of one note, or nothing.
+QString note_text(const Figure& figure, const std::string& key) {
+  for (const Figure_Note& note : figure.notes) {
+    if (note.key == key) {
+      return QString::fromStdString(note.text);
+    }
+  }
+  return {};
+}
+
+std::optional<QString> encode_pdf(QByteArray& bytes, const Figure& figure, const QRect& area,
+                                  double dots_per_inch) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
   // The writer counts whole dots per inch; the painter makes up the difference.
   const int resolution = std::max(1, static_cast<int>(std::lround(dots_per_inch)));
   writer.setResolution(resolution);
   writer.setPageSize(QPageSize(QSizeF(area.width() / dots_per_inch, area.height() / dots_per_inch),
                                QPageSize::Inch, QString(), QPageSize::ExactMatch));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  writer.setTitle(QStringLiteral("Electron diffraction pattern"));
+  // The document information holds a title and a creator: the title names the parameters,
+  // the creator the program.
+  QStringList parameters;
+  for (const Figure_Note& note : figure.notes) {
+    if (note.key != "Software") {
+      parameters.append(QString::fromStdString(note.key + ": " + note.text));
+    }
+  }
+  writer.setTitle(parameters.isEmpty()
+                      ? picture_title
+                      : picture_title + "; " + parameters.join(QStringLiteral("; ")));
+  writer.setCreator(note_text(figure, "Software"));
   QPainter painter;
   if (!painter.begin(&writer)) {
     return QStringLiteral("the PDF writer could not start");
@@ -174,6 +238,36 @@ std::optional<QString> write_pdf(QSaveFile& file, const Figure& figure, const QR
     return QStringLiteral("the PDF writer failed");
   }
   return std::nullopt;
+}
+
+// Why the target cannot be replaced by a file: it is there and is not a regular file (or a link
+// to one). Such a target is left as it is.
+std::optional<QString> target_refusal(const QString& path) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(std::filesystem::path(path.toStdString()), error);
+  if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+    return std::nullopt;
+  }
+  QString kind = QStringLiteral("not a regular file");
+  switch (status.type()) {
+    case std::filesystem::file_type::directory:
+      kind = QStringLiteral("a folder");
+      break;
+    case std::filesystem::file_type::fifo:
+      kind = QStringLiteral("a FIFO (named pipe)");
+      break;
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      kind = QStringLiteral("a device");
+      break;
+    case std::filesystem::file_type::socket:
+      kind = QStringLiteral("a socket");
+      break;
+    default:
+      break;
+  }
+  return QStringLiteral("it is %1, not a regular file, and is left as it is").arg(kind);
 }
 
 }  // namespace
@@ -217,29 +311,39 @@ Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_
                       : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
   }
 
-  // Written beside the target and renamed over it only when complete.
+  if (const std::optional<QString> refusal = target_refusal(path)) {
+    return failed(path, *refusal);
+  }
+
+  QByteArray bytes;
+  std::optional<QString> error;
+  switch (choice->kind) {
+    case Writer_Kind::Raster:
+      error = encode_raster(bytes, choice->format, figure, area, dots_per_inch);
+      break;
+    case Writer_Kind::Svg:
+      error = encode_svg(bytes, figure, area, dots_per_inch);
+      break;
+    case Writer_Kind::Pdf:
+      error = encode_pdf(bytes, figure, area, dots_per_inch);
+      break;
+  }
+  if (error) {
+    return failed(path, *error);
+  }
+
+  // Written beside the target and renamed over it only when every byte is on its way to the
+  // disk: a short write (a full disk, a file-size limit) cancels the file, and the target stays.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     return failed(path, file_reason(file, QStringLiteral("the file cannot be created there")));
   }
-  std::optional<QString> error;
-  switch (choice->kind) {
-    case Writer_Kind::Raster:
-      error = write_raster(file, choice->format, figure, area, dots_per_inch);
-      break;
-    case Writer_Kind::Svg:
-      error = write_svg(file, figure, area, dots_per_inch);
-      break;
-    case Writer_Kind::Pdf:
-      error = write_pdf(file, figure, area, dots_per_inch);
-      break;
-  }
-  if (!error && file.error() != QFileDevice::NoError) {
-    error = file_reason(file, QStringLiteral("the file could not be written"));
-  }
-  if (error) {
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    const QString reason =
+        file_reason(file, QStringLiteral("only part of the file could be written (is the disk "
+                                         "full or a file-size limit reached?)"));
     file.cancelWriting();
-    return failed(path, *error);
+    return failed(path, reason);
   }
   if (!file.commit()) {
     return failed(path, file_reason(file, QStringLiteral("the finished file could not take the "

@@ -14,7 +14,7 @@ Cell_Geometry make_cell_geometry(const Parameter_State& state) {
   g.wavelength = electron_wavelength(state.accvolt.value());
   const double lambda = g.wavelength;
   // Below a thousandth of the wavelength a component is rounding noise.
-  const double epsilon = lambda / 1000;
+  const double epsilon = lambda / snapping_fraction;
   const auto snap = [epsilon](double component) { return snap_component(component, epsilon); };
 
   const double a = state.a.value();

@@ -25,15 +25,17 @@ Pattern_Computation compute_pattern(Parameter_State& state) {
   if (std::isfinite(pass.geometry.rec_const_ave)) {
     pass.result.rec_const_ave = pass.geometry.rec_const_ave;
   }
-  if (auto reason = geometry_refusal(pass.geometry)) {
-    pass.result.failure = std::move(*reason);
+  if (auto refusal = geometry_refusal(pass.geometry)) {
+    pass.result.failure = std::move(refusal->reason);
+    pass.failure_cause = refusal->cause;
     return pass;
   }
 
   Diffraction_Result excited =
       excited_points(pass.geometry, state.hkl_order, state.cameraC.value(), state.spotD.value());
-  if (auto reason = spots_refusal(excited)) {
-    pass.result.failure = std::move(*reason);
+  if (auto refusal = spots_refusal(excited)) {
+    pass.result.failure = std::move(refusal->reason);
+    pass.failure_cause = refusal->cause;
     return pass;
   }
   pass.result = split_by_centring(std::move(excited.indices_all), std::move(excited.diff_spot_all),

@@ -3,6 +3,7 @@
 #include "control/parameter_state.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
+#include "physics/pattern_refusal.h"
 #include "physics/plane_spacing.h"
 
 namespace orlenta {
@@ -12,6 +13,8 @@ struct Pattern_Computation {
   // geometry was made.
   Cell_Geometry geometry;
   Diffraction_Result result;
+  // What result.failure blames, when there is one.
+  Refusal_Cause failure_cause = Refusal_Cause::state;
 };
 
 // The whole computation of one pass: divides spotD by 100 in the state, then wavelength, cell,

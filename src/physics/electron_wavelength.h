@@ -4,7 +4,8 @@ namespace orlenta {
 
 // Relativistic electron wavelength in nm for an acceleration voltage in kV:
 // 1.22643 / sqrt((1 + 9784.75 accvolt / 10^7) accvolt 1000), the second factor being the
-// voltage in volts and the first the relativistic correction 1 + e V / (2 m c^2).
+// voltage in volts and the first the relativistic correction 1 + e V / (2 m c^2). Finite and
+// positive for every finite positive voltage: the product never overflows into a zero wavelength.
 double electron_wavelength(double accvolt);
 
 }  // namespace orlenta

@@ -1,9 +1,11 @@
 #include "physics/pattern_refusal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "control/cell_admission.h"
+#include "physics/snap_component.h"
 
 namespace orlenta {
 
@@ -75,11 +77,24 @@ std::optional<std::string> state_refusal(const Parameter_State& state) {
   return std::nullopt;
 }
 
-std::optional<std::string> geometry_refusal(const Cell_Geometry& g) {
+std::optional<Refusal> geometry_refusal(const Cell_Geometry& g) {
+  if (!(g.wavelength > 0) || !std::isfinite(g.wavelength)) {
+    return Refusal{"The wavelength at this voltage is not a positive number",
+                   Refusal_Cause::voltage};
+  }
   // A vector snapped into the plane of the others (a length below a thousandth of the
   // wavelength) leaves the reciprocal lattice and the turns without a direction.
   if (g.b_y == 0 || g.c_z == 0) {
-    return "A cell edge is shorter than a thousandth of the wavelength";
+    const double longest_edge =
+        std::max({std::fabs(g.a_x), std::hypot(g.b_x, g.b_y), std::hypot(g.c_x, g.c_y, g.c_z)});
+    if (!(longest_edge >= g.wavelength / snapping_fraction)) {
+      return Refusal{
+          "The wavelength at this voltage is more than a thousand times the longest "
+          "cell edge",
+          Refusal_Cause::voltage};
+    }
+    return Refusal{"A cell edge is shorter than a thousandth of the wavelength",
+                   Refusal_Cause::cell};
   }
   if (!all_finite({g.wavelength, g.cell_volume,   g.a_x,        g.a_y,        g.a_z,
                    g.b_x,        g.b_y,           g.b_z,        g.c_x,        g.c_y,
@@ -88,15 +103,15 @@ std::optional<std::string> geometry_refusal(const Cell_Geometry& g) {
                    g.c_star,     g.rec_const_ave, g.a_star_x,   g.a_star_y,   g.a_star_z,
                    g.b_star_x,   g.b_star_y,      g.b_star_z,   g.c_star_x,   g.c_star_y,
                    g.c_star_z})) {
-    return "The cell geometry is not finite";
+    return Refusal{"The cell geometry is not finite", Refusal_Cause::cell};
   }
   return std::nullopt;
 }
 
-std::optional<std::string> spots_refusal(const Diffraction_Result& result) {
+std::optional<Refusal> spots_refusal(const Diffraction_Result& result) {
   for (const Spot& spot : result.diff_spot_all) {
     if (!all_finite({spot.x, spot.y, spot.weight})) {
-      return "The spot positions are not finite";
+      return Refusal{"The spot positions are not finite", Refusal_Cause::camera};
     }
   }
   return std::nullopt;

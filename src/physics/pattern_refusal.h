@@ -15,11 +15,26 @@ namespace orlenta {
 // to 10. Nothing when the state can be computed.
 std::optional<std::string> state_refusal(const Parameter_State& state);
 
+// The parameter that a refusal of a computed pattern blames.
+enum class Refusal_Cause {
+  state,    // a value outside the ranges RUN accepts (state_refusal)
+  voltage,  // a wavelength so long that no cell edge shows
+  cell,     // the lattice constants
+  camera,   // the camera constant
+};
+
+struct Refusal {
+  std::string reason;
+  Refusal_Cause cause = Refusal_Cause::state;
+};
+
 // Why a computed geometry admits no pattern: a vector snapped into the plane of the others
-// (b_y or c_z exactly 0), or a value that is not finite.
-std::optional<std::string> geometry_refusal(const Cell_Geometry& geometry);
+// (b_y or c_z exactly 0) — blamed on the voltage when the wavelength is more than a thousand
+// times the longest cell edge, else on the cell —, or a value that is not finite, or a
+// wavelength that is not positive.
+std::optional<Refusal> geometry_refusal(const Cell_Geometry& geometry);
 
 // Why computed spots cannot be shown: a position or weight that is not finite.
-std::optional<std::string> spots_refusal(const Diffraction_Result& result);
+std::optional<Refusal> spots_refusal(const Diffraction_Result& result);
 
 }  // namespace orlenta

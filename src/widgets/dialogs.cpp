@@ -2,8 +2,15 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace orlenta {
+
+QString filter_suffix(const QString& filter, const QString& fallback) {
+  static const QRegularExpression first_pattern(QStringLiteral(R"(\(\s*\*\.([A-Za-z0-9]+)[\s;)])"));
+  const QRegularExpressionMatch match = first_pattern.match(filter);
+  return match.hasMatch() ? match.captured(1) : fallback;
+}
 
 std::optional<QString> Modal_Dialogs::ask_save_path(QWidget* parent, const QString& title,
                                                     const QString& default_suffix,
@@ -12,7 +19,11 @@ std::optional<QString> Modal_Dialogs::ask_save_path(QWidget* parent, const QStri
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(filters);
-  dialog.setDefaultSuffix(default_suffix);
+  dialog.setDefaultSuffix(filter_suffix(dialog.selectedNameFilter(), default_suffix));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, default_suffix](const QString& filter) {
+                     dialog.setDefaultSuffix(filter_suffix(filter, default_suffix));
+                   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }

@@ -15,7 +15,8 @@ class Dialogs {
   virtual ~Dialogs() = default;
 
   // A save-file dialog. `filters` are Qt name filters in order ("PNG files (*.png)", ...);
-  // `default_suffix` (without the dot) is given to a name typed without an extension.
+  // a name typed without an extension gets the one of the chosen filter, or `default_suffix`
+  // (without the dot) when the filter names none of its own ("All files (*.*)").
   // Returns the chosen path, or nothing when the user cancels.
   virtual std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
                                                const QString& default_suffix,
@@ -24,6 +25,10 @@ class Dialogs {
   // A modal error box with a title and a text.
   virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
 };
+
+// The extension, without the dot, of the first pattern of a name filter: "jpg" for
+// "JPEG files (*.jpg)"; `fallback` for a filter whose pattern has no extension of its own.
+QString filter_suffix(const QString& filter, const QString& fallback);
 
 class Modal_Dialogs : public Dialogs {
  public:

@@ -69,7 +69,6 @@ TEST_P(Pattern_Figure_Switches, Elements_And_Range) {
   ASSERT_TRUE(figure.range.has_value());
   EXPECT_TRUE(test::near(figure.range->hi, c.half_range_spacings * cubic_f_spacing_mm, 1e-12));
   EXPECT_TRUE(test::near(figure.range->lo, -c.half_range_spacings * cubic_f_spacing_mm, 1e-12));
-  EXPECT_TRUE(figure.equal_scale);
   EXPECT_TRUE(figure.message.empty());
 }
 
@@ -214,6 +213,43 @@ TEST(Hkl_Label, Parentheses_And_Backslash_Spaces_Around_The_Indices) {
   EXPECT_EQ(hkl_label(1, -1, 0), "$(1\\ \\overline{1}\\ 0)$");
   EXPECT_EQ(hkl_label(-10, 0, 10), "$(\\overline{10}\\ 0\\ 10)$");
   EXPECT_EQ(hkl_label(0, 0, 0), "$(0\\ 0\\ 0)$");
+}
+
+// The notes name every parameter of the pass, as the output window's header shows them, and
+// the program version; the deviation as the percentage it was typed.
+TEST(Pattern_Figure_Notes, NameTheParametersOfThePass) {
+  Parameter_State state = cubic_f_state();
+  state.Crystal_System = "Cubic";
+  state.Bravais_Lattice = "Face Centered";
+  state.cameraC = Number::floating(0.8);
+  state.spotD = Number::floating(0.075);  // after the computation
+  state.hkl_order = 4;
+  const std::vector<Figure_Note> expected{
+      {"Software", "Orlenta " ORLENTA_TEST_PROJECT_VERSION},
+      {"System", "Cubic"},
+      {"Lattice", "Face Centered"},
+      {"Cell", "a = 0.4 nm, b = 0.4 nm, c = 0.4 nm, alpha = 90 deg, beta = 90 deg, gamma = 90 deg"},
+      {"Zone", "[0 0 1]"},
+      {"Voltage", "200 kV"},
+      {"Camera constant", "0.8 m"},
+      {"Deviation", "7.5 %"},
+      {"Order", "4"},
+  };
+  EXPECT_EQ(build_pattern_figure(cubic_f_001(1), state).notes, expected);
+  Diffraction_Result failed;
+  failed.failure = "The angles admit no cell";
+  EXPECT_EQ(build_pattern_figure(failed, state).notes, expected);
+}
+
+// Switches given to the builder win over the state's.
+TEST(Pattern_Figure_Notes, SwitchesGivenDirectlyDecide) {
+  Parameter_State state = cubic_f_state();
+  const Figure figure = build_pattern_figure(cubic_f_001(2), state, {false, false, false});
+  EXPECT_FALSE(figure.grid);
+  EXPECT_TRUE(std::all_of(figure.elements.begin(), figure.elements.end(), [](const auto& element) {
+    return std::holds_alternative<Figure_Circle>(element) &&
+           std::get<Figure_Circle>(element).grey == 0.0;
+  }));
 }
 
 }  // namespace

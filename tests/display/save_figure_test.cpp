@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <tiffio.h>
+
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "display/figure_renderer.h"
@@ -229,7 +239,7 @@ TEST_F(Saved_Pattern, Picture_Too_Large_For_The_Painter_Fails) {
 TEST_F(Saved_Pattern, Saved_Area_Is_The_Drawn_Content_Plus_The_Margin) {
   const QRectF bounds = drawn_bounds(figure_, dpi);
   const QRect area = saved_area(figure_, dpi);
-  const double margin = save_margin_in * dpi;
+  const double margin = 40.0;  // a tenth of an inch at 400 dpi
   EXPECT_NEAR(area.left(), bounds.left() - margin, 1.0);
   EXPECT_NEAR(area.top(), bounds.top() - margin, 1.0);
   EXPECT_NEAR(area.left() + area.width(), bounds.right() + margin, 1.0);
@@ -243,6 +253,192 @@ TEST_F(Saved_Pattern, Empty_Plot_Is_Saved_Too) {
   const QString file = path(QStringLiteral("empty.png"));
   ASSERT_TRUE(save_figure(empty, file, dpi).ok);
   EXPECT_FALSE(QImage(file).isNull());
+}
+
+// A file-size limit for the process while it lives, with SIGXFSZ ignored so that a write past
+// it fails with EFBIG instead of ending the process; both are restored afterwards.
+class File_Size_Limit {
+ public:
+  explicit File_Size_Limit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~File_Size_Limit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_signal_);
+  }
+  File_Size_Limit(const File_Size_Limit&) = delete;
+  File_Size_Limit& operator=(const File_Size_Limit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*saved_signal_)(int) = nullptr;
+};
+
+class Save_Past_A_Size_Limit : public Saved_Pattern,
+                               public ::testing::WithParamInterface<const char*> {};
+
+// Whatever the writer, a save that cannot write the whole file reports it and leaves the
+// earlier file byte for byte; with room enough it writes the whole file.
+TEST_P(Save_Past_A_Size_Limit, Fails_And_Keeps_The_Earlier_File) {
+  const QString extension = QString::fromLatin1(GetParam());
+  const QString reference = path(QStringLiteral("reference.") + extension);
+  ASSERT_TRUE(save_figure(figure_, reference, dpi).ok);
+  const qint64 full_size = QFileInfo(reference).size();
+  ASSERT_GT(full_size, 4096);
+
+  const QString file = path(QStringLiteral("pattern.") + extension);
+  const QByteArray earlier("earlier content");
+  for (const qint64 limit : {qint64{4096}, full_size / 2, full_size - 1}) {
+    ASSERT_TRUE(write_all(file, earlier));
+    Save_Outcome outcome;
+    {
+      const File_Size_Limit guard(static_cast<rlim_t>(limit));
+      outcome = save_figure(figure_, file, dpi);
+    }
+    EXPECT_FALSE(outcome.ok) << "limit " << limit;
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("pattern.") + extension))
+        << outcome.error.toStdString();
+    EXPECT_EQ(read_all(file), earlier) << "limit " << limit;
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "a stray temporary file";
+  }
+  Save_Outcome outcome;
+  {
+    const File_Size_Limit guard(static_cast<rlim_t>(full_size + 4096));
+    outcome = save_figure(figure_, file, dpi);
+  }
+  EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+  EXPECT_EQ(QFileInfo(file).size(), full_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Save_Past_A_Size_Limit,
+                         ::testing::Values("png", "jpg", "tif", "svg", "pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           return std::string(row.param);
+                         });
+
+// A target that is not a regular file is refused and left as it is.
+TEST_F(Saved_Pattern, Fifo_And_Link_To_Fifo_Are_Refused_And_Kept) {
+  const std::string fifo = path(QStringLiteral("pipe.png")).toStdString();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const QString link = path(QStringLiteral("link.png"));
+  std::filesystem::create_symlink(fifo, link.toStdString());
+  for (const QString& target : {QString::fromStdString(fifo), link}) {
+    const Save_Outcome outcome = save_figure(figure_, target, dpi);
+    EXPECT_FALSE(outcome.ok) << target.toStdString();
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("FIFO"))) << outcome.error.toStdString();
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link.toStdString())));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::System).size(), 2);
+}
+
+TEST_F(Saved_Pattern, Device_Is_Refused_And_Kept) {
+  // A node of the null device inside the test's own folder, so that nothing outside it is at
+  // stake; making one needs the right to make devices.
+  const std::string device = path(QStringLiteral("device.png")).toStdString();
+  if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "this user cannot make a device node";
+  }
+  const Save_Outcome outcome = save_figure(figure_, QString::fromStdString(device), dpi);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error.contains(QStringLiteral("a device"))) << outcome.error.toStdString();
+  EXPECT_TRUE(std::filesystem::is_character_file(std::filesystem::symlink_status(device)));
+}
+
+// The notes the files must carry, written here by hand.
+const Figure_Note notes[] = {
+    {"Software", "Orlenta 9.8.7"},
+    {"System", "Cubic"},
+    {"Voltage", "200 kV"},
+    {"Deviation", "10 %"},
+};
+
+class Saved_Notes : public Saved_Pattern {
+ protected:
+  void SetUp() override {
+    Saved_Pattern::SetUp();
+    figure_.notes.assign(std::begin(notes), std::end(notes));
+  }
+};
+
+TEST_F(Saved_Notes, Png_Keeps_Each_Note_As_A_Text_Chunk_And_The_Same_Pixels) {
+  const QString file = path(QStringLiteral("notes.png"));
+  ASSERT_TRUE(save_figure(figure_, file, dpi).ok);
+  QImageReader reader(file);
+  for (const Figure_Note& note : notes) {
+    EXPECT_EQ(reader.text(QString::fromStdString(note.key)).toStdString(), note.text);
+  }
+  Figure plain = figure_;
+  plain.notes.clear();
+  const QString plain_file = path(QStringLiteral("plain.png"));
+  ASSERT_TRUE(save_figure(plain, plain_file, dpi).ok);
+  EXPECT_EQ(QImage(file), QImage(plain_file));  // the notes are not drawn
+}
+
+// Read back with libtiff, a reader of its own, with the picture through Qt's.
+TEST_F(Saved_Notes, Tiff_Keeps_The_Notes_In_Its_Image_Description) {
+  const QString file = path(QStringLiteral("notes.tif"));
+  ASSERT_TRUE(save_figure(figure_, file, dpi).ok);
+  TIFF* tiff = TIFFOpen(file.toLocal8Bit().constData(), "r");
+  ASSERT_NE(tiff, nullptr);
+  char* description = nullptr;
+  ASSERT_EQ(TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description), 1);
+  EXPECT_STREQ(description,
+               "Software: Orlenta 9.8.7\nSystem: Cubic\nVoltage: 200 kV\nDeviation: 10 %");
+  std::uint32_t width = 0;
+  EXPECT_EQ(TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width), 1);
+  EXPECT_EQ(static_cast<int>(width), saved_area(figure_, dpi).width());
+  TIFFClose(tiff);
+
+  Figure plain = figure_;
+  plain.notes.clear();
+  const QString plain_file = path(QStringLiteral("plain.tif"));
+  ASSERT_TRUE(save_figure(plain, plain_file, dpi).ok);
+  EXPECT_EQ(QImage(file), QImage(plain_file));
+}
+
+TEST_F(Saved_Notes, Svg_Keeps_A_Title_And_The_Notes_As_Description) {
+  const QString file = path(QStringLiteral("notes.svg"));
+  ASSERT_TRUE(save_figure(figure_, file, dpi).ok);
+  QXmlStreamReader xml(read_all(file));
+  QString title;
+  QString description;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == u"title" && title.isEmpty()) {
+      title = xml.readElementText();
+    } else if (xml.isStartElement() && xml.name() == u"desc" && description.isEmpty()) {
+      description = xml.readElementText();
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(title, QStringLiteral("Electron diffraction pattern"));
+  EXPECT_TRUE(description.contains(QStringLiteral("System: Cubic\nVoltage: 200 kV")))
+      << description.toStdString();
+}
+
+// PDF text strings of the document information are UTF-16, big-endian.
+QByteArray utf16_big_endian(const QString& text) {
+  QByteArray bytes;
+  for (const QChar ch : text) {
+    bytes.append(static_cast<char>(ch.unicode() >> 8));
+    bytes.append(static_cast<char>(ch.unicode() & 0xff));
+  }
+  return bytes;
+}
+
+TEST_F(Saved_Notes, Pdf_Keeps_The_Notes_In_Its_Document_Information) {
+  const QString file = path(QStringLiteral("notes.pdf"));
+  ASSERT_TRUE(save_figure(figure_, file, dpi).ok);
+  const QByteArray bytes = read_all(file);
+  ASSERT_TRUE(bytes.contains("/Title")) << "no document title";
+  ASSERT_TRUE(bytes.contains("/Creator")) << "no creator";
+  EXPECT_TRUE(bytes.contains(utf16_big_endian(QStringLiteral("Orlenta 9.8.7"))));
+  EXPECT_TRUE(bytes.contains(utf16_big_endian(QStringLiteral("System: Cubic; Voltage: 200 kV"))));
 }
 
 }  // namespace

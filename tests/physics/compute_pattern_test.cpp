@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         // c below a thousandth of the wavelength snaps into the a-b plane.
         Refusal_Case{"LengthBelowSnapping", [](auto& s) { s.c = floating(1e-7); },
                      "A cell edge is shorter than a thousandth of the wavelength"},
+        // At 1e-308 kV the wavelength (~4e152 nm) dwarfs every cell edge.
+        Refusal_Case{"VoltageTooLowForAnyEdge", [](auto& s) { s.accvolt = floating(1e-308); },
+                     "The wavelength at this voltage is more than a thousand times the longest "
+                     "cell edge"},
         Refusal_Case{"BeamZero", [](auto& s) { s.incident_h = s.incident_k = s.incident_l = 0; },
                      "The beam direction 0 0 0 has no direction"},
         Refusal_Case{"DeviationNegative", [](auto& s) { s.spotD = floating(-0.5); },
@@ -195,6 +199,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal_Case{"CameraOverflow", [](auto& s) { s.cameraC = floating(1e307); },
                      "The spot positions are not finite"}),
     [](const auto& row) { return row.param.name; });
+
+// A refused pattern says what it blames, so that a caller can name the parameter.
+TEST(Refused_State, NamesTheCause) {
+  const struct {
+    std::function<void(Parameter_State&)> change;
+    Refusal_Cause cause;
+  } rows[] = {
+      {[](auto& s) { s.accvolt = floating(1e-308); }, Refusal_Cause::voltage},
+      {[](auto& s) { s.c = floating(1e-7); }, Refusal_Cause::cell},
+      {[](auto& s) { s.a = s.b = s.c = floating(1e200); }, Refusal_Cause::cell},
+      {[](auto& s) { s.cameraC = floating(1e307); }, Refusal_Cause::camera},
+  };
+  for (const auto& row : rows) {
+    Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
+    row.change(state);
+    const Pattern_Computation pass = compute_pattern(state);
+    EXPECT_FALSE(pass.result.failure.empty());
+    EXPECT_EQ(pass.failure_cause, row.cause) << pass.result.failure;
+  }
+}
 
 struct Accepted_Case {
   const char* name;

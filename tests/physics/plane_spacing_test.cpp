@@ -48,6 +48,34 @@ TEST(Plane_Spacing, TriclinicSpacingIsVolumeOverFaceArea) {
   EXPECT_TRUE(test::near(plane_spacing(g, 1, 0, 0), 0.81379 / face, 0, 1e-5));
 }
 
+// Orthorhombic cells far from atomic sizes: d = 1 / sqrt(h^2/a^2 + k^2/b^2 + l^2/c^2), whose
+// squares would leave the range of doubles; the values are worked out by hand.
+struct Extreme_Case {
+  const char* name;
+  double a;  // nm; b = c = 1 nm
+  int h, k, l;
+  double spacing;  // nm
+};
+
+class Extreme_Cell : public ::testing::TestWithParam<Extreme_Case> {};
+
+TEST_P(Extreme_Cell, SpacingStaysFiniteAndTrue) {
+  const Extreme_Case& ec = GetParam();
+  const Cell_Geometry g =
+      make_cell_geometry(test::state_with({ec.a, 1, 1, 90, 90, 90}, 0, 0, 1, 100));
+  EXPECT_TRUE(test::near(plane_spacing(g, ec.h, ec.k, ec.l), ec.spacing, 1e-12))
+      << plane_spacing(g, ec.h, ec.k, ec.l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, Extreme_Cell,
+                         ::testing::Values(Extreme_Case{"Tiny200", 1e-160, 2, 0, 0, 5e-161},
+                                           Extreme_Case{"Tiny110", 1e-160, 1, 1, 0, 1e-160},
+                                           Extreme_Case{"Tiny010", 1e-160, 0, 1, 0, 1.0},
+                                           Extreme_Case{"Huge200", 1e300, 2, 0, 0, 5e299},
+                                           Extreme_Case{"Huge210", 1e300, 2, 1, 0, 1.0},
+                                           Extreme_Case{"Huge002", 1e300, 0, 0, 2, 0.5}),
+                         [](const auto& row) { return row.param.name; });
+
 TEST(Plane_Spacing, OriginHasNoPlanes) {
   const Cell_Geometry g = make_cell_geometry(test::state_with(test::cubic(0.4), 0, 0, 1));
   EXPECT_EQ(plane_spacing(g, 0, 0, 0), std::numeric_limits<double>::infinity());

@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -513,7 +518,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Case{"dpi_too_high", {"--dpi", "1201"}, {"--dpi '1201'", "1 to 1200"}},
         Refused_Case{"dpi_not_whole", {"--dpi", "150.5"}, {"--dpi '150.5'", "1 to 1200"}},
         Refused_Case{"labels_maybe", {"--labels", "maybe"}, {"--labels 'maybe'", "on or off"}},
-        Refused_Case{"output_empty", {"--output", ""}, {"--output ''", "file name"}}),
+        Refused_Case{"output_empty", {"--output", ""}, {"--output ''", "file name"}},
+        Refused_Case{"voltage_whose_wavelength_dwarfs_the_cell",
+                     {"--voltage", "1e-308"},
+                     {"--voltage '1e-308'", "wavelength at this voltage", "longest cell edge"}},
+        Refused_Case{"edge_below_a_thousandth_of_the_wavelength",
+                     {"--c", "1e-9"},
+                     {"--c '1e-9'", "cell edge is shorter"}},
+        Refused_Case{"camera_whose_spots_overflow",
+                     {"--camera", "1e307"},
+                     {"--camera '1e307'", "not finite"}}),
     case_name<Refused_Case>);
 
 TEST(Pattern_Cli, HelpGoesToStandardOutput) {
@@ -521,7 +535,207 @@ TEST(Pattern_Cli, HelpGoesToStandardOutput) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.starts_with("Usage: orlenta-pattern")) << run.out;
-  EXPECT_NE(run.out.find("--extinct on|off"), std::string::npos);
+  // Generated from the options: each with its value and help.
+  EXPECT_NE(run.out.find("--extinct <on|off>"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--voltage <KV>"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Exit status: 0 on success"), std::string::npos) << run.out;
+}
+
+TEST(Pattern_Cli, VersionIsTheProjectVersion) {
+  const Cli_Run run = run_cli({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "orlenta-pattern " + std::string(ORLENTA_TEST_PROJECT_VERSION) + "\n");
+}
+
+TEST(Pattern_Cli, HugeVoltageGivesTheTrueWavelength) {
+  // The relativistic term dominates: lambda = 1.22643 / (V sqrt(0.978475)).
+  const double wavelength = run_json({"--voltage", "1.4e154"})["wavelength_nm"].toDouble();
+  EXPECT_GT(wavelength, 0.0);
+  EXPECT_TRUE(near(wavelength, 1.22643 / (1.4e154 * std::sqrt(0.978475)), 1e-12)) << wavelength;
+}
+
+// d of (2 0 0) in an orthorhombic cell is a / 2, however far a lies from atomic sizes.
+TEST(Pattern_Cli, PlaneSpacingsOfExtremeCellsAreFinite) {
+  for (const double a : {1e-160, 1e300}) {
+    const std::string text = std::to_string(a);
+    const QJsonObject json =
+        run_json({"--system", "orthorhombic", "--a", QString::number(a).toStdString(), "--b", "1",
+                  "--c", "1", "--zone", "0,0,1", "--order", "2"});
+    bool found = false;
+    for (const QJsonValue& value : json["spots"].toArray()) {
+      const QJsonObject spot = value.toObject();
+      if (index_of(spot, "h") == 2 && index_of(spot, "k") == 0 && index_of(spot, "l") == 0) {
+        found = true;
+        ASSERT_TRUE(spot["d_nm"].isDouble()) << a;
+        EXPECT_TRUE(near(spot["d_nm"].toDouble(), a / 2, 1e-12)) << spot["d_nm"].toDouble();
+      }
+    }
+    EXPECT_TRUE(found) << a;
+  }
+}
+
+// A stream buffer that takes `room` characters and refuses the rest, as a full disk does.
+class Full_Buffer : public std::streambuf {
+ public:
+  explicit Full_Buffer(std::size_t room) : room_(room) {}
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (room_ == 0) {
+      return traits_type::eof();
+    }
+    --room_;
+    return traits_type::not_eof(ch);
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(Pattern_Cli, OutputThatCannotBeWrittenInFullIsAnError) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--format", "csv"},
+        std::vector<std::string>{"--help"}}) {
+    Full_Buffer buffer(100);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    EXPECT_EQ(run_pattern_cli(arguments, out, err), 2);
+    EXPECT_TRUE(err.str().starts_with("orlenta-pattern: the output could not be written"))
+        << err.str();
+  }
+}
+
+// Runs of the built tool in a process of its own, with `environment` changed (an empty value
+// removes the variable) and standard output to `output_file` when one is given.
+struct Tool_Run {
+  int status = -1;
+  QProcess::ExitStatus exit = QProcess::CrashExit;
+  QString out;
+  QString err;
+};
+
+Tool_Run run_tool(const QStringList& arguments, const std::map<QString, QString>& environment = {},
+                  const QString& output_file = {}, const QString& shell_prefix = {}) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : environment) {
+    if (value.isEmpty()) {
+      env.remove(name);
+    } else {
+      env.insert(name, value);
+    }
+  }
+  process.setProcessEnvironment(env);
+  if (!output_file.isEmpty()) {
+    process.setStandardOutputFile(output_file);
+  }
+  if (shell_prefix.isEmpty()) {
+    process.start(QStringLiteral(ORLENTA_PATTERN_TOOL), arguments);
+  } else {
+    QString command = shell_prefix + QStringLiteral(" exec \"$0\" \"$@\"");
+    process.start(QStringLiteral("/bin/bash"),
+                  QStringList{"-c", command, QStringLiteral(ORLENTA_PATTERN_TOOL)} + arguments);
+  }
+  EXPECT_TRUE(process.waitForFinished(60000));
+  return {process.exitCode(), process.exitStatus(),
+          QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(Pattern_Cli_Process, FullDeviceAsStandardOutputIsAnError) {
+  const Tool_Run run = run_tool({}, {}, QStringLiteral("/dev/full"));
+  EXPECT_EQ(run.exit, QProcess::NormalExit);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.startsWith("orlenta-pattern: the output could not be written"))
+      << run.err.toStdString();
+}
+
+TEST(Pattern_Cli_Process, OutputRunKeepsStandardErrorEmpty) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pattern.png");
+  // Without a runtime folder of the session, as under a bare shell or a service.
+  const Tool_Run run = run_tool({"--output", path, "--dpi", "50"},
+                                {{"XDG_RUNTIME_DIR", ""}, {"QT_QPA_PLATFORM", ""}});
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(QImage(path).isNull());
+}
+
+// A Qt platform that cannot start ends the run with the tool's own one-line message.
+TEST(Pattern_Cli_Process, PlatformThatCannotStartIsAnError) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pattern.png");
+  std::vector<std::map<QString, QString>> environments{{{"QT_QPA_PLATFORM", "no-such-platform"}}};
+  if (QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqxcb.so")) {
+    environments.push_back({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  }
+  for (const auto& environment : environments) {
+    const Tool_Run run = run_tool({"--output", path}, environment);
+    EXPECT_EQ(run.exit, QProcess::NormalExit);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.startsWith("orlenta-pattern: --output: the Qt platform '"))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(QFileInfo::exists(path));
+  }
+}
+
+// Past a file-size limit (SIGXFSZ ignored, so that the write fails instead of ending the
+// process) the tool fails and the earlier image stays as it was.
+TEST(Pattern_Cli_Process, ImagePastAFileSizeLimitFailsAndKeepsTheEarlierFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"pattern.tif", "pattern.svg", "pattern.pdf", "pattern.png"}) {
+    const QString path = dir.filePath(name);
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("earlier content");
+    }
+    // bash counts the limit in blocks of 1024 bytes.
+    const Tool_Run run =
+        run_tool({"--output", path}, {}, {}, QStringLiteral("ulimit -f 8; trap '' XFSZ;"));
+    EXPECT_EQ(run.status, 2) << name << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("orlenta-pattern: Cannot save")) << run.err.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("earlier content")) << name;
+  }
+}
+
+TEST(Pattern_Cli, FifoTargetIsRefusedAndKept) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string fifo = dir.filePath("pipe.png").toStdString();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Cli_Run run = run_cli({"--output", fifo});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("FIFO"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+}
+
+// The tool's image carries the same notes as a figure saved by the window's path.
+TEST(Pattern_Cli, ImageCarriesTheNotesOfThePass) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pattern.png");
+  const Cli_Run run =
+      run_cli({"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone", "0,0,1", "--voltage",
+               "200", "--dpi", "40", "--output", path.toStdString()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  QImageReader reader(path);
+  EXPECT_EQ(reader.text("Software"), "Orlenta " ORLENTA_TEST_PROJECT_VERSION);
+  EXPECT_EQ(reader.text("System"), "Cubic");
+  EXPECT_EQ(reader.text("Lattice"), "Face Centered");
+  EXPECT_EQ(reader.text("Zone"), "[0 0 1]");
+  EXPECT_EQ(reader.text("Voltage"), "200.0 kV");  // as the window's header writes it
+  EXPECT_EQ(reader.text("Deviation"), "10 %");
+  EXPECT_EQ(reader.text("Order"), "5");
 }
 
 double recorded_dpi(const QImage& image) {

@@ -1,0 +1,45 @@
+#include "app/program_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace orlenta {
+namespace {
+
+TEST(Program_Answer, VersionIsTheProjectVersion) {
+  const std::string expected = "orlenta " ORLENTA_TEST_PROJECT_VERSION "\n";
+  EXPECT_EQ(program_answer({"--version"}), expected);
+  EXPECT_EQ(program_answer({"-v"}), expected);
+}
+
+TEST(Program_Answer, HelpNamesBothOptions) {
+  const std::optional<std::string> help = program_answer({"--help"});
+  ASSERT_TRUE(help.has_value());
+  EXPECT_TRUE(help->starts_with("Usage: orlenta"));
+  EXPECT_NE(help->find("--version"), std::string::npos);
+}
+
+// Without arguments, and with Qt's own, the program opens its windows as before.
+TEST(Program_Answer, OtherArgumentsAreLeftToTheWindows) {
+  EXPECT_FALSE(program_answer({}).has_value());
+  EXPECT_FALSE(program_answer({"-platform", "offscreen"}).has_value());
+  EXPECT_FALSE(program_answer({"--version", "--help"}).has_value());
+}
+
+// The built program answers without a display.
+TEST(Program_Answer, TheProgramPrintsItsVersion) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(ORLENTA_PROGRAM), {QStringLiteral("--version")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+            "orlenta " ORLENTA_TEST_PROJECT_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace orlenta
