@@ -19,8 +19,14 @@ namespace {
 
 // Beyond this the enumeration of reflections would run into millions.
 constexpr int largest_max_index = 30;
+// Scores closer than this are ties.
+constexpr double score_resolution = 1e-9;
 // A Laue operation must keep |g|^2 to this fraction, or it belongs to another cell.
 constexpr double metric_tolerance = 1e-6;
+
+int simplicity(const Zone_Axis& z) {
+  return std::abs(z.u) + std::abs(z.v) + std::abs(z.w);
+}
 
 struct Reflection {
   Miller_Index g;
@@ -147,6 +153,10 @@ Status check_query(const Zone_Query& query) {
   if (!(t.angle > 0 && t.angle < max_angle_degrees)) {
     return fail("the angle tolerance must lie strictly between 0 and 180 degrees, not " +
                 std::to_string(t.angle));
+  }
+  if (!(query.ranking.simplicity_weight >= 0 && std::isfinite(query.ranking.simplicity_weight))) {
+    return fail("the simplicity weight must not be negative, not " +
+                std::to_string(query.ranking.simplicity_weight));
   }
   if (t.max_index < 1 || t.max_index > largest_max_index) {
     return fail("the largest index must lie between 1 and " + std::to_string(largest_max_index) +
@@ -301,15 +311,19 @@ class Zone_Search {
     for (Ranked& r : found_) {
       candidates.push_back(std::move(r.candidate));
     }
-    const auto simplicity = [](const Zone_Axis& z) {
-      return std::abs(z.u) + std::abs(z.v) + std::abs(z.w);
-    };
+    const Indexing_Ranking& ranking = query_.ranking;
+    for (Zone_Candidate& c : candidates) {
+      c.score = c.residual + ranking.simplicity_weight * simplicity(c.zone);
+    }
+    // Scores apart by less than rounding are equal: equivalent geometry reached through
+    // other indices differs in the last bits only.
+    const auto score_rank = [](double score) { return std::round(score / score_resolution); };
     std::ranges::stable_sort(candidates, [&](const Zone_Candidate& x, const Zone_Candidate& y) {
-      if (x.inner_spots != y.inner_spots) {
+      if (ranking.spots_span_cell && x.inner_spots != y.inner_spots) {
         return x.inner_spots < y.inner_spots;
       }
-      if (x.residual != y.residual) {
-        return x.residual < y.residual;
+      if (score_rank(x.score) != score_rank(y.score)) {
+        return x.score < y.score;
       }
       return simplicity(x.zone) < simplicity(y.zone);
     });

@@ -30,7 +30,19 @@ struct Indexing_Tolerances {
   double angle = 2.0;             // |angle predicted - angle measured|, degrees
   // The largest |h|, |k|, |l| tried; the reflections are besides limited to |g| the largest
   // measured R allows.
-  int max_index = 8;
+  int max_index = 12;
+};
+
+// How candidates are ordered.
+struct Indexing_Ranking {
+  // The measured spots 1 and 2 are the two shortest non-collinear spots of the pattern, as is
+  // the usual practice, so no allowed spot lies inside the cell they span: candidates that
+  // would put spots there come after those that do not (they are still listed).
+  bool spots_span_cell = true;
+  // Added to the residual per unit of |u| + |v| + |w| for the score: of two zones that fit
+  // nearly as well the simpler is the likelier one on a microscope. 0 ranks by the residual
+  // alone.
+  double simplicity_weight = 0.05;
 };
 
 struct Zone_Query {
@@ -39,6 +51,7 @@ struct Zone_Query {
   double camera_length = 1.0;  // m
   Measured_Spots spots;
   Indexing_Tolerances tolerances;
+  Indexing_Ranking ranking;
 };
 
 // One indexing of the measured spots.
@@ -50,6 +63,8 @@ struct Zone_Candidate {
   // The sum of squares of the relative R errors over the R tolerance and the angle errors
   // over the angle tolerance; at most the number of measured values.
   double residual = 0.0;
+  // residual + simplicity_weight (|u| + |v| + |w|).
+  double score = 0.0;
   // Allowed reflections that lie inside the cell spanned by spots 1 and 2: the pattern would
   // show them between the measured spots, which is not so when the two shortest
   // non-collinear spots were measured.
@@ -57,8 +72,9 @@ struct Zone_Candidate {
 };
 
 // All indexings of the spots within the tolerances, one for each set of solutions that the
-// Laue group maps onto each other, best first: fewest inner spots, then the smallest
-// residual, then the simpler zone (smaller |u| + |v| + |w|). Absent reflections are never
+// Laue group maps onto each other, best first: fewest inner spots (when the spots span the
+// cell), then the smallest score, then, for scores equal to rounding, the simpler zone
+// (smaller |u| + |v| + |w|). Absent reflections are never
 // used. Of equivalent solutions the one shown has its zone with the fewest negative
 // components, then the largest w, v, u. A failure for a cell that is no cell, a camera that
 // gives no wavelength, unknown codes, malformed spots or tolerances, or Laue operations that
