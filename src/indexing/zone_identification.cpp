@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -19,6 +20,10 @@ namespace {
 
 // Beyond this the enumeration of reflections would run into millions.
 constexpr int largest_max_index = 30;
+constexpr double degrees_per_radian = 180 / std::numbers::pi;
+// The cosine pre-check is widened by this, so that rounding never drops a pair the angle
+// itself would keep.
+constexpr double cosine_slack = 1e-9;
 // Scores closer than this are ties.
 constexpr double score_resolution = 1e-9;
 // A Laue operation must keep |g|^2 to this fraction, or it belongs to another cell.
@@ -30,7 +35,8 @@ int simplicity(const Zone_Axis& z) {
 
 struct Reflection {
   Miller_Index g;
-  double length = 0.0;  // nm^-1
+  double length = 0.0;             // nm^-1
+  std::array<double, 3> metric_g;  // G* g, nm^-2, so that g' . G* g is three products
 };
 
 // The order in which indices of the same orbit are compared: the largest (h, k, l).
@@ -192,7 +198,12 @@ std::vector<Reflection> allowed_reflections(const Reciprocal_Metric& metric,
         }
         const double length = reciprocal_length(metric, g);
         if (length <= longest) {
-          reflections.push_back({g, length});
+          const auto& r = metric.reciprocal;
+          reflections.push_back(
+              {g,
+               length,
+               {r[0][0] * h + r[0][1] * k + r[0][2] * l, r[1][0] * h + r[1][1] * k + r[1][2] * l,
+                r[2][0] * h + r[2][1] * k + r[2][2] * l}});
         }
       }
     }
@@ -227,6 +238,12 @@ class Zone_Search {
 
   std::vector<Zone_Candidate> run() {
     const Measured_Spots& spots = query_.spots;
+    for (std::size_t i = 0; i < spots.angles.size(); ++i) {
+      const double widest = std::min(spots.angles[i] + query_.tolerances.angle, max_angle_degrees);
+      const double narrowest = std::max(spots.angles[i] - query_.tolerances.angle, 0.0);
+      cosine_window_[i] = {std::cos(widest / degrees_per_radian) - cosine_slack,
+                           std::cos(narrowest / degrees_per_radian) + cosine_slack};
+    }
     const double fraction = query_.tolerances.radius_fraction;
     std::vector<double> measured;
     for (const double radius : spots.radii) {
@@ -250,7 +267,7 @@ class Zone_Search {
       trial[0] = first.g;
       for (const Reflection& second : choices[1]) {
         const Zone_Axis normal = cross(first.g, second.g);
-        if (normal == Zone_Axis{} || !angle_fits(first.g, second.g, spots.angles[0])) {
+        if (normal == Zone_Axis{} || !angle_fits(first, second, 0)) {
           continue;
         }
         trial[1] = second.g;
@@ -259,9 +276,8 @@ class Zone_Search {
           continue;
         }
         for (const Reflection& third : choices[2]) {
-          if (zone_product(third.g, normal) != 0 ||
-              !angle_fits(first.g, third.g, spots.angles[1]) ||
-              (spots.angles.size() > 2 && !angle_fits(second.g, third.g, spots.angles[2]))) {
+          if (zone_product(third.g, normal) != 0 || !angle_fits(first, third, 1) ||
+              (spots.angles.size() > 2 && !angle_fits(second, third, 2))) {
             continue;
           }
           trial[2] = third.g;
@@ -273,8 +289,16 @@ class Zone_Search {
   }
 
  private:
-  bool angle_fits(const Miller_Index& g1, const Miller_Index& g2, double measured) const {
-    return std::fabs(interplanar_angle(metric_, g1, g2) - measured) <= query_.tolerances.angle;
+  // First by the cosine against the bounds of the measured angle's window, which is cheap,
+  // then, for the few that pass, by the angle itself.
+  bool angle_fits(const Reflection& x, const Reflection& y, std::size_t angle) const {
+    const double cosine = (x.g.h * y.metric_g[0] + x.g.k * y.metric_g[1] + x.g.l * y.metric_g[2]) /
+                          (x.length * y.length);
+    if (cosine < cosine_window_[angle][0] || cosine > cosine_window_[angle][1]) {
+      return false;
+    }
+    return std::fabs(interplanar_angle(metric_, x.g, y.g) - query_.spots.angles[angle]) <=
+           query_.tolerances.angle;
   }
 
   void keep(const std::vector<Miller_Index>& trial) {
@@ -336,6 +360,7 @@ class Zone_Search {
   Absence_Rule absent_;
   Camera_Setting camera_;
   std::vector<Ranked> found_;
+  std::array<std::array<double, 2>, 3> cosine_window_{};  // lowest and highest cosine per angle
 };
 
 }  // namespace
