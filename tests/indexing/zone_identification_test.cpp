@@ -118,6 +118,28 @@ TEST(Identify_Zone, RanksByInnerSpotsThenScore) {
   EXPECT_TRUE(std::ranges::is_sorted(unranked, {}, &Zone_Candidate::residual));
 }
 
+// (1 0 0) and (0 1 0) of a triclinic cell and (1 0 0) and (0 -1 0) have the same R but
+// supplementary angles; each measured angle finds its own pair, in the zone [0 0 1] or, for
+// the supplement, [0 0 -1]: with no operation but the inversion, the sign of g1 x g2 stays.
+TEST(Identify_Zone, TellsAPairFromItsSupplement) {
+  Zone_Query query;
+  query.crystal.cell = {0.5, 0.6, 0.7, 80, 95, 70};
+  const Reciprocal_Metric metric = reciprocal_metric(query.crystal.cell).value();
+  const Camera_Setting camera = camera_setting(query.accvolt, query.camera_length);
+  const Spot_Pair_Readout pair = read_spot_pair(metric, camera, {1, 0, 0}, {0, 1, 0});
+  ASSERT_GT(std::fabs(pair.angle - 90), 2 * query.tolerances.angle);
+  for (const double angle : {pair.angle, 180 - pair.angle}) {
+    query.spots = {{pair.first.radius, pair.second.radius}, {angle}};
+    const auto candidates = identify_zone(query).value();
+    ASSERT_FALSE(candidates.empty());
+    const Zone_Candidate& best = candidates.front();
+    EXPECT_TRUE(test::near(best.angles[0], angle, 1e-12));
+    EXPECT_EQ(best.zone, (Zone_Axis{0, 0, angle == pair.angle ? 1 : -1}));
+    EXPECT_EQ(std::abs(best.spots[0].h), 1);
+    EXPECT_EQ(std::abs(best.spots[1].k), 1);
+  }
+}
+
 // The 4/m group of a tetragonal structure leaves apart what 4/mmm joins: the mirror images of
 // a pair of general (h k 0) spots.
 TEST(Identify_Zone, TakesTheCallersLaueGroupAndAbsences) {
