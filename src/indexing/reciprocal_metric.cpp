@@ -1,0 +1,95 @@
+#include "indexing/reciprocal_metric.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "control/cell_admission.h"
+
+namespace orlenta {
+namespace {
+
+constexpr double degrees_per_radian = 180 / std::numbers::pi;
+
+std::array<double, 3> components(const Miller_Index& g) {
+  return {static_cast<double>(g.h), static_cast<double>(g.k), static_cast<double>(g.l)};
+}
+
+std::array<double, 3> components(const Zone_Axis& z) {
+  return {static_cast<double>(z.u), static_cast<double>(z.v), static_cast<double>(z.w)};
+}
+
+double quadratic_form(const std::array<std::array<double, 3>, 3>& m, const std::array<double, 3>& x,
+                      const std::array<double, 3>& y) {
+  double sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      sum += x[i] * m[i][j] * y[j];
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
+  for (const double length : {cell.a, cell.b, cell.c}) {
+    if (!(std::isfinite(length) && length > 0)) {
+      return fail("the cell lengths must be positive");
+    }
+  }
+  if (!angles_admit_cell(cell.alpha, cell.beta, cell.gamma)) {
+    return fail("the cell angles form no cell");
+  }
+  const double cos_alpha = std::cos(cell.alpha / degrees_per_radian);
+  const double cos_beta = std::cos(cell.beta / degrees_per_radian);
+  const double cos_gamma = std::cos(cell.gamma / degrees_per_radian);
+
+  Reciprocal_Metric m;
+  auto& g = m.direct;
+  g[0] = {cell.a * cell.a, cell.a * cell.b * cos_gamma, cell.a * cell.c * cos_beta};
+  g[1] = {g[0][1], cell.b * cell.b, cell.b * cell.c * cos_alpha};
+  g[2] = {g[0][2], g[1][2], cell.c * cell.c};
+
+  // The inverse through the cofactors; G is symmetric, so is its inverse.
+  const double c00 = g[1][1] * g[2][2] - g[1][2] * g[2][1];
+  const double c01 = g[1][2] * g[2][0] - g[1][0] * g[2][2];
+  const double c02 = g[1][0] * g[2][1] - g[1][1] * g[2][0];
+  const double c11 = g[0][0] * g[2][2] - g[0][2] * g[2][0];
+  const double c12 = g[0][2] * g[1][0] - g[0][0] * g[1][2];
+  const double c22 = g[0][0] * g[1][1] - g[0][1] * g[1][0];
+  const double determinant = g[0][0] * c00 + g[0][1] * c01 + g[0][2] * c02;
+  m.volume = cell.a * cell.b * cell.c *
+             std::sqrt(cell_volume_root_argument(cell.alpha, cell.beta, cell.gamma));
+  auto& r = m.reciprocal;
+  r[0] = {c00 / determinant, c01 / determinant, c02 / determinant};
+  r[1] = {r[0][1], c11 / determinant, c12 / determinant};
+  r[2] = {r[0][2], r[1][2], c22 / determinant};
+  return m;
+}
+
+double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
+                      const Miller_Index& g2) {
+  return quadratic_form(metric.reciprocal, components(g1), components(g2));
+}
+
+double reciprocal_length(const Reciprocal_Metric& metric, const Miller_Index& g) {
+  return std::sqrt(reciprocal_dot(metric, g, g));
+}
+
+double direct_length(const Reciprocal_Metric& metric, const Zone_Axis& z) {
+  const auto x = components(z);
+  return std::sqrt(quadratic_form(metric.direct, x, x));
+}
+
+double interplanar_angle(const Reciprocal_Metric& metric, const Miller_Index& g1,
+                         const Miller_Index& g2) {
+  if (g1 == Miller_Index{} || g2 == Miller_Index{}) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double sine_part = direct_length(metric, cross(g1, g2)) / metric.volume;
+  const double cosine_part = reciprocal_dot(metric, g1, g2);
+  return std::atan2(sine_part, cosine_part) * degrees_per_radian;
+}
+
+}  // namespace orlenta

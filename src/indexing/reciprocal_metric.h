@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+
+#include "control/result.h"
+#include "indexing/miller_index.h"
+#include "indexing/unit_cell.h"
+
+namespace orlenta {
+
+// The metric tensors of a cell. The direct metric G holds the dot products of a, b, c (nm^2);
+// the reciprocal metric G* = G^-1 those of a*, b*, c* (nm^-2), so that
+// |g|^2 = (h k l) G* (h k l)^T for g = h a* + k b* + l c*.
+struct Reciprocal_Metric {
+  std::array<std::array<double, 3>, 3> direct{};      // G, nm^2
+  std::array<std::array<double, 3>, 3> reciprocal{};  // G*, nm^-2
+  double volume = 0.0;                                // sqrt(det G), nm^3
+};
+
+// The metrics of `cell`; a failure when the lengths are not positive and finite or the angles
+// form no cell.
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell);
+
+// g1 G* g2, nm^-2.
+double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
+                      const Miller_Index& g2);
+
+// |g| = 1 / d, nm^-1.
+double reciprocal_length(const Reciprocal_Metric& metric, const Miller_Index& g);
+
+// |u a + v b + w c|, nm.
+double direct_length(const Reciprocal_Metric& metric, const Zone_Axis& z);
+
+// The angle between two reflections in degrees, 0 to 180, from the metric: atan2 of
+// |g1 x g2| = |[g1 x g2] a-b-c vector| / V and g1 G* g2, so it stays exact near 0 and 180
+// degrees. Not-a-number when either reflection is 0 0 0.
+double interplanar_angle(const Reciprocal_Metric& metric, const Miller_Index& g1,
+                         const Miller_Index& g2);
+
+}  // namespace orlenta
