@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/crystal_catalogue.h"
 #include "control/parameter_state.h"
 
 namespace orlenta {
@@ -25,6 +26,15 @@ enum class Entry {
   spotD,
   order,
 };
+
+// The entries a..gamma are the catalogue's lattice constants, in the same order.
+constexpr Entry entry_of(Cell_Constant constant) {
+  return static_cast<Entry>(constant);
+}
+constexpr Cell_Constant constant_of(Entry lattice_constant) {
+  return static_cast<Cell_Constant>(lattice_constant);
+}
+static_assert(entry_of(Cell_Constant::gamma) == Entry::gamma);
 
 // The widget name of an entry: "a_in", ..., "order_in".
 std::string_view entry_widget_name(Entry entry);

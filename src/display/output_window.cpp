@@ -9,6 +9,7 @@
 
 #include "control/number_text.h"
 #include "display/figure_canvas.h"
+#include "display/figure_resolution.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
 #include "widgets/styles.h"

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "control/crystal_catalogue.h"
+#include "control/units.h"
+#include "display/figure_resolution.h"
+
 namespace orlenta {
 
 namespace {
@@ -64,13 +68,13 @@ std::string hkl_label(long long h, long long k, long long l) {
 }
 
 double label_offset(const Diffraction_Result& result, const Parameter_State& state) {
-  return 0.2 * result.rec_const_ave * state.cameraC.value() * 1000.0;
+  return 0.2 * result.rec_const_ave * state.cameraC.value() * mm_per_metre;
 }
 
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state) {
   Figure figure;
-  figure.width_in = 6.0;
-  figure.height_in = 6.0;
+  figure.width_in = figure_side_in;
+  figure.height_in = figure_side_in;
   figure.grid = state.gl == 1;
 
   if (!result.failure.empty() || result.diff_spot.empty()) {
@@ -96,7 +100,7 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
   if (state.midx == 1) {
     add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey);
   }
-  if (state.bravais != 1 && state.extinct == 1) {
+  if (state.bravais != lattice_code::primitive && state.extinct == 1) {
     add_spots(figure, result.diff_spot_ext, extinct_spot_grey);
     if (state.midx == 1) {
       add_labels(figure, result.diff_spot_ext, result.indices_ext, result.hkl_order, offset,

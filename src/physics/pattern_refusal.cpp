@@ -4,6 +4,8 @@
 #include <initializer_list>
 
 #include "control/cell_admission.h"
+#include "control/crystal_catalogue.h"
+#include "control/units.h"
 
 namespace orlenta {
 
@@ -41,8 +43,9 @@ std::optional<std::string> state_refusal(const Parameter_State& state) {
     return "Angles must be finite numbers";
   }
   for (const double angle : {alpha, beta, gamma}) {
-    if (!(angle > 0 && angle < 180)) {
-      return "Angles must lie strictly between 0 and 180 degrees";
+    if (!(angle > min_angle_degrees && angle < max_angle_degrees)) {
+      return "Angles must lie strictly between " + std::to_string(min_angle_degrees) + " and " +
+             std::to_string(max_angle_degrees) + " degrees";
     }
   }
   if (!angles_admit_cell(alpha, beta, gamma)) {
@@ -66,11 +69,14 @@ std::optional<std::string> state_refusal(const Parameter_State& state) {
   if (!std::isfinite(deviation)) {
     return "Allowable deviation must be a finite number";
   }
-  if (!(deviation >= 0 && deviation <= 1)) {
-    return "Allowable deviation must lie between 0 and 100 %";
+  if (!(deviation >= min_deviation_percent / percent_per_fraction &&
+        deviation <= max_deviation_percent / percent_per_fraction)) {
+    return "Allowable deviation must lie between " + std::to_string(min_deviation_percent) +
+           " and " + std::to_string(max_deviation_percent) + " %";
   }
-  if (state.hkl_order < 1 || state.hkl_order > 10) {
-    return "Diffraction order " + std::to_string(state.hkl_order) + " is outside 1 to 10";
+  if (state.hkl_order < min_order || state.hkl_order > max_order) {
+    return "Diffraction order " + std::to_string(state.hkl_order) + " is outside " +
+           std::to_string(min_order) + " to " + std::to_string(max_order);
   }
   return std::nullopt;
 }
