@@ -69,6 +69,19 @@ constexpr std::array<System_Info, 7> system_table{{
     {system_code::cubic, "Cubic", cubic_lattices},
 }};
 
+// Every offered lattice is the one its button selects.
+consteval bool buttons_carry_their_lattices() {
+  for (const System_Info& system : system_table) {
+    for (const Offered_Lattice& offered : system.lattices) {
+      if (button_table[static_cast<std::size_t>(offered.button - 1)].code != offered.code) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(buttons_carry_their_lattices());
+
 constexpr Whole right_angle = 90;       // degrees
 constexpr Whole hexagonal_angle = 120;  // degrees, gamma between a and b of the hexagonal cell
 
