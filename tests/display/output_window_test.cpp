@@ -26,8 +26,10 @@
 #include "display/figure_renderer.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
+#include "fake_dialogs.h"
 #include "physics/compute_pattern.h"
 #include "table_rows.h"
+#include "wait.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
@@ -35,37 +37,6 @@ namespace {
 
 using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 using test::Row_Name;
-
-// Answers the save dialog at once with a preset path (or a cancel) and records every dialog.
-class Recording_Dialogs : public Dialogs {
- public:
-  struct Save_Request {
-    QWidget* parent;
-    QString title;
-    QString default_suffix;
-    QStringList filters;
-  };
-  struct Error_Box {
-    QWidget* parent;
-    QString title;
-    QString text;
-  };
-
-  std::optional<QString> answer;
-  std::vector<Save_Request> save_requests;
-  std::vector<Error_Box> error_boxes;
-
-  std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
-                                       const QString& default_suffix,
-                                       const QStringList& filters) override {
-    save_requests.push_back({parent, title, default_suffix, filters});
-    return answer;
-  }
-
-  void show_error(QWidget* parent, const QString& title, const QString& text) override {
-    error_boxes.push_back({parent, title, text});
-  }
-};
 
 // Collects the warnings written to standard error while it lives.
 class Warning_Capture {
@@ -130,7 +101,7 @@ class Output_Window_Test : public ::testing::Test {
 
   Parameter_State state;
   Diffraction_Result result;
-  Recording_Dialogs dialogs;
+  test::Fake_Dialogs dialogs;
 };
 
 // Header lines
@@ -414,8 +385,7 @@ TEST_P(Handler_Test, AsksTheLoopToStopThenDestroysTheWindow) {
   EXPECT_EQ(state.RetryFlag, GetParam().flag_after);
   ASSERT_FALSE(window.isNull());
   EXPECT_FALSE(window->isVisible());
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(window.isNull());
+  EXPECT_TRUE(test::wait_until_destroyed(window));
   delete window.data();
   EXPECT_EQ(events, QStringList({"stop", "destroyed"}));
 }

@@ -8,6 +8,7 @@
 #include <streambuf>
 
 #include "input_window_fixture.h"
+#include "table_rows.h"
 
 namespace orlenta::test {
 namespace {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Lattice_Start_Case{"PrimitiveThenTrigonalIsRhombohedral", 1, 5, 7},
                       Lattice_Start_Case{"HexagonalSettingThenTrigonal", 8, 5, 8},
                       Lattice_Start_Case{"FaceCenteredThenCubic", 6, 7, 6}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST_F(Input_Window_Handlers, LatticeClickIsDroppedWhenSystemOkIsPressedAgain) {
   choose_system(3);
@@ -145,7 +146,7 @@ TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
   // RUN reads the triclinic form under the cubic code: a alone.
   type("a_in", "0.25");
   click_at({45, 685});
-  ASSERT_TRUE(window_gone());
+  ASSERT_TRUE(window_deleted());
   EXPECT_EQ(state.a, Number::floating(0.25));
   EXPECT_EQ(state.c, Number::floating(0.25));
   EXPECT_EQ(state.gamma, Number::whole(90));
@@ -156,7 +157,7 @@ TEST_F(Input_Window_Handlers, PressOnAFormThatLacksAnEntryStopsWithoutBox) {
   choose_system(1);
   const Captured_Errors errors;
   press_run();
-  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_EQ(dialogs.errors(), 0);
   EXPECT_FALSE(window_gone());
   EXPECT_NE(errors.text().find("b_in"), std::string::npos) << errors.text();
   EXPECT_EQ(state.a, Number::floating(0.5));
@@ -180,7 +181,7 @@ TEST_F(Input_Window_Handlers, LaterPassOpensWithTheAcceptedValues) {
   type("accvolt_in", "100");
   type("order_in", "5");
   press_run();
-  ASSERT_TRUE(window_gone());
+  ASSERT_TRUE(window_deleted());
   open_window();
   EXPECT_TRUE(find<QRadioButton>("type_button7")->isChecked());
   choose_system(1);
@@ -204,10 +205,10 @@ TEST_F(Input_Window_Handlers, RefusedRhombohedralAngleIsStoredAndComesBack) {
   type("a_in", "1");
   type("alpha_in", "90");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
-  EXPECT_EQ(dialogs.last_title, "Error");
-  EXPECT_EQ(dialogs.last_text, "Out of Range");
-  EXPECT_EQ(dialogs.last_parent, window.data());
+  EXPECT_EQ(dialogs.errors(), 1);
+  EXPECT_EQ(dialogs.error_boxes.back().title, "Error");
+  EXPECT_EQ(dialogs.error_boxes.back().text, "Out of Range");
+  EXPECT_EQ(dialogs.error_boxes.back().parent, window.data());
   EXPECT_FALSE(window_gone());
   EXPECT_EQ(entry_text("alpha_in"), "90");
   choose_lattice(0);
@@ -220,9 +221,9 @@ TEST_F(Input_Window_Handlers, EachRefusedPressShowsOneBoxAndStoresBeforeTesting)
   type("accvolt_in", "0");
   type("cameraC_in", "2");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
+  EXPECT_EQ(dialogs.errors(), 1);
   press_run();
-  EXPECT_EQ(dialogs.errors, 2);
+  EXPECT_EQ(dialogs.errors(), 2);
   EXPECT_FALSE(window_gone());
   EXPECT_EQ(state.a, Number::floating(0.5));
   EXPECT_EQ(state.accvolt, Number::floating(0.0));
@@ -236,14 +237,14 @@ TEST_F(Input_Window_Handlers, SwitchesAreTakenOnlyByAnAcceptedPress) {
   click("gl_buttongl2");
   click("ext_buttonext2");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
+  EXPECT_EQ(dialogs.errors(), 1);
   EXPECT_EQ(state.midx, 1);
   EXPECT_EQ(state.gl, 1);
   EXPECT_EQ(state.extinct, 1);
   type("a_in", "0.5");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
-  ASSERT_TRUE(window_gone());
+  EXPECT_EQ(dialogs.errors(), 1);
+  ASSERT_TRUE(window_deleted());
   EXPECT_EQ(state.midx, 0);
   EXPECT_EQ(state.gl, 0);
   EXPECT_EQ(state.extinct, 0);
@@ -266,13 +267,13 @@ TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn)
     press_run();
     EXPECT_NE(errors.text().find("order_in"), std::string::npos) << errors.text();
   }
-  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_EQ(dialogs.errors(), 0);
   EXPECT_FALSE(window_gone());
   EXPECT_EQ(state.a, Number::floating(0.5));
   EXPECT_EQ(state.hkl_order, 5);
   type("order_in", "2");
   press_run();
-  ASSERT_TRUE(window_gone());
+  ASSERT_TRUE(window_deleted());
   EXPECT_EQ(state.hkl_order, 2);
 }
 
@@ -293,7 +294,7 @@ class Run_Input_Window : public ::testing::Test {
   }
 
   Parameter_State state;
-  Counting_Dialogs dialogs;
+  Fake_Dialogs dialogs;
 };
 
 TEST_F(Run_Input_Window, CloseRequestEndsTheLoopWithTheCodesOfTheOkPresses) {
@@ -315,7 +316,7 @@ TEST_F(Run_Input_Window, CloseRequestEndsTheLoopWithTheCodesOfTheOkPresses) {
   EXPECT_EQ(state.System_No, 2);
   EXPECT_EQ(state.bravais, 6);
   EXPECT_EQ(shown_window(), nullptr);
-  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_EQ(dialogs.errors(), 0);
 }
 
 TEST_F(Run_Input_Window, AcceptedRunEndsTheLoopAndTheNextPassOpensAgain) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input_window_fixture.h"
+#include "table_rows.h"
 #include "widgets/styles.h"
 
 namespace orlenta::test {
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Stage_Two_Case{"Hexagonal", 6, {{1, {50, 240}}}},
                       Stage_Two_Case{
                           "Cubic", 7, {{1, {50, 240}}, {6, {200, 240}}, {2, {50, 270}}}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST_F(Input_Window_Layout, StageTwoCoversItsRowsWithTwoBlankLabels) {
   choose_system(3);
@@ -271,8 +272,8 @@ TEST_P(Lattice_Rows, RunReadsExactlyTheEntriesShown) {
     }
   }
   press_run();
-  EXPECT_EQ(dialogs.errors, 0);
-  ASSERT_TRUE(window_gone());
+  EXPECT_EQ(dialogs.errors(), 0);
+  ASSERT_TRUE(window_deleted());
   const std::array<Number, 6> stored{state.a,     state.b,    state.c,
                                      state.alpha, state.beta, state.gamma};
   const std::array<Number, 6> earlier{before.a,     before.b,    before.c,
@@ -307,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::array{entry7, same_as_a, entry3, right_angle, right_angle, angle_120}},
         Form_Case{"Cubic", 7, 6,
                   std::array{entry7, same_as_a, same_as_a, right_angle, right_angle, right_angle}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST_F(Input_Window_Layout, CommonRowsOpenWithTheFirstPassValues) {
   choose_system(1);

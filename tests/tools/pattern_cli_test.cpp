@@ -25,9 +25,12 @@
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
 #include "physics/compute_pattern.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
+
+using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 
 using test::near;
 
@@ -67,20 +70,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-// gtest names each row of a table after its `name`, and prints the row by it.
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& row) {
-  return row.param.name;
-}
-
-template <typename Case>
-requires requires(const Case& row) {
-  row.name;
-}
-void PrintTo(const Case& row, std::ostream* os) {
-  *os << row.name;
 }
 
 int index_of(const QJsonObject& spot, const char* key) {
@@ -281,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                {Entry::spotD, "10"},
                                                                {Entry::order, "6"}});
                                       }}),
-    case_name<Round_Trip_Case>);
+    test::Row_Name());
 
 TEST(Pattern_Cli, CsvHasTheHeaderAndOneRowPerSpot) {
   const Cli_Run run = run_cli(
@@ -413,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Triclinic",
             "Primitive",
             [](const QJsonObject& json) { EXPECT_EQ(json["spots"].toArray().size(), 91); }}),
-    case_name<Accepted_Case>);
+    test::Row_Name());
 
 // Refused command lines: status 2, nothing on standard output, one line on standard error that
 // names the option, the value and the rule.
@@ -514,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Case{"dpi_not_whole", {"--dpi", "150.5"}, {"--dpi '150.5'", "1 to 1200"}},
         Refused_Case{"labels_maybe", {"--labels", "maybe"}, {"--labels 'maybe'", "on or off"}},
         Refused_Case{"output_empty", {"--output", ""}, {"--output ''", "file name"}}),
-    case_name<Refused_Case>);
+    test::Row_Name());
 
 TEST(Pattern_Cli, HelpGoesToStandardOutput) {
   const Cli_Run run = run_cli({"--help"});
@@ -611,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Switch_Case{"labels", "--labels", &Parameter_State::midx},
                       Switch_Case{"grid", "--grid", &Parameter_State::gl},
                       Switch_Case{"extinct", "--extinct", &Parameter_State::extinct}),
-    case_name<Switch_Case>);
+    test::Row_Name());
 
 TEST(Pattern_Cli, OutputIntoAMissingFolderFailsCleanly) {
   QTemporaryDir dir;
