@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -104,13 +103,13 @@ std::optional<Acceptance_Outcome> read_whole(const Entry_Reader& read, Entry ent
   return std::nullopt;
 }
 
-// The state fields of the lattice constants a..gamma (the first six entries), and their copies.
+// The state fields of the lattice constants a..gamma, and their copies.
 struct Constant_Fields {
   Number Parameter_State::*value;
   std::optional<Number> Parameter_State::*last;
 };
 
-constexpr std::array<Constant_Fields, 6> constant_fields{{
+constexpr std::array<Constant_Fields, cell_constant_count> constant_fields{{
     {&Parameter_State::a, &Parameter_State::a_last},
     {&Parameter_State::b, &Parameter_State::b_last},
     {&Parameter_State::c, &Parameter_State::c_last},
@@ -119,20 +118,15 @@ constexpr std::array<Constant_Fields, 6> constant_fields{{
     {&Parameter_State::gamma, &Parameter_State::gamma_last},
 }};
 
-const Constant_Fields& fields_of(Entry constant) {
-  const auto index = static_cast<std::size_t>(constant);
-  if (index >= constant_fields.size()) {
-    throw std::invalid_argument("not a lattice constant: " +
-                                std::string(entry_widget_name(constant)));
-  }
-  return constant_fields[index];
+const Constant_Fields& fields_of(Cell_Constant constant) {
+  return constant_fields[static_cast<std::size_t>(constant)];
 }
 
-std::optional<Number>& constant_last(Parameter_State& state, Entry constant) {
+std::optional<Number>& constant_last(Parameter_State& state, Cell_Constant constant) {
   return state.*fields_of(constant).last;
 }
 
-void store_constant(Parameter_State& state, Entry constant, const Number& value) {
+void store_constant(Parameter_State& state, Cell_Constant constant, const Number& value) {
   lattice_constant(state, constant) = value;
   constant_last(state, constant) = value;
 }
@@ -140,7 +134,7 @@ void store_constant(Parameter_State& state, Entry constant, const Number& value)
 // The steps of phase A: the catalogue's rules in the order they are applied, or no steps for
 // the trigonal system with a lattice code that is neither of its settings (nothing is read).
 struct Lattice_Row {
-  std::vector<std::pair<Entry, Constant_Rule>> steps;
+  std::vector<std::pair<Cell_Constant, Constant_Rule>> steps;
   bool rhombohedral = false;  // the one free angle must besides differ from 90 degrees
 };
 
@@ -152,7 +146,7 @@ Lattice_Row lattice_row(Whole system_no, Whole bravais) {
   Lattice_Row row;
   row.rhombohedral = rules->rhombohedral;
   for (const Cell_Constant constant : rules->order) {
-    row.steps.emplace_back(entry_of(constant), rules->rules[static_cast<std::size_t>(constant)]);
+    row.steps.emplace_back(constant, rules->rules[static_cast<std::size_t>(constant)]);
   }
   return row;
 }
@@ -170,15 +164,15 @@ std::optional<Acceptance_Outcome> test_lattice_row(const Parameter_State& state,
       continue;
     }
     const Number& value = lattice_constant(state, target);
-    const std::string named = named_value(field_name(target), value);
-    if (is_angle(constant_of(target))) {
+    const std::string named = named_value(constant_name(target), value);
+    if (is_angle(target)) {
       if (value.value() <= min_angle_degrees || value.value() >= max_angle_degrees) {
-        return refused(target, named + " must lie strictly between " +
-                                   whole_to_text(min_angle_degrees) + " and " +
-                                   whole_to_text(max_angle_degrees) + " degrees");
+        return refused(entry_of(target), named + " must lie strictly between " +
+                                             whole_to_text(min_angle_degrees) + " and " +
+                                             whole_to_text(max_angle_degrees) + " degrees");
       }
     } else if (value.value() <= 0) {
-      return refused(target, named + " nm must be greater than 0");
+      return refused(entry_of(target), named + " nm must be greater than 0");
     }
   }
   if (row.rhombohedral && state.alpha.value() == right_angle_degrees) {
@@ -212,7 +206,7 @@ Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_
   for (const auto& [target, rule] : row.steps) {
     switch (rule.kind) {
       case Constant_Rule::Kind::free:
-        if (auto outcome = read_floating(read, target, lattice_constant(state, target),
+        if (auto outcome = read_floating(read, entry_of(target), lattice_constant(state, target),
                                          constant_last(state, target))) {
           return *outcome;
         }
@@ -221,7 +215,7 @@ Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_
         store_constant(state, target, Number::whole(rule.fixed_degrees));
         break;
       case Constant_Rule::Kind::tied:
-        store_constant(state, target, lattice_constant(state, entry_of(rule.source)));
+        store_constant(state, target, lattice_constant(state, rule.source));
         break;
     }
   }
@@ -290,11 +284,11 @@ Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader&
   return accept_common_fields(state, read);
 }
 
-Number& lattice_constant(Parameter_State& state, Entry constant) {
+Number& lattice_constant(Parameter_State& state, Cell_Constant constant) {
   return state.*fields_of(constant).value;
 }
 
-const Number& lattice_constant(const Parameter_State& state, Entry constant) {
+const Number& lattice_constant(const Parameter_State& state, Cell_Constant constant) {
   return state.*fields_of(constant).value;
 }
 

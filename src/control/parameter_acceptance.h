@@ -72,8 +72,8 @@ Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Read
 // Phases A then B; stops at the first outcome that is not Accepted.
 Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader& read);
 
-// The lattice constant that one of the entries a..gamma names; std::invalid_argument for another.
-Number& lattice_constant(Parameter_State& state, Entry constant);
-const Number& lattice_constant(const Parameter_State& state, Entry constant);
+// The state's field of a lattice constant.
+Number& lattice_constant(Parameter_State& state, Cell_Constant constant);
+const Number& lattice_constant(const Parameter_State& state, Cell_Constant constant);
 
 }  // namespace orlenta

@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
-#include <iostream>
 #include <vector>
 
 #include "control/crystal_catalogue.h"
 #include "control/parameter_acceptance.h"
+#include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
@@ -21,13 +21,6 @@ constexpr int system_button_x = 50;
 constexpr int system_button_dx = 150;
 constexpr int system_button_y = 80;
 constexpr int system_button_dy = 30;
-
-// A press stopped by a text that does not convert is no user error: it goes to the standard
-// error stream as the report of a failed handler (the reason names the entry and its text),
-// and the window carries on.
-void report_stopped_press(const Acceptance_Outcome& outcome) {
-  std::cerr << "Exception in get_parameter: " << outcome.reason << '\n';
-}
 
 }  // namespace
 
@@ -84,7 +77,9 @@ void Input_Window::get_parameter(const Parameter_Form& form) {
       dialogs_.show_error(this, "Error", "Out of Range");
       return;
     case Acceptance_Outcome::Kind::Stopped:
-      report_stopped_press(outcome);
+      // A text that does not convert is no user error: the press fails as a handler does (the
+      // reason names the entry and its text), and the window carries on.
+      report_failed_handler("get_parameter", outcome.reason);
       return;
     case Acceptance_Outcome::Kind::Accepted:
       state_.midx = form.miller_index();

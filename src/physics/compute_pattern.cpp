@@ -17,8 +17,8 @@ Pattern_Computation compute_pattern(Parameter_State& state) {
 
   Pattern_Computation pass;
   pass.result.hkl_order = state.hkl_order;
-  if (auto reason = state_refusal(state)) {
-    pass.result.failure = std::move(*reason);
+  if (const Status checked = check_state(state); !checked) {
+    pass.result.failure = checked.error();
     return pass;
   }
 
@@ -26,15 +26,15 @@ Pattern_Computation compute_pattern(Parameter_State& state) {
   if (std::isfinite(pass.geometry.rec_const_ave)) {
     pass.result.rec_const_ave = pass.geometry.rec_const_ave;
   }
-  if (auto reason = geometry_refusal(pass.geometry)) {
-    pass.result.failure = std::move(*reason);
+  if (const Status checked = check_geometry(pass.geometry); !checked) {
+    pass.result.failure = checked.error();
     return pass;
   }
 
   Diffraction_Result excited =
       excited_points(pass.geometry, state.hkl_order, state.cameraC.value(), state.spotD.value());
-  if (auto reason = spots_refusal(excited)) {
-    pass.result.failure = std::move(*reason);
+  if (const Status checked = check_spots(excited); !checked) {
+    pass.result.failure = checked.error();
     return pass;
   }
   pass.result = split_by_centring(std::move(excited.indices_all), std::move(excited.diff_spot_all),

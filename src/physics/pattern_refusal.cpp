@@ -22,7 +22,7 @@ bool all_finite(std::initializer_list<double> values) {
 
 }  // namespace
 
-std::optional<std::string> state_refusal(const Parameter_State& state) {
+Status check_state(const Parameter_State& state) {
   const double a = state.a.value();
   const double b = state.b.value();
   const double c = state.c.value();
@@ -34,58 +34,58 @@ std::optional<std::string> state_refusal(const Parameter_State& state) {
   const double deviation = state.spotD.value();
 
   if (!all_finite({a, b, c})) {
-    return "Lattice constants must be finite numbers";
+    return failure("Lattice constants must be finite numbers");
   }
   if (!(a > 0 && b > 0 && c > 0)) {
-    return "Lattice constants must be positive";
+    return failure("Lattice constants must be positive");
   }
   if (!all_finite({alpha, beta, gamma})) {
-    return "Angles must be finite numbers";
+    return failure("Angles must be finite numbers");
   }
   for (const double angle : {alpha, beta, gamma}) {
     if (!(angle > min_angle_degrees && angle < max_angle_degrees)) {
-      return "Angles must lie strictly between " + std::to_string(min_angle_degrees) + " and " +
-             std::to_string(max_angle_degrees) + " degrees";
+      return failure("Angles must lie strictly between " + std::to_string(min_angle_degrees) +
+                     " and " + std::to_string(max_angle_degrees) + " degrees");
     }
   }
   if (!angles_admit_cell(alpha, beta, gamma)) {
-    return "The angles admit no cell";
+    return failure("The angles admit no cell");
   }
   if (state.incident_h == 0 && state.incident_k == 0 && state.incident_l == 0) {
-    return "The beam direction 0 0 0 has no direction";
+    return failure("The beam direction 0 0 0 has no direction");
   }
   if (!std::isfinite(accvolt)) {
-    return "Acceleration voltage must be a finite number";
+    return failure("Acceleration voltage must be a finite number");
   }
   if (!(accvolt > 0)) {
-    return "Acceleration voltage must be positive";
+    return failure("Acceleration voltage must be positive");
   }
   if (!std::isfinite(camera)) {
-    return "Camera constant must be a finite number";
+    return failure("Camera constant must be a finite number");
   }
   if (!(camera > 0)) {
-    return "Camera constant must be positive";
+    return failure("Camera constant must be positive");
   }
   if (!std::isfinite(deviation)) {
-    return "Allowable deviation must be a finite number";
+    return failure("Allowable deviation must be a finite number");
   }
   if (!(deviation >= min_deviation_percent / percent_per_fraction &&
         deviation <= max_deviation_percent / percent_per_fraction)) {
-    return "Allowable deviation must lie between " + std::to_string(min_deviation_percent) +
-           " and " + std::to_string(max_deviation_percent) + " %";
+    return failure("Allowable deviation must lie between " + std::to_string(min_deviation_percent) +
+                   " and " + std::to_string(max_deviation_percent) + " %");
   }
   if (state.hkl_order < min_order || state.hkl_order > max_order) {
-    return "Diffraction order " + std::to_string(state.hkl_order) + " is outside " +
-           std::to_string(min_order) + " to " + std::to_string(max_order);
+    return failure("Diffraction order " + std::to_string(state.hkl_order) + " is outside " +
+                   std::to_string(min_order) + " to " + std::to_string(max_order));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> geometry_refusal(const Cell_Geometry& g) {
+Status check_geometry(const Cell_Geometry& g) {
   // A vector snapped into the plane of the others (a length below a thousandth of the
   // wavelength) leaves the reciprocal lattice and the turns without a direction.
   if (g.b_y == 0 || g.c_z == 0) {
-    return "A cell edge is shorter than a thousandth of the wavelength";
+    return failure("A cell edge is shorter than a thousandth of the wavelength");
   }
   if (!all_finite({g.wavelength, g.cell_volume,   g.a_x,        g.a_y,        g.a_z,
                    g.b_x,        g.b_y,           g.b_z,        g.c_x,        g.c_y,
@@ -94,18 +94,18 @@ std::optional<std::string> geometry_refusal(const Cell_Geometry& g) {
                    g.c_star,     g.rec_const_ave, g.a_star_x,   g.a_star_y,   g.a_star_z,
                    g.b_star_x,   g.b_star_y,      g.b_star_z,   g.c_star_x,   g.c_star_y,
                    g.c_star_z})) {
-    return "The cell geometry is not finite";
+    return failure("The cell geometry is not finite");
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> spots_refusal(const Diffraction_Result& result) {
+Status check_spots(const Diffraction_Result& result) {
   for (const Spot& spot : result.diff_spot_all) {
     if (!all_finite({spot.x, spot.y, spot.weight})) {
-      return "The spot positions are not finite";
+      return failure("The spot positions are not finite");
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace orlenta

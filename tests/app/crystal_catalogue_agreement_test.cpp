@@ -148,7 +148,7 @@ TEST_P(Catalogue_Agreement, AcceptanceReadsFixesAndTiesWhatTheCatalogueSays) {
   if (rules) {
     for (const Cell_Constant constant : rules->order) {
       const Constant_Rule& rule = rules->rules[static_cast<std::size_t>(constant)];
-      const Number& value = lattice_constant(state, entry_of(constant));
+      const Number& value = lattice_constant(state, constant);
       SCOPED_TRACE(names[static_cast<std::size_t>(constant)]);
       switch (rule.kind) {
         case Constant_Rule::Kind::free:
@@ -158,7 +158,7 @@ TEST_P(Catalogue_Agreement, AcceptanceReadsFixesAndTiesWhatTheCatalogueSays) {
           EXPECT_EQ(value, Number::whole(rule.fixed_degrees));
           break;
         case Constant_Rule::Kind::tied:
-          EXPECT_EQ(value, lattice_constant(state, entry_of(rule.source)));
+          EXPECT_EQ(value, lattice_constant(state, rule.source));
           break;
       }
     }

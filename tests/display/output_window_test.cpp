@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_stderr.h"
 #include "control/name_setting.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
@@ -37,29 +38,6 @@ namespace {
 
 using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 using test::Row_Name;
-
-// Collects the warnings written to standard error while it lives.
-class Warning_Capture {
- public:
-  Warning_Capture() { previous_ = qInstallMessageHandler(&Warning_Capture::record); }
-  ~Warning_Capture() { qInstallMessageHandler(previous_); }
-  Warning_Capture(const Warning_Capture&) = delete;
-  Warning_Capture& operator=(const Warning_Capture&) = delete;
-
-  static QStringList& warnings() {
-    static QStringList list;
-    return list;
-  }
-
- private:
-  static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
-      warnings().append(message);
-    }
-  }
-
-  QtMessageHandler previous_;
-};
 
 // Ends a test's event loops with a failure instead of hanging when a handler fails to stop them.
 class Loop_Watchdog {
@@ -505,10 +483,9 @@ TEST_F(Save_Test, UnwritableFolderShowsOneErrorBoxNamingTheFileAndTheWindowStays
   dialogs.answer = unwritable;
   QStringList warnings;
   {
-    const Warning_Capture capture;
-    Warning_Capture::warnings().clear();
+    const test::Captured_Stderr capture;
     window->save();
-    warnings = Warning_Capture::warnings();
+    warnings = QString::fromStdString(capture.text()).split('\n', Qt::SkipEmptyParts);
   }
   ASSERT_EQ(dialogs.error_boxes.size(), 1U);
   const auto& box = dialogs.error_boxes.front();

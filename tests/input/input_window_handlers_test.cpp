@@ -7,25 +7,12 @@
 #include <sstream>
 #include <streambuf>
 
+#include "captured_stderr.h"
 #include "input_window_fixture.h"
 #include "table_rows.h"
 
 namespace orlenta::test {
 namespace {
-
-// Collects what the handlers write to the standard error stream.
-class Captured_Errors {
- public:
-  Captured_Errors() : earlier_(std::cerr.rdbuf(text_.rdbuf())) {}
-  Captured_Errors(const Captured_Errors&) = delete;
-  Captured_Errors& operator=(const Captured_Errors&) = delete;
-  ~Captured_Errors() { std::cerr.rdbuf(earlier_); }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* earlier_;
-};
 
 class Input_Window_Handlers : public Input_Window_Test {
  protected:
@@ -155,7 +142,7 @@ TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
 TEST_F(Input_Window_Handlers, PressOnAFormThatLacksAnEntryStopsWithoutBox) {
   fill_cubic();
   choose_system(1);
-  const Captured_Errors errors;
+  const Captured_Stderr errors;
   press_run();
   EXPECT_EQ(dialogs.errors(), 0);
   EXPECT_FALSE(window_gone());
@@ -254,14 +241,14 @@ TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn)
   choose_system(7);
   choose_lattice(0);
   {
-    const Captured_Errors errors;
+    const Captured_Stderr errors;
     type("a_in", "abc");
     press_run();
     EXPECT_NE(errors.text().find("a_in"), std::string::npos) << errors.text();
     EXPECT_NE(errors.text().find("abc"), std::string::npos) << errors.text();
   }
   {
-    const Captured_Errors errors;
+    const Captured_Stderr errors;
     type("a_in", "0.5");
     type("order_in", "2.0");
     press_run();
