@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/crystal_catalogue.h"
 #include "control/number.h"
 
 namespace orlenta {
@@ -12,7 +13,7 @@ namespace orlenta {
 // A lattice named on the command line: its code, and whether it was named as the
 // rhombohedral cell (letter R), which only the trigonal system has.
 struct Lattice_Choice {
-  Whole code = 1;
+  Whole code = lattice_code::primitive;
   bool rhombohedral = false;
 };
 

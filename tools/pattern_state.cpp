@@ -21,8 +21,8 @@ namespace orlenta {
 namespace {
 
 struct Codes {
-  Whole system_no = 1;
-  Whole bravais = 1;
+  Whole system_no = system_code::triclinic;
+  Whole bravais = lattice_code::primitive;
 };
 
 std::string system_label(Whole system_no) {

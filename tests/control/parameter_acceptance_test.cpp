@@ -629,7 +629,7 @@ TEST_F(Acceptance, UnknownSystemCodeIsRefusedWithoutReading) {
 }
 
 TEST_F(Acceptance, PhasesRunAlone) {
-  state.System_No = 4;
+  state.System_No = system_code::square;
   EXPECT_EQ(accept_lattice_constants(state, form.reader()).kind, Kind::Accepted);
   EXPECT_EQ(form.reads, (std::vector<Entry>{a, c}));
   expect_constant(b, F(0.4));

@@ -79,8 +79,8 @@ int dark_pixels(const QImage& image, const QRect& box, int level = 160) {
 // An orthorhombic primitive crystal seen along [1 0 0] at 100 kV and 1 m, labels on.
 Parameter_State orthorhombic_state(double a_nm, double b_and_c_nm, int order) {
   Parameter_State state;
-  state.System_No = 3;
-  state.bravais = 1;
+  state.System_No = system_code::orthorhombic;
+  state.bravais = lattice_code::primitive;
   state.a = Number::floating(a_nm);
   state.b = Number::floating(b_and_c_nm);
   state.c = Number::floating(b_and_c_nm);

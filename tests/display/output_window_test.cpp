@@ -137,19 +137,19 @@ const Header_Case header_cases[] = {
      "c = 0.543 (nm)"},
     {"FixedCubicAngleIsWhole",
      [](Parameter_State& s) {
-       s.System_No = 7;
+       s.System_No = system_code::cubic;
        s.alpha = Number::whole(90);
      },
      "Const_alpha", "α = 90"},
     {"TypedCubicAngleIsFloating",
      [](Parameter_State& s) {
-       s.System_No = 7;
+       s.System_No = system_code::cubic;
        s.alpha = Number::floating(90.0);
      },
      "Const_alpha", "α = 90.0"},
     {"HexagonalGammaCarriesTheUnit",
      [](Parameter_State& s) {
-       s.System_No = 6;
+       s.System_No = system_code::hexagonal;
        s.alpha = Number::whole(90);
        s.beta = Number::whole(90);
        s.gamma = Number::whole(120);
@@ -157,14 +157,14 @@ const Header_Case header_cases[] = {
      "Const_gamma", "γ = 120 (deg)"},
     {"TrigonalHexagonalSettingNamesBothWithAHyphen",
      [](Parameter_State& s) {
-       s.System_No = 5;
-       s.bravais = 8;
+       s.System_No = system_code::trigonal;
+       s.bravais = lattice_code::hexagonal_setting;
      },
      "Crystal_Type", "Trigonal / Hexagonal-Setting"},
     {"CubicFaceCentred",
      [](Parameter_State& s) {
-       s.System_No = 7;
-       s.bravais = 6;
+       s.System_No = system_code::cubic;
+       s.bravais = lattice_code::face_centred;
      },
      "Crystal_Type", "Cubic / Face Centered"},
     {"NegativeBeamIndexHasAPlainMinus",

@@ -18,7 +18,7 @@ class Input_Window_Handlers : public Input_Window_Test {
  protected:
   // A cubic form with every field valid.
   void fill_cubic(const char* a = "0.5") {
-    choose_system(7);
+    choose_system(system_code::cubic);
     choose_lattice(0);
     type("a_in", a);
   }
@@ -26,10 +26,10 @@ class Input_Window_Handlers : public Input_Window_Test {
 
 TEST_F(Input_Window_Handlers, SystemClickTakesEffectOnlyAtItsOk) {
   click("type_button3");
-  EXPECT_EQ(state.System_No, 1);
+  EXPECT_EQ(state.System_No, system_code::triclinic);
   EXPECT_EQ(find("ok_button2"), nullptr);
   click("ok_button");
-  EXPECT_EQ(state.System_No, 3);
+  EXPECT_EQ(state.System_No, system_code::orthorhombic);
   EXPECT_TRUE(find("bravais_buttonb6")->isVisible());
 }
 
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::Row_Name());
 
 TEST_F(Input_Window_Handlers, LatticeClickIsDroppedWhenSystemOkIsPressedAgain) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   click("bravais_buttonb6");
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb6")->isChecked());
   click("ok_button");
@@ -78,27 +78,27 @@ TEST_F(Input_Window_Handlers, LatticeClickIsDroppedWhenSystemOkIsPressedAgain) {
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb1")->isChecked());
   // The OK that a click at its place reaches reads the new stage's selection.
   click_at({45, 315});
-  EXPECT_EQ(state.bravais, 1);
+  EXPECT_EQ(state.bravais, lattice_code::primitive);
 }
 
 TEST_F(Input_Window_Handlers, TrigonalHexagonalSettingClickWritesEight) {
-  choose_system(5);
+  choose_system(system_code::trigonal);
   click_at(find("bravais_buttonb8")->geometry().center());
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb8")->isChecked());
   EXPECT_FALSE(find<QRadioButton>("bravais_buttonb7")->isChecked());
   click_at({45, 315});
-  EXPECT_EQ(state.bravais, 8);
+  EXPECT_EQ(state.bravais, lattice_code::hexagonal_setting);
   // The form is built below; stage 2 keeps showing the choice.
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb8")->isChecked());
   EXPECT_TRUE(find("bravais_buttonb8")->isVisible());
 }
 
 TEST_F(Input_Window_Handlers, SupersededStagesAreReplacedWithoutPilingUp) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   choose_lattice(0);
   const qsizetype widgets = window->findChildren<QWidget*>().size();
   for (int press = 0; press < 3; ++press) {
-    choose_system(3);
+    choose_system(system_code::orthorhombic);
     choose_lattice(0);
   }
   EXPECT_EQ(window->findChildren<QWidget*>().size(), widgets);
@@ -110,22 +110,22 @@ TEST_F(Input_Window_Handlers, SupersededStagesAreReplacedWithoutPilingUp) {
 }
 
 TEST_F(Input_Window_Handlers, RowsOfAnEarlierSystemNoLongerShowOrTakeClicks) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   const QPoint a_face = find("bravais_buttonb3")->geometry().center();
-  choose_system(1);
+  choose_system(system_code::triclinic);
   const QWidget* at_a_face = window->childAt(a_face);
   ASSERT_NE(at_a_face, nullptr);
   EXPECT_EQ(at_a_face->objectName(), "blank_label");
   click_at(a_face);
   click_at({45, 315});
-  EXPECT_EQ(state.bravais, 1);
+  EXPECT_EQ(state.bravais, lattice_code::primitive);
 }
 
 TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   const QWidget* run = find("run_button");
-  choose_system(7);
+  choose_system(system_code::cubic);
   for (const char* name : {"a_in", "b_in", "c_in", "alpha_in", "beta_in", "gamma_in"}) {
     EXPECT_TRUE(find(name)->isVisible()) << name;
   }
@@ -141,7 +141,7 @@ TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
 
 TEST_F(Input_Window_Handlers, PressOnAFormThatLacksAnEntryStopsWithoutBox) {
   fill_cubic();
-  choose_system(1);
+  choose_system(system_code::triclinic);
   const Captured_Stderr errors;
   press_run();
   EXPECT_EQ(dialogs.errors(), 0);
@@ -151,7 +151,7 @@ TEST_F(Input_Window_Handlers, PressOnAFormThatLacksAnEntryStopsWithoutBox) {
 }
 
 TEST_F(Input_Window_Handlers, SecondStageTwoOkDropsTypedTextAndSwitchClicks) {
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   type("a_in", "3");
   type("accvolt_in", "300");
@@ -171,7 +171,7 @@ TEST_F(Input_Window_Handlers, LaterPassOpensWithTheAcceptedValues) {
   ASSERT_TRUE(window_deleted());
   open_window();
   EXPECT_TRUE(find<QRadioButton>("type_button7")->isChecked());
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   for (const char* length : {"a_in", "b_in", "c_in"}) {
     EXPECT_EQ(entry_text(length), "0.5") << length;
@@ -187,7 +187,7 @@ TEST_F(Input_Window_Handlers, LaterPassOpensWithTheAcceptedValues) {
 }
 
 TEST_F(Input_Window_Handlers, RefusedRhombohedralAngleIsStoredAndComesBack) {
-  choose_system(5);
+  choose_system(system_code::trigonal);
   choose_lattice(0);
   type("a_in", "1");
   type("alpha_in", "90");
@@ -238,7 +238,7 @@ TEST_F(Input_Window_Handlers, SwitchesAreTakenOnlyByAnAcceptedPress) {
 }
 
 TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn) {
-  choose_system(7);
+  choose_system(system_code::cubic);
   choose_lattice(0);
   {
     const Captured_Stderr errors;
@@ -300,8 +300,8 @@ TEST_F(Run_Input_Window, CloseRequestEndsTheLoopWithTheCodesOfTheOkPresses) {
   });
   run_input_window(state, dialogs);
   EXPECT_TRUE(driven);
-  EXPECT_EQ(state.System_No, 2);
-  EXPECT_EQ(state.bravais, 6);
+  EXPECT_EQ(state.System_No, system_code::monoclinic);
+  EXPECT_EQ(state.bravais, lattice_code::face_centred);
   EXPECT_EQ(shown_window(), nullptr);
   EXPECT_EQ(dialogs.errors(), 0);
 }

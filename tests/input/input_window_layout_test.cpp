@@ -93,7 +93,7 @@ TEST_F(Input_Window_Layout, StageOneShowsTheSevenSystemsAndItsOk) {
 }
 
 TEST_F(Input_Window_Layout, StageOneStartsAtSystemNo) {
-  state.System_No = 5;
+  state.System_No = system_code::trigonal;
   open_window();
   for (int code = 1; code <= 7; ++code) {
     EXPECT_EQ(find<QRadioButton>(("type_button" + std::to_string(code)).c_str())->isChecked(),
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::Row_Name());
 
 TEST_F(Input_Window_Layout, StageTwoCoversItsRowsWithTwoBlankLabels) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   const QList<QLabel*> blanks = window->findChildren<QLabel*>("blank_label");
   ASSERT_EQ(blanks.size(), 2);
   EXPECT_EQ(blanks[0]->pos(), QPoint(20, 240));
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::Row_Name());
 
 TEST_F(Input_Window_Layout, CommonRowsOpenWithTheFirstPassValues) {
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   constexpr std::array<Placed, 28> common{{
       {"incident_label", "Incident Beam Direction", 40, 480, 25},
@@ -365,7 +365,7 @@ TEST_F(Input_Window_Layout, CommonRowsOpenWithTheFirstPassValues) {
 }
 
 TEST_F(Input_Window_Layout, FormBandIsCoveredBeforeItsWidgetsAreMade) {
-  choose_system(7);
+  choose_system(system_code::cubic);
   choose_lattice(0);
   const QList<QLabel*> blanks = window->findChildren<QLabel*>("blank_label");
   std::vector<QPoint> form_blanks;
@@ -386,7 +386,7 @@ TEST_F(Input_Window_Layout, FormBandIsCoveredBeforeItsWidgetsAreMade) {
 }
 
 TEST_F(Input_Window_Layout, StylesShowTheirBackgrounds) {
-  choose_system(7);
+  choose_system(system_code::cubic);
   choose_lattice(0);
   const QImage image = window->grab().toImage();
   const auto colour_in = [&image, this](const char* name) {

@@ -223,14 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Accepted_Case{"RhombohedralRightAngle",
                       [](auto& s) {
-                        s.System_No = 5;
-                        s.bravais = 1;
+                        s.System_No = system_code::trigonal;
+                        s.bravais = lattice_code::primitive;
                         s.alpha = s.beta = s.gamma = Number::floating(90);
                       }},
         Accepted_Case{"NearlyStraightGamma",
                       [](auto& s) {
                         s.gamma = Number::floating(179.9);
-                        s.bravais = 1;
+                        s.bravais = lattice_code::primitive;
                       }},
         Accepted_Case{"DeviationZero", [](auto& s) { s.spotD = Number::floating(0); }},
         Accepted_Case{"DeviationHundred", [](auto& s) { s.spotD = Number::floating(100); }},
