@@ -7,12 +7,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "control/crystal_catalogue.h"
 #include "control/name_setting.h"
 #include "control/number_text.h"
 #include "control/parameter_acceptance.h"
+#include "control/result.h"
 #include "control/stored_texts.h"
 #include "tools/lattice_choice.h"
 
@@ -29,14 +31,14 @@ std::string system_label(Whole system_no) {
   return std::string(*system_name(system_no));
 }
 
-Codes parse_codes(const Option_Values& given, const Parameter_State& defaults) {
+Result<Codes> parse_codes(const Option_Values& given, const Parameter_State& defaults) {
   Codes codes{defaults.System_No, defaults.bravais};
   const std::string* system_text = find_option(given, "system");
   if (system_text) {
     const auto system_no = parse_system(*system_text);
     if (!system_no) {
-      throw Cli_Error(option_error("system", *system_text,
-                                   "not a lattice system (" + system_choices_text() + ")"));
+      return failure(option_error("system", *system_text,
+                                  "not a lattice system (" + system_choices_text() + ")"));
     }
     codes.system_no = *system_no;
     codes.bravais = offered_lattices(codes.system_no).front();
@@ -47,16 +49,16 @@ Codes parse_codes(const Option_Values& given, const Parameter_State& defaults) {
   }
   const auto lattice = parse_lattice(*lattice_text);
   if (!lattice) {
-    throw Cli_Error(
+    return failure(
         option_error("lattice", *lattice_text, "not a lattice (" + lattice_choices_text() + ")"));
   }
   const auto offered = offered_lattices(codes.system_no);
   const bool is_offered = std::find(offered.begin(), offered.end(), lattice->code) != offered.end();
   if (!is_offered || (lattice->rhombohedral && codes.system_no != system_code::trigonal)) {
-    throw Cli_Error(option_error("lattice", *lattice_text,
-                                 "not offered by the " + system_label(codes.system_no) +
-                                     " system, which offers " +
-                                     offered_lattices_text(codes.system_no)));
+    return failure(option_error("lattice", *lattice_text,
+                                "not offered by the " + system_label(codes.system_no) +
+                                    " system, which offers " +
+                                    offered_lattices_text(codes.system_no)));
   }
   codes.bravais = lattice->code;
   return codes;
@@ -98,7 +100,7 @@ std::string_view option_of(Entry entry) {
 // What each entry of the form would hold: the option's text, or the default value's text.
 using Entry_Texts = std::map<Entry, std::string>;
 
-Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defaults) {
+Result<Entry_Texts> entry_texts(const Option_Values& given, const Parameter_State& defaults) {
   Entry_Texts texts;
   for (const auto& row : entry_options) {
     texts[row.entry] = stored_texts(defaults, row.entry).value;
@@ -119,7 +121,7 @@ Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defau
       }
     }
     if (pieces.size() != 3) {
-      throw Cli_Error(
+      return failure(
           option_error("zone", *zone, "expected three whole numbers H,K,L separated by commas"));
     }
     texts[Entry::incident_h] = pieces[0];
@@ -131,10 +133,10 @@ Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defau
 
 // A lattice constant given as an option must be one that RUN reads for these codes: the
 // catalogue's rules tell which the system fixes or ties.
-void refuse_fixed_constants(const Option_Values& given, const Codes& codes) {
+Status refuse_fixed_constants(const Option_Values& given, const Codes& codes) {
   const std::optional<Cell_Rules> rules = cell_rules(codes.system_no, codes.bravais);
   if (!rules) {
-    return;
+    return {};
   }
   std::string lattice = system_label(codes.system_no) + " system";
   if (offered_lattices(codes.system_no).size() > 1) {
@@ -155,8 +157,9 @@ void refuse_fixed_constants(const Option_Values& given, const Codes& codes) {
     } else {
       why = "the " + lattice + " ties " + name + " to " + std::string(constant_name(rule.source));
     }
-    throw Cli_Error(option_error(row.option, *text, why));
+    return failure(option_error(row.option, *text, why));
   }
+  return {};
 }
 
 std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Values& given,
@@ -179,23 +182,39 @@ std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Valu
 
 }  // namespace
 
-Parameter_State state_from_options(const Option_Values& given) {
+Result<Parameter_State> parse_state(const Option_Values& given) {
   const Parameter_State defaults;
   Parameter_State state = defaults;
   if (!has_parameter_option(given)) {
     return state;
   }
-  const Codes codes = parse_codes(given, defaults);
-  state.System_No = codes.system_no;
-  state.bravais = codes.bravais;
-  refuse_fixed_constants(given, codes);
-  const Entry_Texts texts = entry_texts(given, defaults);
+  const Result<Codes> codes = parse_codes(given, defaults);
+  if (!codes) {
+    return failure(codes.error());
+  }
+  state.System_No = codes.value().system_no;
+  state.bravais = codes.value().bravais;
+  if (const Status constants = refuse_fixed_constants(given, codes.value()); !constants) {
+    return failure(constants.error());
+  }
+  const Result<Entry_Texts> texts = entry_texts(given, defaults);
+  if (!texts) {
+    return failure(texts.error());
+  }
   const Acceptance_Outcome outcome = accept_parameters(
-      state, [&](Entry entry) -> std::optional<std::string> { return texts.at(entry); });
+      state, [&](Entry entry) -> std::optional<std::string> { return texts.value().at(entry); });
   if (outcome.kind != Acceptance_Outcome::Kind::Accepted) {
-    throw Cli_Error(outcome_message(outcome, given, texts));
+    return failure(outcome_message(outcome, given, texts.value()));
   }
   return state;
+}
+
+Parameter_State state_from_options(const Option_Values& given) {
+  Result<Parameter_State> state = parse_state(given);
+  if (!state) {
+    throw Cli_Error(state.error());
+  }
+  return std::move(state).value();
 }
 
 }  // namespace orlenta
