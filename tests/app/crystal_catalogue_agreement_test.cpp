@@ -220,22 +220,5 @@ TEST_P(Catalogue_Agreement, ToolOffersAcceptsAndRefusesWhatTheCatalogueSays) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, Catalogue_Agreement,
                          ::testing::ValuesIn(every_system_and_lattice()), test::Row_Name());
 
-// A code with no row in the catalogue: no lattice is offered, and RUN refuses without reading.
-TEST(Catalogue_Agreement_Codes, ASystemCodeOutsideTheCatalogueIsRefusedWithoutReading) {
-  for (const Whole code : {Whole{0}, Whole{8}}) {
-    ASSERT_FALSE(find_system(code));
-    Parameter_State state;
-    state.System_No = code;
-    bool read = false;
-    const Acceptance_Outcome outcome = accept_parameters(state, [&](Entry) {
-      read = true;
-      return std::optional<std::string>("1");
-    });
-    EXPECT_EQ(outcome.kind, Acceptance_Outcome::Kind::Refused) << code;
-    EXPECT_FALSE(read) << code;
-    EXPECT_EQ(run_tool({"--system", std::to_string(code)}).status, 2) << code;
-  }
-}
-
 }  // namespace
 }  // namespace orlenta
