@@ -82,6 +82,20 @@ consteval bool buttons_carry_their_lattices() {
 }
 static_assert(buttons_carry_their_lattices());
 
+// A button has the letter of the lattice it carries; only the rhombohedral one has its own.
+consteval bool buttons_have_their_lattices_letters() {
+  for (const Lattice_Button& button : button_table) {
+    for (const Lattice_Info& lattice : lattice_table) {
+      if (lattice.code == button.code && button.letter != rhombohedral_letter &&
+          button.letter != lattice.letter) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(buttons_have_their_lattices_letters());
+
 constexpr Whole right_angle = 90;       // degrees
 constexpr Whole hexagonal_angle = 120;  // degrees, gamma between a and b of the hexagonal cell
 

@@ -54,12 +54,12 @@ struct Constant_Rule {
   Cell_Constant source = Cell_Constant::a;  // tied
 };
 
-// The rules of all six constants, indexed by Cell_Constant, in the order acceptance applies them.
+// The rules of a lattice system for all six constants, indexed by Cell_Constant.
 struct Cell_Rules {
   std::array<Constant_Rule, cell_constant_count> rules;
   // The order acceptance reads and sets them: the lengths, then the free angles, then the rest.
   std::array<Cell_Constant, cell_constant_count> order;
-  bool rhombohedral = false;  // the one free angle must besides differ from 90 degrees
+  bool rhombohedral = false;  // the one free angle must besides differ from right_angle_degrees
 };
 
 struct Lattice_Info {
