@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "control/crystal_catalogue.h"
 #include "control/parameter_state.h"
 #include "physics/compute_pattern.h"
 
@@ -12,8 +13,8 @@ using orlenta::Whole;
 // Face-centred cubic a = 0.4 nm along [0 0 1] at 200 kV, 1 m, 10 %.
 Parameter_State cubic_face_centred(Whole order) {
   Parameter_State state;
-  state.System_No = 7;
-  state.bravais = 6;
+  state.System_No = orlenta::system_code::cubic;
+  state.bravais = orlenta::lattice_code::face_centred;
   state.a = state.b = state.c = Number::floating(0.4);
   state.alpha = state.beta = state.gamma = Number::whole(90);
   state.incident_h = 0;

@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "control/crystal_catalogue.h"
 #include "control/parameter_state.h"
 #include "display/figure_renderer.h"
+#include "display/figure_resolution.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
 #include "physics/compute_pattern.h"
@@ -25,8 +27,8 @@ struct Pattern {
 // Face-centred cubic a = 0.4 nm at 200 kV and 1 m, labels, grid and extinct spots on.
 Pattern cubic_face_centred(Whole order, Whole h, Whole k, Whole l, double deviation_percent) {
   Parameter_State state;
-  state.System_No = 7;
-  state.bravais = 6;
+  state.System_No = orlenta::system_code::cubic;
+  state.bravais = orlenta::lattice_code::face_centred;
   state.a = state.b = state.c = Number::floating(0.4);
   state.alpha = state.beta = state.gamma = Number::whole(90);
   state.incident_h = h;
@@ -78,7 +80,8 @@ void BM_save_figure_400dpi(benchmark::State& bench, const Pattern& (*pattern)(),
   const QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("pattern.") + QString::fromLatin1(extension));
   for ([[maybe_unused]] auto _ : bench) {
-    const orlenta::Save_Outcome outcome = orlenta::save_figure(figure, path, 400.0);
+    const orlenta::Save_Outcome outcome =
+        orlenta::save_figure(figure, path, orlenta::saved_dots_per_inch);
     if (!outcome.ok) {
       bench.SkipWithError(outcome.error.toStdString().c_str());
       break;

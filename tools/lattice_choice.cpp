@@ -1,16 +1,19 @@
 #include "tools/lattice_choice.h"
 
-#include <array>
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <utility>
 
-#include "control/name_setting.h"
+#include "control/crystal_catalogue.h"
 #include "control/text_to_number.h"
 
 namespace orlenta {
 
 namespace {
 
-constexpr Whole trigonal = 5;
+// The square system's other name.
+constexpr std::string_view tetragonal = "tetragonal";
 
 // Lower case, trimmed, with hyphens and underscores read as spaces.
 std::string normalised(std::string_view text) {
@@ -26,62 +29,75 @@ std::string normalised(std::string_view text) {
   return out.substr(first, out.find_last_not_of(" \t") - first + 1);
 }
 
-struct Lattice_Letter {
-  char letter;
-  Whole code;
-};
+char lower(char letter) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+}
 
-constexpr std::array<Lattice_Letter, 8> lattice_letters{{
-    {'p', 1},
-    {'i', 2},
-    {'a', 3},
-    {'b', 4},
-    {'c', 5},
-    {'f', 6},
-    {'r', 1},
-    {'h', 8},
-}};
-
-constexpr std::array<Whole, 7> lattice_codes{1, 2, 3, 4, 5, 6, 8};
-
-// The lattices each system offers, in the order of the selection buttons.
-constexpr std::array<Whole, 1> triclinic_lattices{1};
-constexpr std::array<Whole, 2> monoclinic_lattices{1, 5};
-constexpr std::array<Whole, 6> orthorhombic_lattices{1, 2, 3, 4, 5, 6};
-constexpr std::array<Whole, 2> square_lattices{1, 2};
-constexpr std::array<Whole, 2> trigonal_lattices{1, 8};
-constexpr std::array<Whole, 1> hexagonal_lattices{1};
-constexpr std::array<Whole, 3> cubic_lattices{1, 6, 2};
-
-char lattice_letter(Whole system_no, Whole code) {
-  if (system_no == trigonal && code == 1) {
-    return 'R';
-  }
-  for (const auto& entry : lattice_letters) {
-    if (entry.code == code) {
-      return static_cast<char>(std::toupper(static_cast<unsigned char>(entry.letter)));
+// Codes in increasing order, runs of consecutive codes as "first..last": "1..6, 8".
+std::string codes_text(std::vector<Whole> codes) {
+  std::ranges::sort(codes);
+  std::string text;
+  for (std::size_t first = 0; first < codes.size();) {
+    std::size_t last = first;
+    while (last + 1 < codes.size() && codes[last + 1] == codes[last] + 1) {
+      ++last;
     }
+    if (!text.empty()) {
+      text += ", ";
+    }
+    text += std::to_string(codes[first]);
+    if (last > first) {
+      text += ".." + std::to_string(codes[last]);
+    }
+    first = last + 1;
   }
-  return '?';
+  return text;
 }
 
 }  // namespace
 
+std::string system_choices_text() {
+  std::vector<Whole> codes;
+  std::string names;
+  for (const System_Info& system : lattice_systems()) {
+    codes.push_back(system.code);
+    names += names.empty() ? "" : ", ";
+    names += normalised(system.name);
+    if (system.code == system_code::square) {
+      names += " or " + std::string(tetragonal);
+    }
+  }
+  return codes_text(std::move(codes)) + ", or " + names;
+}
+
+std::string lattice_choices_text() {
+  std::vector<Whole> codes;
+  for (const Lattice_Info& lattice : lattices()) {
+    codes.push_back(lattice.code);
+  }
+  std::string letters;
+  for (const Lattice_Button& button : lattice_buttons()) {
+    letters += letters.empty() ? "" : ", ";
+    letters += button.letter;
+  }
+  return codes_text(std::move(codes)) + ", a letter " + letters + ", or a lattice name";
+}
+
 std::optional<Whole> parse_system(std::string_view text) {
   const auto code = convert_whole(text);
   if (code.status == Conversion_Status::Converted) {
-    if (system_name(code.value)) {
+    if (find_system(code.value)) {
       return code.value;
     }
     return std::nullopt;
   }
   const std::string name = normalised(text);
-  if (name == "tetragonal") {
-    return 4;
+  if (name == tetragonal) {
+    return system_code::square;
   }
-  for (Whole system_no = 1; system_no <= 7; ++system_no) {
-    if (name == normalised(*system_name(system_no))) {
-      return system_no;
+  for (const System_Info& system : lattice_systems()) {
+    if (name == normalised(system.name)) {
+      return system.code;
     }
   }
   return std::nullopt;
@@ -90,58 +106,51 @@ std::optional<Whole> parse_system(std::string_view text) {
 std::optional<Lattice_Choice> parse_lattice(std::string_view text) {
   const auto code = convert_whole(text);
   if (code.status == Conversion_Status::Converted) {
-    if (lattice_name(code.value)) {
+    if (find_lattice(code.value)) {
       return Lattice_Choice{code.value, false};
     }
     return std::nullopt;
   }
   const std::string name = normalised(text);
   if (name.size() == 1) {
-    for (const auto& entry : lattice_letters) {
-      if (entry.letter == name.front()) {
-        return Lattice_Choice{entry.code, entry.letter == 'r'};
+    for (const Lattice_Button& button : lattice_buttons()) {
+      if (lower(button.letter) == name.front()) {
+        return Lattice_Choice{button.code, button.letter == rhombohedral_letter};
       }
     }
     return std::nullopt;
   }
-  for (const Whole lattice : lattice_codes) {
-    if (name == normalised(*lattice_name(lattice))) {
-      return Lattice_Choice{lattice, false};
+  for (const Lattice_Info& lattice : lattices()) {
+    if (name == normalised(lattice.name)) {
+      return Lattice_Choice{lattice.code, false};
     }
   }
   return std::nullopt;
 }
 
-std::span<const Whole> offered_lattices(Whole system_no) {
-  switch (system_no) {
-    case 1:
-      return triclinic_lattices;
-    case 2:
-      return monoclinic_lattices;
-    case 3:
-      return orthorhombic_lattices;
-    case 4:
-      return square_lattices;
-    case 5:
-      return trigonal_lattices;
-    case 6:
-      return hexagonal_lattices;
-    case 7:
-      return cubic_lattices;
-    default:
-      return {};
+std::vector<Whole> offered_lattices(Whole system_no) {
+  std::vector<Whole> codes;
+  if (const auto system = find_system(system_no)) {
+    for (const Offered_Lattice& offered : system->lattices) {
+      codes.push_back(offered.code);
+    }
   }
+  return codes;
 }
 
 std::string offered_lattices_text(Whole system_no) {
   std::string text;
-  for (const Whole code : offered_lattices(system_no)) {
+  const auto system = find_system(system_no);
+  if (!system) {
+    return text;
+  }
+  for (const Offered_Lattice& offered : system->lattices) {
     if (!text.empty()) {
       text += ", ";
     }
-    text += lattice_letter(system_no, code);
+    text += lattice_button(offered.button).letter;
     text += " (";
-    text += *lattice_name(code);
+    text += find_lattice(offered.code)->name;
     text += ")";
   }
   return text;

@@ -58,7 +58,7 @@ enum class Output_Format { json, csv };
 struct Output_Settings {
   Output_Format format = Output_Format::json;
   std::optional<std::string> image_path;
-  Whole dpi = 400;  // dots per inch of the image
+  Whole dpi = static_cast<Whole>(saved_dots_per_inch);  // dots per inch of the image
   Figure_Switches switches;
 };
 

@@ -7,11 +7,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "control/crystal_catalogue.h"
 #include "control/name_setting.h"
 #include "control/number_text.h"
 #include "control/parameter_acceptance.h"
+#include "control/result.h"
 #include "control/stored_texts.h"
 #include "tools/lattice_choice.h"
 
@@ -20,24 +23,22 @@ namespace orlenta {
 namespace {
 
 struct Codes {
-  Whole system_no = 1;
-  Whole bravais = 1;
+  Whole system_no = system_code::triclinic;
+  Whole bravais = lattice_code::primitive;
 };
 
 std::string system_label(Whole system_no) {
   return std::string(*system_name(system_no));
 }
 
-Codes parse_codes(const Option_Values& given, const Parameter_State& defaults) {
+Result<Codes> parse_codes(const Option_Values& given, const Parameter_State& defaults) {
   Codes codes{defaults.System_No, defaults.bravais};
   const std::string* system_text = find_option(given, "system");
   if (system_text) {
     const auto system_no = parse_system(*system_text);
     if (!system_no) {
-      throw Cli_Error(option_error(
-          "system", *system_text,
-          "not a lattice system (1..7, or triclinic, monoclinic, orthorhombic, square or "
-          "tetragonal, trigonal, hexagonal, cubic)"));
+      return failure(option_error("system", *system_text,
+                                  "not a lattice system (" + system_choices_text() + ")"));
     }
     codes.system_no = *system_no;
     codes.bravais = offered_lattices(codes.system_no).front();
@@ -48,18 +49,16 @@ Codes parse_codes(const Option_Values& given, const Parameter_State& defaults) {
   }
   const auto lattice = parse_lattice(*lattice_text);
   if (!lattice) {
-    throw Cli_Error(option_error(
-        "lattice", *lattice_text,
-        "not a lattice (1..6, 8, a letter P, I, A, B, C, F, R, H, or a lattice name)"));
+    return failure(
+        option_error("lattice", *lattice_text, "not a lattice (" + lattice_choices_text() + ")"));
   }
   const auto offered = offered_lattices(codes.system_no);
   const bool is_offered = std::find(offered.begin(), offered.end(), lattice->code) != offered.end();
-  constexpr Whole trigonal = 5;
-  if (!is_offered || (lattice->rhombohedral && codes.system_no != trigonal)) {
-    throw Cli_Error(option_error("lattice", *lattice_text,
-                                 "not offered by the " + system_label(codes.system_no) +
-                                     " system, which offers " +
-                                     offered_lattices_text(codes.system_no)));
+  if (!is_offered || (lattice->rhombohedral && codes.system_no != system_code::trigonal)) {
+    return failure(option_error("lattice", *lattice_text,
+                                "not offered by the " + system_label(codes.system_no) +
+                                    " system, which offers " +
+                                    offered_lattices_text(codes.system_no)));
   }
   codes.bravais = lattice->code;
   return codes;
@@ -101,7 +100,7 @@ std::string_view option_of(Entry entry) {
 // What each entry of the form would hold: the option's text, or the default value's text.
 using Entry_Texts = std::map<Entry, std::string>;
 
-Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defaults) {
+Result<Entry_Texts> entry_texts(const Option_Values& given, const Parameter_State& defaults) {
   Entry_Texts texts;
   for (const auto& row : entry_options) {
     texts[row.entry] = stored_texts(defaults, row.entry).value;
@@ -122,7 +121,7 @@ Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defau
       }
     }
     if (pieces.size() != 3) {
-      throw Cli_Error(
+      return failure(
           option_error("zone", *zone, "expected three whole numbers H,K,L separated by commas"));
     }
     texts[Entry::incident_h] = pieces[0];
@@ -132,45 +131,35 @@ Entry_Texts entry_texts(const Option_Values& given, const Parameter_State& defau
   return texts;
 }
 
-bool is_angle(Entry constant) {
-  return constant == Entry::alpha || constant == Entry::beta || constant == Entry::gamma;
-}
-
-// A lattice constant given as an option must be one that RUN reads for these codes. The
-// acceptance itself tells which it reads: a trial run on a scratch state with the default texts
-// records the entries it asks for. Of the others, a fixed one comes out as a whole number
-// (90, 120), a tied one as a copy of a or alpha.
-void refuse_fixed_constants(const Option_Values& given, const Codes& codes,
-                            const Parameter_State& defaults) {
-  Parameter_State scratch = defaults;
-  scratch.System_No = codes.system_no;
-  scratch.bravais = codes.bravais;
-  std::vector<Entry> read;
-  accept_lattice_constants(scratch, [&](Entry entry) -> std::optional<std::string> {
-    read.push_back(entry);
-    return stored_texts(defaults, entry).value;
-  });
-
+// A lattice constant given as an option must be one that RUN reads for these codes: the
+// catalogue's rules tell which the system fixes or ties.
+Status refuse_fixed_constants(const Option_Values& given, const Codes& codes) {
+  const std::optional<Cell_Rules> rules = cell_rules(codes.system_no, codes.bravais);
+  if (!rules) {
+    return {};
+  }
   std::string lattice = system_label(codes.system_no) + " system";
   if (offered_lattices(codes.system_no).size() > 1) {
     lattice += " (" + std::string(*lattice_name(codes.bravais)) + ")";
   }
   for (const auto& row : constant_options) {
     const std::string* text = find_option(given, row.option);
-    if (!text || std::find(read.begin(), read.end(), row.entry) != read.end()) {
+    const Cell_Constant constant = constant_of(row.entry);
+    const Constant_Rule& rule = rules->rules[static_cast<std::size_t>(constant)];
+    if (!text || rule.kind == Constant_Rule::Kind::free) {
       continue;
     }
-    const Number& value = lattice_constant(scratch, row.entry);
     const std::string name(row.option);
-    std::string rule;
-    if (value.is_whole()) {
-      rule = "the " + lattice + " fixes " + name + " at " + field_text(value) +
-             (is_angle(row.entry) ? " degrees" : " nm");
+    std::string why;
+    if (rule.kind == Constant_Rule::Kind::fixed) {
+      why = "the " + lattice + " fixes " + name + " at " + field_text(rule.fixed_degrees) +
+            (is_angle(constant) ? " degrees" : " nm");
     } else {
-      rule = "the " + lattice + " ties " + name + " to " + (is_angle(row.entry) ? "alpha" : "a");
+      why = "the " + lattice + " ties " + name + " to " + std::string(constant_name(rule.source));
     }
-    throw Cli_Error(option_error(row.option, *text, rule));
+    return failure(option_error(row.option, *text, why));
   }
+  return {};
 }
 
 std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Values& given,
@@ -193,23 +182,39 @@ std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Valu
 
 }  // namespace
 
-Parameter_State state_from_options(const Option_Values& given) {
+Result<Parameter_State> parse_state(const Option_Values& given) {
   const Parameter_State defaults;
   Parameter_State state = defaults;
   if (!has_parameter_option(given)) {
     return state;
   }
-  const Codes codes = parse_codes(given, defaults);
-  state.System_No = codes.system_no;
-  state.bravais = codes.bravais;
-  refuse_fixed_constants(given, codes, defaults);
-  const Entry_Texts texts = entry_texts(given, defaults);
+  const Result<Codes> codes = parse_codes(given, defaults);
+  if (!codes) {
+    return failure(codes.error());
+  }
+  state.System_No = codes.value().system_no;
+  state.bravais = codes.value().bravais;
+  if (const Status constants = refuse_fixed_constants(given, codes.value()); !constants) {
+    return failure(constants.error());
+  }
+  const Result<Entry_Texts> texts = entry_texts(given, defaults);
+  if (!texts) {
+    return failure(texts.error());
+  }
   const Acceptance_Outcome outcome = accept_parameters(
-      state, [&](Entry entry) -> std::optional<std::string> { return texts.at(entry); });
+      state, [&](Entry entry) -> std::optional<std::string> { return texts.value().at(entry); });
   if (outcome.kind != Acceptance_Outcome::Kind::Accepted) {
-    throw Cli_Error(outcome_message(outcome, given, texts));
+    return failure(outcome_message(outcome, given, texts.value()));
   }
   return state;
+}
+
+Parameter_State state_from_options(const Option_Values& given) {
+  Result<Parameter_State> state = parse_state(given);
+  if (!state) {
+    throw Cli_Error(state.error());
+  }
+  return std::move(state).value();
 }
 
 }  // namespace orlenta

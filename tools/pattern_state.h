@@ -1,14 +1,19 @@
 #pragma once
 
 #include "control/parameter_state.h"
+#include "control/result.h"
 #include "tools/pattern_options.h"
 
 namespace orlenta {
 
 // The state as RUN would leave it: codes from the options, every value the system reads taken as
 // text through the acceptance. Without any parameter option the defaults stand as they are, the
-// state the desktop program computes when its input window is closed at once. Throws Cli_Error
-// for a value that RUN would refuse or a lattice constant that the system fixes or ties.
+// state the desktop program computes when its input window is closed at once. Refused, with the
+// option, the value and the rule, for a value that RUN would refuse or a lattice constant that
+// the system fixes or ties.
+Result<Parameter_State> parse_state(const Option_Values& given);
+
+// parse_state at the tool's boundary: a refusal becomes a Cli_Error.
 Parameter_State state_from_options(const Option_Values& given);
 
 }  // namespace orlenta

@@ -1,14 +1,15 @@
 #include "control/cell_admission.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "control/units.h"
 
 namespace orlenta {
 
 double cell_volume_root_argument(double alpha_deg, double beta_deg, double gamma_deg) {
-  const double alpha = alpha_deg * std::numbers::pi / 180;
-  const double beta = beta_deg * std::numbers::pi / 180;
-  const double gamma = gamma_deg * std::numbers::pi / 180;
+  const double alpha = radians(alpha_deg);
+  const double beta = radians(beta_deg);
+  const double gamma = radians(gamma_deg);
   const double cos_alpha = std::cos(alpha);
   const double cos_beta = std::cos(beta);
   const double cos_gamma = std::cos(gamma);

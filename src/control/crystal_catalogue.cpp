@@ -1,6 +1,7 @@
 #include "control/crystal_catalogue.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace orlenta {
 namespace {
@@ -16,6 +17,20 @@ constexpr std::array<Lattice_Info, 7> lattice_table{{
     {lattice_code::face_centred, "Face Centered", 'F'},
     {lattice_code::hexagonal_setting, "Hexagonal-Setting", 'H'},
 }};
+
+constexpr std::array<Lattice_Button, lattice_button_count> button_table{{
+    {1, "Primitive", lattice_code::primitive, 'P'},
+    {2, "Body Centered", lattice_code::body_centred, 'I'},
+    {3, "A-Face Centered", lattice_code::a_face_centred, 'A'},
+    {4, "B-Face Centered", lattice_code::b_face_centred, 'B'},
+    {5, "C-Face Centered", lattice_code::c_face_centred, 'C'},
+    {6, "Face Centered", lattice_code::face_centred, 'F'},
+    {7, "Rhombohedral Setting (Primitive)", lattice_code::primitive, rhombohedral_letter},
+    {8, "Hexagonal Setting", lattice_code::hexagonal_setting, 'H'},
+}};
+
+constexpr std::array<std::string_view, cell_constant_count> constant_names{
+    "a", "b", "c", "alpha", "beta", "gamma"};
 
 constexpr std::array<Offered_Lattice, 1> primitive_only{{{lattice_code::primitive, 1}}};
 constexpr std::array<Offered_Lattice, 2> monoclinic_lattices{{
@@ -54,6 +69,36 @@ constexpr std::array<System_Info, 7> system_table{{
     {system_code::cubic, "Cubic", cubic_lattices},
 }};
 
+// Every offered lattice is the one its button selects.
+consteval bool buttons_carry_their_lattices() {
+  for (const System_Info& system : system_table) {
+    for (const Offered_Lattice& offered : system.lattices) {
+      if (button_table[static_cast<std::size_t>(offered.button - 1)].code != offered.code) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(buttons_carry_their_lattices());
+
+// A button has the letter of the lattice it carries; only the rhombohedral one has its own.
+consteval bool buttons_have_their_lattices_letters() {
+  for (const Lattice_Button& button : button_table) {
+    for (const Lattice_Info& lattice : lattice_table) {
+      if (lattice.code == button.code && button.letter != rhombohedral_letter &&
+          button.letter != lattice.letter) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(buttons_have_their_lattices_letters());
+
+constexpr Whole right_angle = 90;       // degrees
+constexpr Whole hexagonal_angle = 120;  // degrees, gamma between a and b of the hexagonal cell
+
 constexpr Constant_Rule typed{};
 constexpr Constant_Rule fixed(Whole degrees) {
   return {Constant_Rule::Kind::fixed, degrees, a};
@@ -67,20 +112,36 @@ constexpr std::array<Cell_Constant, 6> natural_order{a, b, c, alpha, beta, gamma
 constexpr std::array<Cell_Constant, 6> beta_first_order{a, b, c, beta, alpha, gamma};
 
 constexpr Cell_Rules triclinic_rules{{typed, typed, typed, typed, typed, typed}, natural_order};
-constexpr Cell_Rules monoclinic_rules{{typed, typed, typed, fixed(90), typed, fixed(90)},
-                                      beta_first_order};
-constexpr Cell_Rules orthorhombic_rules{{typed, typed, typed, fixed(90), fixed(90), fixed(90)},
-                                        natural_order};
-constexpr Cell_Rules square_rules{{typed, tied(a), typed, fixed(90), fixed(90), fixed(90)},
-                                  natural_order};
+constexpr Cell_Rules monoclinic_rules{
+    {typed, typed, typed, fixed(right_angle), typed, fixed(right_angle)}, beta_first_order};
+constexpr Cell_Rules orthorhombic_rules{
+    {typed, typed, typed, fixed(right_angle), fixed(right_angle), fixed(right_angle)},
+    natural_order};
+constexpr Cell_Rules square_rules{
+    {typed, tied(a), typed, fixed(right_angle), fixed(right_angle), fixed(right_angle)},
+    natural_order};
 constexpr Cell_Rules rhombohedral_rules{
     {typed, tied(a), tied(a), typed, tied(alpha), tied(alpha)}, natural_order, true};
-constexpr Cell_Rules hexagonal_rules{{typed, tied(a), typed, fixed(90), fixed(90), fixed(120)},
-                                     natural_order};
-constexpr Cell_Rules cubic_rules{{typed, tied(a), tied(a), fixed(90), fixed(90), fixed(90)},
-                                 natural_order};
+constexpr Cell_Rules hexagonal_rules{
+    {typed, tied(a), typed, fixed(right_angle), fixed(right_angle), fixed(hexagonal_angle)},
+    natural_order};
+constexpr Cell_Rules cubic_rules{
+    {typed, tied(a), tied(a), fixed(right_angle), fixed(right_angle), fixed(right_angle)},
+    natural_order};
 
 }  // namespace
+
+std::string_view constant_name(Cell_Constant constant) {
+  return constant_names[static_cast<std::size_t>(constant)];
+}
+
+std::span<const Lattice_Button> lattice_buttons() {
+  return button_table;
+}
+
+const Lattice_Button& lattice_button(int number) {
+  return button_table.at(static_cast<std::size_t>(number - 1));
+}
 
 std::span<const System_Info> lattice_systems() {
   return system_table;

@@ -42,6 +42,9 @@ constexpr bool is_angle(Cell_Constant constant) {
          constant == Cell_Constant::gamma;
 }
 
+// The name of a constant as the state and the messages spell it: "a" .. "gamma".
+std::string_view constant_name(Cell_Constant constant);
+
 // What a lattice system does with one constant: the user types it, it is fixed to a whole
 // number of degrees, or it is a copy of another constant.
 struct Constant_Rule {
@@ -51,12 +54,12 @@ struct Constant_Rule {
   Cell_Constant source = Cell_Constant::a;  // tied
 };
 
-// The rules of all six constants, indexed by Cell_Constant, in the order acceptance applies them.
+// The rules of a lattice system for all six constants, indexed by Cell_Constant.
 struct Cell_Rules {
   std::array<Constant_Rule, cell_constant_count> rules;
   // The order acceptance reads and sets them: the lengths, then the free angles, then the rest.
   std::array<Cell_Constant, cell_constant_count> order;
-  bool rhombohedral = false;  // the one free angle must besides differ from 90 degrees
+  bool rhombohedral = false;  // the one free angle must besides differ from right_angle_degrees
 };
 
 struct Lattice_Info {
@@ -64,6 +67,18 @@ struct Lattice_Info {
   std::string_view name;  // the name shown in the output header, e.g. "Face Centered"
   char letter;            // P, I, A, B, C, F; H for the hexagonal setting
 };
+
+// One of the eight buttons of the stage-2 choice. Buttons 1..6 carry the lattices 1..6 under
+// their names; the trigonal system has two of its own: its primitive (rhombohedral) cell, with
+// the letter R, and the hexagonal setting.
+struct Lattice_Button {
+  int number;             // 1..8
+  std::string_view text;  // the button's text
+  Whole code;             // the lattice code it selects
+  char letter;            // the letter that names it on the command line
+};
+inline constexpr int lattice_button_count = 8;
+inline constexpr char rhombohedral_letter = 'R';
 
 // A lattice a system offers in its stage-2 choice: the code, and which of the eight lattice
 // buttons carries it (1..8; the trigonal rhombohedral cell has its own button 7 with code 1).
@@ -80,6 +95,10 @@ struct System_Info {
 
 std::span<const System_Info> lattice_systems();
 std::span<const Lattice_Info> lattices();
+std::span<const Lattice_Button> lattice_buttons();  // in the order of their numbers
+
+// The button with the number 1..8.
+const Lattice_Button& lattice_button(int number);
 
 std::optional<System_Info> find_system(Whole system_no);
 std::optional<Lattice_Info> find_lattice(Whole bravais);
@@ -92,8 +111,12 @@ std::optional<Cell_Rules> cell_rules(Whole system_no, Whole bravais);
 // Limits of the typed values.
 inline constexpr Whole max_order = 10;  // highest diffraction order
 inline constexpr Whole min_order = 1;
-inline constexpr double max_deviation_percent = 100;  // allowable deviation, % of rec_const_ave
-inline constexpr double min_deviation_percent = 0;
-inline constexpr double max_angle_degrees = 180;  // angles lie strictly inside (0, 180)
+inline constexpr Whole max_deviation_percent = 100;  // allowable deviation, % of rec_const_ave
+inline constexpr Whole min_deviation_percent = 0;
+inline constexpr Whole min_angle_degrees = 0;  // angles lie strictly inside (0, 180)
+inline constexpr Whole max_angle_degrees = 180;
+// The one free angle of the rhombohedral cell must differ from this: at 90 degrees the cell is
+// cubic.
+inline constexpr Whole right_angle_degrees = 90;
 
 }  // namespace orlenta

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "control/cell_admission.h"
+#include "control/crystal_catalogue.h"
 #include "control/number_text.h"
 #include "control/text_to_number.h"
 
@@ -103,13 +103,13 @@ std::optional<Acceptance_Outcome> read_whole(const Entry_Reader& read, Entry ent
   return std::nullopt;
 }
 
-// The state fields of the lattice constants a..gamma (the first six entries), and their copies.
+// The state fields of the lattice constants a..gamma, and their copies.
 struct Constant_Fields {
   Number Parameter_State::*value;
   std::optional<Number> Parameter_State::*last;
 };
 
-constexpr std::array<Constant_Fields, 6> constant_fields{{
+constexpr std::array<Constant_Fields, cell_constant_count> constant_fields{{
     {&Parameter_State::a, &Parameter_State::a_last},
     {&Parameter_State::b, &Parameter_State::b_last},
     {&Parameter_State::c, &Parameter_State::c_last},
@@ -118,85 +118,37 @@ constexpr std::array<Constant_Fields, 6> constant_fields{{
     {&Parameter_State::gamma, &Parameter_State::gamma_last},
 }};
 
-const Constant_Fields& fields_of(Entry constant) {
-  const auto index = static_cast<std::size_t>(constant);
-  if (index >= constant_fields.size()) {
-    throw std::invalid_argument("not a lattice constant: " +
-                                std::string(entry_widget_name(constant)));
-  }
-  return constant_fields[index];
+const Constant_Fields& fields_of(Cell_Constant constant) {
+  return constant_fields[static_cast<std::size_t>(constant)];
 }
 
-std::optional<Number>& constant_last(Parameter_State& state, Entry constant) {
+std::optional<Number>& constant_last(Parameter_State& state, Cell_Constant constant) {
   return state.*fields_of(constant).last;
 }
 
-void store_constant(Parameter_State& state, Entry constant, const Number& value) {
+void store_constant(Parameter_State& state, Cell_Constant constant, const Number& value) {
   lattice_constant(state, constant) = value;
   constant_last(state, constant) = value;
 }
 
-bool is_angle(Entry constant) {
-  return constant == Entry::alpha || constant == Entry::beta || constant == Entry::gamma;
-}
-
-struct Step {
-  enum class Kind { typed, fixed, tied };
-  Kind kind;
-  Entry target;
-  Whole fixed_value = 0;    // fixed: the whole number stored (degrees)
-  Entry source = Entry::a;  // tied: the constant copied
-};
-
-constexpr Step typed(Entry target) {
-  return {Step::Kind::typed, target};
-}
-constexpr Step fixed(Entry target, Whole degrees) {
-  return {Step::Kind::fixed, target, degrees};
-}
-constexpr Step tied(Entry target, Entry source) {
-  return {Step::Kind::tied, target, 0, source};
-}
-
+// The steps of phase A: the catalogue's rules in the order they are applied, or no steps for
+// the trigonal system with a lattice code that is neither of its settings (nothing is read).
 struct Lattice_Row {
-  std::vector<Step> steps;
+  std::vector<std::pair<Cell_Constant, Constant_Rule>> steps;
   bool rhombohedral = false;  // the one free angle must besides differ from 90 degrees
 };
 
-std::optional<Lattice_Row> lattice_row(Whole system_no, Whole bravais) {
-  using enum Entry;
-  switch (system_no) {
-    case 1:
-      return Lattice_Row{{typed(a), typed(b), typed(c), typed(alpha), typed(beta), typed(gamma)}};
-    case 2:
-      return Lattice_Row{
-          {typed(a), typed(b), typed(c), typed(beta), fixed(alpha, 90), fixed(gamma, 90)}};
-    case 3:
-      return Lattice_Row{
-          {typed(a), typed(b), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 90)}};
-    case 4:
-      return Lattice_Row{
-          {typed(a), tied(b, a), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 90)}};
-    case 5:
-      if (bravais == 1) {
-        return Lattice_Row{
-            {typed(a), tied(b, a), tied(c, a), typed(alpha), tied(beta, alpha), tied(gamma, alpha)},
-            true};
-      }
-      if (bravais == 8) {
-        return Lattice_Row{
-            {typed(a), tied(b, a), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 120)}};
-      }
-      return Lattice_Row{};
-    case 6:
-      return Lattice_Row{
-          {typed(a), tied(b, a), typed(c), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 120)}};
-    case 7:
-      return Lattice_Row{
-          {typed(a), tied(b, a), tied(c, a), fixed(alpha, 90), fixed(beta, 90), fixed(gamma, 90)}};
-    default:
-      return std::nullopt;
+Lattice_Row lattice_row(Whole system_no, Whole bravais) {
+  const std::optional<Cell_Rules> rules = cell_rules(system_no, bravais);
+  if (!rules) {
+    return {};
   }
+  Lattice_Row row;
+  row.rhombohedral = rules->rhombohedral;
+  for (const Cell_Constant constant : rules->order) {
+    row.steps.emplace_back(constant, rules->rules[static_cast<std::size_t>(constant)]);
+  }
+  return row;
 }
 
 std::string named_value(std::string_view name, const Number& value) {
@@ -207,23 +159,26 @@ std::string named_value(std::string_view name, const Number& value) {
 // 180 degrees, the rhombohedral angle not 90; then whether the angles admit a cell at all.
 std::optional<Acceptance_Outcome> test_lattice_row(const Parameter_State& state,
                                                    const Lattice_Row& row) {
-  for (const Step& step : row.steps) {
-    if (step.kind != Step::Kind::typed) {
+  for (const auto& [target, rule] : row.steps) {
+    if (rule.kind != Constant_Rule::Kind::free) {
       continue;
     }
-    const Number& value = lattice_constant(state, step.target);
-    const std::string named = named_value(field_name(step.target), value);
-    if (is_angle(step.target)) {
-      if (value.value() <= 0 || value.value() >= 180) {
-        return refused(step.target, named + " must lie strictly between 0 and 180 degrees");
+    const Number& value = lattice_constant(state, target);
+    const std::string named = named_value(constant_name(target), value);
+    if (is_angle(target)) {
+      if (value.value() <= min_angle_degrees || value.value() >= max_angle_degrees) {
+        return refused(entry_of(target), named + " must lie strictly between " +
+                                             whole_to_text(min_angle_degrees) + " and " +
+                                             whole_to_text(max_angle_degrees) + " degrees");
       }
     } else if (value.value() <= 0) {
-      return refused(step.target, named + " nm must be greater than 0");
+      return refused(entry_of(target), named + " nm must be greater than 0");
     }
   }
-  if (row.rhombohedral && state.alpha.value() == 90) {
-    return refused(Entry::alpha, named_value("alpha", state.alpha) +
-                                     " must differ from 90 degrees in the rhombohedral setting");
+  if (row.rhombohedral && state.alpha.value() == right_angle_degrees) {
+    return refused(Entry::alpha, named_value("alpha", state.alpha) + " must differ from " +
+                                     whole_to_text(right_angle_degrees) +
+                                     " degrees in the rhombohedral setting");
   }
   if (!row.steps.empty() &&
       !angles_admit_cell(state.alpha.value(), state.beta.value(), state.gamma.value())) {
@@ -241,30 +196,30 @@ std::string_view entry_widget_name(Entry entry) {
 }
 
 Acceptance_Outcome accept_lattice_constants(Parameter_State& state, const Entry_Reader& read) {
-  const std::optional<Lattice_Row> row = lattice_row(state.System_No, state.bravais);
-  if (!row) {
+  if (!find_system(state.System_No)) {
     return {Acceptance_Outcome::Kind::Refused,
             std::nullopt,
             {},
             "no lattice system has the code " + whole_to_text(state.System_No)};
   }
-  for (const Step& step : row->steps) {
-    switch (step.kind) {
-      case Step::Kind::typed:
-        if (auto outcome = read_floating(read, step.target, lattice_constant(state, step.target),
-                                         constant_last(state, step.target))) {
+  const Lattice_Row row = lattice_row(state.System_No, state.bravais);
+  for (const auto& [target, rule] : row.steps) {
+    switch (rule.kind) {
+      case Constant_Rule::Kind::free:
+        if (auto outcome = read_floating(read, entry_of(target), lattice_constant(state, target),
+                                         constant_last(state, target))) {
           return *outcome;
         }
         break;
-      case Step::Kind::fixed:
-        store_constant(state, step.target, Number::whole(step.fixed_value));
+      case Constant_Rule::Kind::fixed:
+        store_constant(state, target, Number::whole(rule.fixed_degrees));
         break;
-      case Step::Kind::tied:
-        store_constant(state, step.target, lattice_constant(state, step.source));
+      case Constant_Rule::Kind::tied:
+        store_constant(state, target, lattice_constant(state, rule.source));
         break;
     }
   }
-  if (auto outcome = test_lattice_row(state, *row)) {
+  if (auto outcome = test_lattice_row(state, row)) {
     return *outcome;
   }
   return {};
@@ -304,17 +259,19 @@ Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Read
   if (auto outcome = read_floating(read, Entry::spotD, state.spotD, state.spotD_last)) {
     return *outcome;
   }
-  if (state.spotD.value() < 0 || state.spotD.value() > 100) {
+  if (state.spotD.value() < min_deviation_percent || state.spotD.value() > max_deviation_percent) {
     return refused(Entry::spotD, named_value(field_name(Entry::spotD), state.spotD) +
-                                     " % must lie between 0 and 100");
+                                     " % must lie between " + whole_to_text(min_deviation_percent) +
+                                     " and " + whole_to_text(max_deviation_percent));
   }
 
   if (auto outcome = read_whole(read, Entry::order, state.hkl_order, state.hkl_order_last)) {
     return *outcome;
   }
-  if (state.hkl_order <= 0 || state.hkl_order > 10) {
+  if (state.hkl_order < min_order || state.hkl_order > max_order) {
     return refused(Entry::order, std::string(field_name(Entry::order)) + " = " +
-                                     whole_to_text(state.hkl_order) + " must lie between 1 and 10");
+                                     whole_to_text(state.hkl_order) + " must lie between " +
+                                     whole_to_text(min_order) + " and " + whole_to_text(max_order));
   }
   return {};
 }
@@ -327,11 +284,11 @@ Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader&
   return accept_common_fields(state, read);
 }
 
-Number& lattice_constant(Parameter_State& state, Entry constant) {
+Number& lattice_constant(Parameter_State& state, Cell_Constant constant) {
   return state.*fields_of(constant).value;
 }
 
-const Number& lattice_constant(const Parameter_State& state, Entry constant) {
+const Number& lattice_constant(const Parameter_State& state, Cell_Constant constant) {
   return state.*fields_of(constant).value;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/crystal_catalogue.h"
 #include "control/parameter_state.h"
 
 namespace orlenta {
@@ -25,6 +26,15 @@ enum class Entry {
   spotD,
   order,
 };
+
+// The entries a..gamma are the catalogue's lattice constants, in the same order.
+constexpr Entry entry_of(Cell_Constant constant) {
+  return static_cast<Entry>(constant);
+}
+constexpr Cell_Constant constant_of(Entry lattice_constant) {
+  return static_cast<Cell_Constant>(lattice_constant);
+}
+static_assert(entry_of(Cell_Constant::gamma) == Entry::gamma);
 
 // The widget name of an entry: "a_in", ..., "order_in".
 std::string_view entry_widget_name(Entry entry);
@@ -62,8 +72,8 @@ Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Read
 // Phases A then B; stops at the first outcome that is not Accepted.
 Acceptance_Outcome accept_parameters(Parameter_State& state, const Entry_Reader& read);
 
-// The lattice constant that one of the entries a..gamma names; std::invalid_argument for another.
-Number& lattice_constant(Parameter_State& state, Entry constant);
-const Number& lattice_constant(const Parameter_State& state, Entry constant);
+// The state's field of a lattice constant.
+Number& lattice_constant(Parameter_State& state, Cell_Constant constant);
+const Number& lattice_constant(const Parameter_State& state, Cell_Constant constant);
 
 }  // namespace orlenta

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "control/crystal_catalogue.h"
 #include "control/number.h"
 
 namespace orlenta {
@@ -31,10 +32,10 @@ struct Parameter_State {
   Whole hkl_order = 5;  // the grid runs over -n..n in each Miller index
 
   // Codes and the names shown in the output window.
-  Whole System_No = 1;
-  std::string Crystal_System = "Triclinic";
-  Whole bravais = 1;
-  std::string Bravais_Lattice = "Primitive";
+  Whole System_No = system_code::triclinic;
+  std::string Crystal_System{find_system(system_code::triclinic)->name};
+  Whole bravais = lattice_code::primitive;
+  std::string Bravais_Lattice{find_lattice(lattice_code::primitive)->name};
 
   // Display switches, 1 on, 0 off.
   Whole midx = 1;     // Miller-index labels

@@ -6,42 +6,58 @@
 
 namespace orlenta {
 
-// Why a library call failed, in words a user can read ("line 12: no cell length a").
+// Why something could not be done, in words for the user: "a = 0.0 nm must be greater than 0".
 struct Failure {
   std::string reason;
 };
 
-// The one shape of a failure in Orlenta's libraries: a value, or the reason there is none.
-template <typename T>
+inline Failure failure(std::string reason) {
+  return {std::move(reason)};
+}
+
+// The one shape in which a library function that can fail reports it: a value, or the reason it
+// has none. Libraries return it instead of throwing; only the tool turns failures into exits.
+template <class T>
 class Result {
  public:
-  Result(T value) : content_(std::move(value)) {}            // NOLINT(google-explicit-constructor)
-  Result(Failure failure) : content_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : outcome_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
+  Result(Failure failed) : outcome_(std::in_place_index<1>, std::move(failed)) {}  // NOLINT
 
-  bool ok() const noexcept { return content_.index() == 0; }
-  explicit operator bool() const noexcept { return ok(); }
+  bool ok() const { return outcome_.index() == 0; }
+  explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<0>(content_); }
-  const T& value() const& { return std::get<0>(content_); }
-  T&& value() && { return std::get<0>(std::move(content_)); }
-  T& operator*() & { return value(); }
+  // Meaningful only when ok().
+  const T& value() const& { return std::get<0>(outcome_); }
+  T& value() & { return std::get<0>(outcome_); }
+  T&& value() && { return std::get<0>(std::move(outcome_)); }
   const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
+  T& operator*() & { return value(); }
   const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
 
-  // The reason; meaningful only when !ok().
-  const std::string& reason() const { return std::get<1>(content_).reason; }
+  // Meaningful only when !ok().
+  const std::string& error() const { return std::get<1>(outcome_).reason; }
 
  private:
-  std::variant<T, Failure> content_;
+  std::variant<T, Failure> outcome_;
 };
 
-// A call that gives nothing back but may fail.
-struct Done {};
-using Status = Result<Done>;
+// A Result with no value: done, or the reason it was not.
+template <>
+class Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failed) : failure_(std::move(failed.reason)), failed_(true) {}  // NOLINT
 
-inline Failure fail(std::string reason) {
-  return Failure{std::move(reason)};
-}
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const std::string& error() const { return failure_; }
+
+ private:
+  std::string failure_;
+  bool failed_ = false;
+};
+
+using Status = Result<void>;
 
 }  // namespace orlenta

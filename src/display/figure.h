@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "display/figure_resolution.h"
+
 namespace orlenta {
 
 // A filled circle at data coordinates (mm). size_pt2 is the marker measure in square points:
@@ -47,8 +49,8 @@ struct Figure_Note {
 // A figure with one square plot area at equal scale. Elements keep the order they were added;
 // the renderer paints all circles first, then all texts, each in that order.
 struct Figure {
-  double width_in = 6.0;
-  double height_in = 6.0;
+  double width_in = figure_side_in;
+  double height_in = figure_side_in;
   std::optional<Axis_Range> range;  // nothing when there is no spot to span
   bool grid = false;
   std::vector<Figure_Element> elements;

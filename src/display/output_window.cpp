@@ -1,7 +1,6 @@
 #include "display/output_window.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
@@ -9,8 +8,10 @@
 
 #include "control/number_text.h"
 #include "display/figure_canvas.h"
+#include "display/figure_resolution.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
+#include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
@@ -87,9 +88,9 @@ void Output_Window::save() {
   if (outcome.ok) {
     return;
   }
-  // A failed write must not pass for a saved file: report it where a failed handler is
-  // reported, and tell the user, who may pick another name. The reason names the file.
-  qWarning().noquote() << "Save:" << outcome.error;
+  // A failed write must not pass for a saved file: report it as a failed handler, and tell the
+  // user, who may pick another name. The reason names the file.
+  report_failed_handler("save", outcome.error.toStdString());
   dialogs_.show_error(this, "Error", outcome.error);
 }
 

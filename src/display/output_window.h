@@ -20,9 +20,6 @@ class Output_Window : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr double screen_pixels_per_inch = 100.0;
-  static constexpr double saved_dots_per_inch = 400.0;
-
   // The save dialog's file-type choices, in the order offered.
   static QStringList save_filters();
 
@@ -32,7 +29,7 @@ class Output_Window : public QWidget {
 
   const Figure& figure() const;
 
-  // Save: asks for a name and writes the figure there at 400 dots per inch; the window stays.
+  // Save: asks for a name and writes the figure there at saved_dots_per_inch; the window stays.
   void save();
   // ReTry: RetryFlag = 1, then the event loop is asked to stop and the window is destroyed.
   void retry();

@@ -7,6 +7,9 @@
 
 #include "control/number_text.h"
 #include "control/version.h"
+#include "control/crystal_catalogue.h"
+#include "control/units.h"
+#include "display/figure_resolution.h"
 
 namespace orlenta {
 
@@ -68,7 +71,7 @@ std::string hkl_label(long long h, long long k, long long l) {
 }
 
 double label_offset(const Diffraction_Result& result, const Parameter_State& state) {
-  return 0.2 * result.rec_const_ave * state.cameraC.value() * 1000.0;
+  return 0.2 * result.rec_const_ave * state.cameraC.value() * mm_per_metre;
 }
 
 Figure_Switches switches_of(const Parameter_State& state) {
@@ -103,8 +106,8 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
                             const Figure_Switches& switches) {
   Figure figure;
-  figure.width_in = 6.0;
-  figure.height_in = 6.0;
+  figure.width_in = figure_side_in;
+  figure.height_in = figure_side_in;
   figure.grid = switches.grid;
   figure.notes = pattern_notes(state);
 
@@ -130,7 +133,7 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
   if (switches.labels) {
     add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey);
   }
-  if (state.bravais != 1 && switches.extinct) {
+  if (state.bravais != lattice_code::primitive && switches.extinct) {
     add_spots(figure, result.diff_spot_ext, extinct_spot_grey);
     if (switches.labels) {
       add_labels(figure, result.diff_spot_ext, result.indices_ext, result.hkl_order, offset,

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "display/figure.h"
+#include "display/figure_resolution.h"
 
 namespace orlenta {
 
@@ -18,13 +19,13 @@ inline constexpr double save_margin_in = 0.1;
 // The area that save_figure writes, in the device units of paint_figure at `dots_per_inch`:
 // drawn_bounds plus the margin, widened to whole device units. Its top-left corner is the
 // file's first pixel.
-QRect saved_area(const Figure& figure, double dots_per_inch = 400.0);
+QRect saved_area(const Figure& figure, double dots_per_inch = saved_dots_per_inch);
 
 // Writes the figure cropped to its drawn content plus a narrow margin, at `dots_per_inch`, in the
 // format of the path's extension, case-insensitive: .png, .jpg/.jpeg, .tif/.tiff (LZW), .svg and
 // .pdf (vector), or any other extension that Qt can write. The raster files record the
 // resolution. The file is written beside the target and renamed over it only when complete, so
 // a failed save leaves an existing file as it was.
-Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch = 400.0);
+Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch = saved_dots_per_inch);
 
 }  // namespace orlenta

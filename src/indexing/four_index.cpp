@@ -11,8 +11,8 @@ Miller_Bravais_Index four_index(const Miller_Index& g) {
 
 Result<Miller_Index> three_index(const Miller_Bravais_Index& g) {
   if (g.i != -(g.h + g.k)) {
-    return fail("i must be -(h + k) = " + std::to_string(-(g.h + g.k)) + ", not " +
-                std::to_string(g.i));
+    return failure("i must be -(h + k) = " + std::to_string(-(g.h + g.k)) + ", not " +
+                   std::to_string(g.i));
   }
   return Miller_Index{g.h, g.k, g.l};
 }
@@ -31,8 +31,8 @@ Four_Index_Direction four_index(const Zone_Axis& z) {
 
 Result<Zone_Axis> three_index(const Four_Index_Direction& z) {
   if (z.t != -(z.u + z.v)) {
-    return fail("t must be -(u + v) = " + std::to_string(-(z.u + z.v)) + ", not " +
-                std::to_string(z.t));
+    return failure("t must be -(u + v) = " + std::to_string(-(z.u + z.v)) + ", not " +
+                   std::to_string(z.t));
   }
   return lowest_terms(Zone_Axis{z.u - z.t, z.v - z.t, z.w});
 }

@@ -159,8 +159,8 @@ Result<std::vector<Index_Operation>> group_closure(std::span<const Index_Operati
       const Index_Operation product = compose(group[next], generator);
       if (std::ranges::find(group, product) == group.end()) {
         if (group.size() == max_point_group_order) {
-          return fail("the operations generate more than " + std::to_string(max_point_group_order) +
-                      " operations: no point group");
+          return failure("the operations generate more than " +
+                         std::to_string(max_point_group_order) + " operations: no point group");
         }
         group.push_back(product);
       }

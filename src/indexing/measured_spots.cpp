@@ -1,4 +1,5 @@
 #include "indexing/measured_spots.h"
+#include "control/units.h"
 
 #include <cmath>
 #include <numbers>
@@ -9,19 +10,18 @@
 namespace orlenta {
 namespace {
 
-constexpr double degrees_per_radian = 180 / std::numbers::pi;
 constexpr std::size_t min_spots = 2;
 constexpr std::size_t max_spots = 3;
 
 double angle_between(const Screen_Position& p, const Screen_Position& q) {
-  return std::atan2(std::fabs(p.x * q.y - p.y * q.x), p.x * q.x + p.y * q.y) * degrees_per_radian;
+  return degrees(std::atan2(std::fabs(p.x * q.y - p.y * q.x), p.x * q.x + p.y * q.y));
 }
 
 }  // namespace
 
 Result<Measured_Spots> measure_spots(std::span<const Screen_Position> positions) {
   if (positions.size() < min_spots || positions.size() > max_spots) {
-    return fail("give 2 or 3 spots, not " + std::to_string(positions.size()));
+    return failure("give 2 or 3 spots, not " + std::to_string(positions.size()));
   }
   Measured_Spots spots;
   for (const Screen_Position& p : positions) {
@@ -33,7 +33,7 @@ Result<Measured_Spots> measure_spots(std::span<const Screen_Position> positions)
     spots.angles.push_back(angle_between(positions[1], positions[2]));
   }
   if (Status checked = check_measured_spots(spots); !checked) {
-    return fail(checked.reason());
+    return failure(checked.error());
   }
   return spots;
 }
@@ -41,27 +41,28 @@ Result<Measured_Spots> measure_spots(std::span<const Screen_Position> positions)
 Status check_measured_spots(const Measured_Spots& spots) {
   const std::size_t count = spots.radii.size();
   if (count < min_spots || count > max_spots) {
-    return fail("give 2 or 3 spots, not " + std::to_string(count));
+    return failure("give 2 or 3 spots, not " + std::to_string(count));
   }
   for (const double radius : spots.radii) {
     if (!(std::isfinite(radius) && radius > 0)) {
-      return fail("a spot's R must be positive, not " + std::to_string(radius) + " mm");
+      return failure("a spot's R must be positive, not " + std::to_string(radius) + " mm");
     }
   }
   const std::size_t min_angles = count == min_spots ? 1 : 2;
   const std::size_t max_angles = count == min_spots ? 1 : 3;
   if (spots.angles.size() < min_angles || spots.angles.size() > max_angles) {
-    return fail(count == min_spots
-                    ? "two spots need 1 angle, not " + std::to_string(spots.angles.size())
-                    : "three spots need 2 or 3 angles, not " + std::to_string(spots.angles.size()));
+    return failure(count == min_spots
+                       ? "two spots need 1 angle, not " + std::to_string(spots.angles.size())
+                       : "three spots need 2 or 3 angles, not " +
+                             std::to_string(spots.angles.size()));
   }
   for (const double angle : spots.angles) {
     if (!(angle > 0 && angle < max_angle_degrees)) {
-      return fail("an angle between spots must lie strictly between 0 and 180 degrees, not " +
-                  std::to_string(angle));
+      return failure("an angle between spots must lie strictly between 0 and 180 degrees, not " +
+                     std::to_string(angle));
     }
   }
-  return Done{};
+  return {};
 }
 
 }  // namespace orlenta

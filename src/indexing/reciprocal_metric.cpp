@@ -1,4 +1,5 @@
 #include "indexing/reciprocal_metric.h"
+#include "control/units.h"
 
 #include <cmath>
 #include <limits>
@@ -8,8 +9,6 @@
 
 namespace orlenta {
 namespace {
-
-constexpr double degrees_per_radian = 180 / std::numbers::pi;
 
 std::array<double, 3> components(const Miller_Index& g) {
   return {static_cast<double>(g.h), static_cast<double>(g.k), static_cast<double>(g.l)};
@@ -35,15 +34,15 @@ double quadratic_form(const std::array<std::array<double, 3>, 3>& m, const std::
 Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
   for (const double length : {cell.a, cell.b, cell.c}) {
     if (!(std::isfinite(length) && length > 0)) {
-      return fail("the cell lengths must be positive");
+      return failure("the cell lengths must be positive");
     }
   }
   if (!angles_admit_cell(cell.alpha, cell.beta, cell.gamma)) {
-    return fail("the cell angles form no cell");
+    return failure("the cell angles form no cell");
   }
-  const double cos_alpha = std::cos(cell.alpha / degrees_per_radian);
-  const double cos_beta = std::cos(cell.beta / degrees_per_radian);
-  const double cos_gamma = std::cos(cell.gamma / degrees_per_radian);
+  const double cos_alpha = std::cos(radians(cell.alpha));
+  const double cos_beta = std::cos(radians(cell.beta));
+  const double cos_gamma = std::cos(radians(cell.gamma));
 
   Reciprocal_Metric m;
   auto& g = m.direct;
@@ -89,7 +88,7 @@ double interplanar_angle(const Reciprocal_Metric& metric, const Miller_Index& g1
   }
   const double sine_part = direct_length(metric, cross(g1, g2)) / metric.volume;
   const double cosine_part = reciprocal_dot(metric, g1, g2);
-  return std::atan2(sine_part, cosine_part) * degrees_per_radian;
+  return degrees(std::atan2(sine_part, cosine_part));
 }
 
 }  // namespace orlenta

@@ -1,4 +1,5 @@
 #include "indexing/zone_identification.h"
+#include "control/units.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,6 @@ namespace {
 
 // Beyond this the enumeration of reflections would run into millions.
 constexpr int largest_max_index = 30;
-constexpr double degrees_per_radian = 180 / std::numbers::pi;
 // The cosine pre-check is widened by this, so that rounding never drops a pair the angle
 // itself would keep.
 constexpr double cosine_slack = 1e-9;
@@ -121,14 +121,14 @@ Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& cryst
   if (crystal.laue_operations.empty()) {
     const std::optional<Laue_Class> laue = lattice_laue_class(crystal.system_no, crystal.bravais);
     if (!laue) {
-      return fail("no lattice system " + std::to_string(crystal.system_no) + " with lattice " +
-                  std::to_string(crystal.bravais));
+      return failure("no lattice system " + std::to_string(crystal.system_no) + " with lattice " +
+                     std::to_string(crystal.bravais));
     }
     group = laue_operations(*laue);
   } else {
     Result<std::vector<Index_Operation>> closed = group_closure(crystal.laue_operations);
     if (!closed) {
-      return fail(closed.reason());
+      return failure(closed.error());
     }
     group = std::move(*closed);
   }
@@ -140,7 +140,7 @@ Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& cryst
       const Miller_Index image = apply(op, g);
       if (std::fabs(reciprocal_dot(metric, image, image) - before_op) >
           metric_tolerance * before_op) {
-        return fail("a Laue operation does not keep the lengths of the cell's reflections");
+        return failure("a Laue operation does not keep the lengths of the cell's reflections");
       }
     }
   }
@@ -153,29 +153,29 @@ Status check_query(const Zone_Query& query) {
   }
   const Indexing_Tolerances& t = query.tolerances;
   if (!(t.radius_fraction > 0 && t.radius_fraction < 1)) {
-    return fail("the R tolerance must lie strictly between 0 and 1, not " +
-                std::to_string(t.radius_fraction));
+    return failure("the R tolerance must lie strictly between 0 and 1, not " +
+                   std::to_string(t.radius_fraction));
   }
   if (!(t.angle > 0 && t.angle < max_angle_degrees)) {
-    return fail("the angle tolerance must lie strictly between 0 and 180 degrees, not " +
-                std::to_string(t.angle));
+    return failure("the angle tolerance must lie strictly between 0 and 180 degrees, not " +
+                   std::to_string(t.angle));
   }
   if (!(query.ranking.simplicity_weight >= 0 && std::isfinite(query.ranking.simplicity_weight))) {
-    return fail("the simplicity weight must not be negative, not " +
-                std::to_string(query.ranking.simplicity_weight));
+    return failure("the simplicity weight must not be negative, not " +
+                   std::to_string(query.ranking.simplicity_weight));
   }
   if (t.max_index < 1 || t.max_index > largest_max_index) {
-    return fail("the largest index must lie between 1 and " + std::to_string(largest_max_index) +
-                ", not " + std::to_string(t.max_index));
+    return failure("the largest index must lie between 1 and " + std::to_string(largest_max_index) +
+                   ", not " + std::to_string(t.max_index));
   }
   if (!(std::isfinite(query.accvolt) && query.accvolt > 0)) {
-    return fail("the voltage must be positive, not " + std::to_string(query.accvolt) + " kV");
+    return failure("the voltage must be positive, not " + std::to_string(query.accvolt) + " kV");
   }
   if (!(std::isfinite(query.camera_length) && query.camera_length > 0)) {
-    return fail("the camera constant must be positive, not " + std::to_string(query.camera_length) +
-                " m");
+    return failure("the camera constant must be positive, not " +
+                   std::to_string(query.camera_length) + " m");
   }
-  return Done{};
+  return {};
 }
 
 // The allowed reflections up to the length `longest` (nm^-1), shortest first. The index
@@ -239,10 +239,11 @@ class Zone_Search {
   std::vector<Zone_Candidate> run() {
     const Measured_Spots& spots = query_.spots;
     for (std::size_t i = 0; i < spots.angles.size(); ++i) {
-      const double widest = std::min(spots.angles[i] + query_.tolerances.angle, max_angle_degrees);
+      const double widest = std::min(spots.angles[i] + query_.tolerances.angle,
+                                     static_cast<double>(max_angle_degrees));
       const double narrowest = std::max(spots.angles[i] - query_.tolerances.angle, 0.0);
-      cosine_window_[i] = {std::cos(widest / degrees_per_radian) - cosine_slack,
-                           std::cos(narrowest / degrees_per_radian) + cosine_slack};
+      cosine_window_[i] = {std::cos(radians(widest)) - cosine_slack,
+                           std::cos(radians(narrowest)) + cosine_slack};
     }
     const double fraction = query_.tolerances.radius_fraction;
     std::vector<double> measured;
@@ -367,15 +368,15 @@ class Zone_Search {
 
 Result<std::vector<Zone_Candidate>> identify_zone(const Zone_Query& query) {
   if (Status checked = check_query(query); !checked) {
-    return fail(checked.reason());
+    return failure(checked.error());
   }
   Result<Reciprocal_Metric> metric = reciprocal_metric(query.crystal.cell);
   if (!metric) {
-    return fail(metric.reason());
+    return failure(metric.error());
   }
   Result<std::vector<Index_Operation>> group = laue_group_of(query.crystal, *metric);
   if (!group) {
-    return fail(group.reason());
+    return failure(group.error());
   }
   Absence_Rule absent =
       query.crystal.is_absent ? query.crystal.is_absent : centring_absence(query.crystal.bravais);

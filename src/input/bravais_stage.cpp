@@ -3,57 +3,48 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QString>
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <span>
 
+#include "control/crystal_catalogue.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
 namespace {
 
-struct Lattice_Button {
-  const char* name;
-  const char* text;
-  Whole value;  // lattice code; the rhombohedral setting is the trigonal system's primitive cell
-};
-
-constexpr std::array<Lattice_Button, 8> lattice_buttons{{
-    {"bravais_buttonb1", "Primitive", 1},
-    {"bravais_buttonb2", "Body Centered", 2},
-    {"bravais_buttonb3", "A-Face Centered", 3},
-    {"bravais_buttonb4", "B-Face Centered", 4},
-    {"bravais_buttonb5", "C-Face Centered", 5},
-    {"bravais_buttonb6", "Face Centered", 6},
-    {"bravais_buttonb7", "Rhombohedral Setting (Primitive)", 1},
-    {"bravais_buttonb8", "Hexagonal Setting", 8},
-}};
-
-struct Placement {
-  int button;  // index into lattice_buttons
+struct Position {
   int x;
   int y;
 };
 
-// The lattice buttons that each lattice system offers, in placing order.
-std::vector<Placement> placements_of(Whole system_no) {
+// Where each lattice system places the lattices it offers, in the catalogue's placing order.
+std::span<const Position> positions_of(Whole system_no) {
+  static constexpr std::array<Position, 1> one{{{50, 240}}};
+  static constexpr std::array<Position, 2> column{{{50, 240}, {50, 270}}};
+  static constexpr std::array<Position, 6> two_rows{
+      {{50, 240}, {200, 240}, {350, 240}, {500, 240}, {50, 270}, {200, 270}}};
+  static constexpr std::array<Position, 3> cubic{{{50, 240}, {200, 240}, {50, 270}}};
   switch (system_no) {
-    case 1:
-    case 6:
-      return {{0, 50, 240}};
-    case 2:
-      return {{0, 50, 240}, {4, 50, 270}};
-    case 3:
-      return {{0, 50, 240},  {1, 200, 240}, {2, 350, 240},
-              {3, 500, 240}, {4, 50, 270},  {5, 200, 270}};
-    case 4:
-      return {{0, 50, 240}, {1, 50, 270}};
-    case 5:
-      return {{6, 50, 240}, {7, 50, 270}};
-    case 7:
-      return {{0, 50, 240}, {5, 200, 240}, {1, 50, 270}};
+    case system_code::triclinic:
+    case system_code::hexagonal:
+      return one;
+    case system_code::monoclinic:
+    case system_code::square:
+    case system_code::trigonal:
+      return column;
+    case system_code::orthorhombic:
+      return two_rows;
+    case system_code::cubic:
+      return cubic;
     default:
       return {};
   }
+}
+
+QString button_name(int number) {
+  return QStringLiteral("bravais_buttonb%1").arg(number);
 }
 
 }  // namespace
@@ -65,14 +56,20 @@ Bravais_Stage::Bravais_Stage(QWidget* window, Whole system_no, Whole bravais) {
       place_label(window, "bravais_label", Style::Heading, "Bravais Lattice", 15, 40, 210));
 
   selectionb_ = std::make_unique<Int_Selection>(nullptr, bravais);
-  std::array<QRadioButton*, lattice_buttons.size()> buttons{};
-  for (std::size_t i = 0; i < lattice_buttons.size(); ++i) {
-    const Lattice_Button& row = lattice_buttons[i];
-    buttons[i] = widgets_.add(make_radio(window, row.name, row.text));
-    selectionb_->bind(buttons[i], row.value);
+  std::array<QRadioButton*, lattice_button_count> buttons{};
+  for (const Lattice_Button& button : lattice_buttons()) {
+    QRadioButton* radio = widgets_.add(
+        make_radio(window, button_name(button.number), QString::fromUtf8(button.text)));
+    selectionb_->bind(radio, button.code);
+    buttons[static_cast<std::size_t>(button.number - 1)] = radio;
   }
-  for (const Placement& placement : placements_of(system_no)) {
-    place_widget(buttons[static_cast<std::size_t>(placement.button)], placement.x, placement.y);
+  if (const auto system = find_system(system_no)) {
+    const std::span<const Position> positions = positions_of(system_no);
+    const std::size_t placed = std::min(positions.size(), system->lattices.size());
+    for (std::size_t i = 0; i < placed; ++i) {
+      const auto number = static_cast<std::size_t>(system->lattices[i].button);
+      place_widget(buttons[number - 1], positions[i].x, positions[i].y);
+    }
   }
 
   ok_button2_ = widgets_.add(place_button(window, "ok_button2", "OK ?", 40, 310));

@@ -4,39 +4,23 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <array>
-#include <iostream>
+#include <QString>
+#include <vector>
 
+#include "control/crystal_catalogue.h"
 #include "control/parameter_acceptance.h"
+#include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
 namespace {
 
-struct System_Button {
-  const char* name;
-  const char* text;
-  int x;
-  int y;
-};
-
-// Lattice-system codes 1 to 7, in order.
-constexpr std::array<System_Button, 7> system_buttons{{
-    {"type_button1", "Triclinic", 50, 80},
-    {"type_button2", "Monoclinic", 200, 80},
-    {"type_button3", "Orthorhombic", 350, 80},
-    {"type_button4", "Square", 500, 80},
-    {"type_button5", "Trigonal", 50, 110},
-    {"type_button6", "Hexagonal", 200, 110},
-    {"type_button7", "Cubic", 350, 110},
-}};
-
-// A press stopped by a text that does not convert is no user error: it goes to the standard
-// error stream as the report of a failed handler (the reason names the entry and its text),
-// and the window carries on.
-void report_stopped_press(const Acceptance_Outcome& outcome) {
-  std::cerr << "Exception in get_parameter: " << outcome.reason << '\n';
-}
+// The lattice systems' buttons, in the catalogue's order: four to a row, 150 pixels apart.
+constexpr int system_buttons_per_row = 4;
+constexpr int system_button_x = 50;
+constexpr int system_button_dx = 150;
+constexpr int system_button_y = 80;
+constexpr int system_button_dy = 30;
 
 }  // namespace
 
@@ -49,13 +33,17 @@ Input_Window::Input_Window(Parameter_State& state, Dialogs& dialogs)
   place_label(this, "Title_label", Style::Title, "Orlenta", 32, 175, 10);
   place_label(this, "radiobutton_label_0", Style::Heading, "Lattice System", 15, 40, 50);
   selection0_ = new Int_Selection(this, state_.System_No);
-  std::array<QRadioButton*, system_buttons.size()> buttons{};
-  for (std::size_t i = 0; i < system_buttons.size(); ++i) {
-    buttons[i] = make_radio(this, system_buttons[i].name, system_buttons[i].text);
-    selection0_->bind(buttons[i], static_cast<Whole>(i) + 1);
+  std::vector<QRadioButton*> buttons;
+  for (const System_Info& system : lattice_systems()) {
+    buttons.push_back(make_radio(this, QStringLiteral("type_button%1").arg(system.code),
+                                 QString::fromUtf8(system.name)));
+    selection0_->bind(buttons.back(), system.code);
   }
-  for (std::size_t i = 0; i < system_buttons.size(); ++i) {
-    place_widget(buttons[i], system_buttons[i].x, system_buttons[i].y);
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const int column = static_cast<int>(i) % system_buttons_per_row;
+    const int row = static_cast<int>(i) / system_buttons_per_row;
+    place_widget(buttons[i], system_button_x + column * system_button_dx,
+                 system_button_y + row * system_button_dy);
   }
   QPushButton* ok_button = place_button(this, "ok_button", "OK ?", 40, 150);
   connect(ok_button, &QPushButton::clicked, this, [this] { get_system(); });
@@ -89,7 +77,9 @@ void Input_Window::get_parameter(const Parameter_Form& form) {
       dialogs_.show_error(this, "Error", "Out of Range");
       return;
     case Acceptance_Outcome::Kind::Stopped:
-      report_stopped_press(outcome);
+      // A text that does not convert is no user error: the press fails as a handler does (the
+      // reason names the entry and its text), and the window carries on.
+      report_failed_handler("get_parameter", outcome.reason);
       return;
     case Acceptance_Outcome::Kind::Accepted:
       state_.midx = form.miller_index();

@@ -5,15 +5,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "control/crystal_catalogue.h"
 #include "control/stored_texts.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
 namespace {
 
-// One slot of the lattice-constant rows: lengths a, b, c in nm at y 400, angles in degrees at 430.
+// One slot of the lattice-constant rows: lengths a, b, c in nm at y 400, angles in degrees at 430,
+// indexed by Cell_Constant.
 struct Slot {
-  Entry entry;
+  const char* symbol;  // as the caption and a tied slot show the constant
   const char* caption;
   const char* caption_name;
   const char* fixed_name;
@@ -25,63 +27,36 @@ struct Slot {
   int y;
 };
 
-constexpr std::array<Slot, 6> lattice_slots{{
-    {Entry::a, "a =", "a_label", "a_fix_label", "( nm )", "a_unit_label", 50, 80, 140, 400},
-    {Entry::b, "b =", "b_label", "b_fix_label", "( nm )", "b_unit_label", 210, 240, 300, 400},
-    {Entry::c, "c =", "c_label", "c_fix_label", "( nm )", "c_unit_label", 370, 400, 460, 400},
-    {Entry::alpha, "α =", "alpha_label", "alpha_fix_label", "( deg )", "alpha_unit_label", 50, 80,
-     140, 430},
-    {Entry::beta, "β =", "beta_label", "beta_fix_label", "( deg )", "beta_unit_label", 210, 240,
-     300, 430},
-    {Entry::gamma, "γ =", "gamma_label", "gamma_fix_label", "( deg )", "gamma_unit_label", 370, 400,
-     460, 430},
+constexpr std::array<Slot, cell_constant_count> lattice_slots{{
+    {"a", "a =", "a_label", "a_fix_label", "( nm )", "a_unit_label", 50, 80, 140, 400},
+    {"b", "b =", "b_label", "b_fix_label", "( nm )", "b_unit_label", 210, 240, 300, 400},
+    {"c", "c =", "c_label", "c_fix_label", "( nm )", "c_unit_label", 370, 400, 460, 400},
+    {"α", "α =", "alpha_label", "alpha_fix_label", "( deg )", "alpha_unit_label", 50, 80, 140, 430},
+    {"β", "β =", "beta_label", "beta_fix_label", "( deg )", "beta_unit_label", 210, 240, 300, 430},
+    {"γ", "γ =", "gamma_label", "gamma_fix_label", "( deg )", "gamma_unit_label", 370, 400, 460,
+     430},
 }};
 
-// How a lattice system shows a slot: an entry, or a fixed label with the value the system fixes
-// (followed by its unit) or the name of the constant it is tied to (without a unit).
-struct Slot_Look {
-  int caption_chars;
-  const char* fixed;  // nullptr: an entry
-  bool unit;
-};
+constexpr int narrow_caption_chars = 3;
+constexpr int wide_caption_chars = 7;
+constexpr int value_chars = 7;
+constexpr int fixed_chars = 8;
+constexpr int unit_chars = 5;
 
-constexpr Slot_Look entry_3{3, nullptr, true};
-constexpr Slot_Look entry_7{7, nullptr, true};
-constexpr Slot_Look tied_to_a{7, "a", false};
-constexpr Slot_Look tied_to_alpha{3, "α", false};
-constexpr Slot_Look right_angle{3, "90", true};
-constexpr Slot_Look hexagonal_angle{3, "120", true};
-
-using Row_Looks = std::array<Slot_Look, 6>;
-
-// The trigonal system builds rows only for its rhombohedral (1) and hexagonal (8) settings.
-std::optional<Row_Looks> looks_of(Whole system_no, Whole bravais) {
-  constexpr Row_Looks hexagonal{entry_7,     tied_to_a,   entry_3,
-                                right_angle, right_angle, hexagonal_angle};
-  switch (system_no) {
-    case 1:
-      return Row_Looks{entry_3, entry_3, entry_3, entry_3, entry_3, entry_3};
-    case 2:
-      return Row_Looks{entry_3, entry_3, entry_3, right_angle, entry_3, right_angle};
-    case 3:
-      return Row_Looks{entry_3, entry_3, entry_3, right_angle, right_angle, right_angle};
-    case 4:
-      return Row_Looks{entry_7, tied_to_a, entry_3, right_angle, right_angle, right_angle};
-    case 5:
-      if (bravais == 1) {
-        return Row_Looks{entry_7, tied_to_a, tied_to_a, entry_3, tied_to_alpha, tied_to_alpha};
-      }
-      if (bravais == 8) {
-        return hexagonal;
-      }
-      return std::nullopt;
-    case 6:
-      return hexagonal;
-    case 7:
-      return Row_Looks{entry_7, tied_to_a, tied_to_a, right_angle, right_angle, right_angle};
-    default:
-      return std::nullopt;
+// The caption of a length is wide in the rows where lengths copy one another: on a copy, and on
+// the length the copies are taken from.
+int caption_chars(const Cell_Rules& rules, Cell_Constant constant) {
+  if (is_angle(constant)) {
+    return narrow_caption_chars;
   }
+  for (std::size_t i = 0; i < rules.rules.size(); ++i) {
+    const Constant_Rule& rule = rules.rules[i];
+    const bool copy = static_cast<Cell_Constant>(i) == constant;
+    if (rule.kind == Constant_Rule::Kind::tied && (copy || rule.source == constant)) {
+      return wide_caption_chars;
+    }
+  }
+  return narrow_caption_chars;
 }
 
 // The beam, voltage, camera, deviation and order rows, in making order.
@@ -146,26 +121,41 @@ void Parameter_Form::place_entry_of(QWidget* window, Entry entry, int width_char
 }
 
 void Parameter_Form::build_lattice_rows(QWidget* window, const Parameter_State& state) {
-  const std::optional<Row_Looks> looks = looks_of(state.System_No, state.bravais);
-  if (!looks) {
+  // No rows where the catalogue has no rules (the trigonal system in neither setting).
+  const std::optional<Cell_Rules> rules = cell_rules(state.System_No, state.bravais);
+  if (!rules) {
     return;
   }
   for (std::size_t i = 0; i < lattice_slots.size(); ++i) {
+    const auto constant = static_cast<Cell_Constant>(i);
     const Slot& slot = lattice_slots[i];
-    const Slot_Look& look = (*looks)[i];
+    const Constant_Rule& rule = rules->rules[i];
     widgets_.add(place_label(window, slot.caption_name, Style::Label,
-                             QString::fromUtf8(slot.caption), look.caption_chars, slot.caption_x,
-                             slot.y));
-    if (look.fixed == nullptr) {
-      place_entry_of(window, slot.entry, 7, slot.value_x, slot.y,
-                     stored_texts(state, slot.entry).last);
-    } else {
-      widgets_.add(place_label(window, slot.fixed_name, Style::Fixed, QString::fromUtf8(look.fixed),
-                               8, slot.value_x, slot.y));
+                             QString::fromUtf8(slot.caption), caption_chars(*rules, constant),
+                             slot.caption_x, slot.y));
+    switch (rule.kind) {
+      case Constant_Rule::Kind::free: {
+        const Entry entry = entry_of(constant);
+        place_entry_of(window, entry, value_chars, slot.value_x, slot.y,
+                       stored_texts(state, entry).last);
+        break;
+      }
+      case Constant_Rule::Kind::fixed:
+        widgets_.add(place_label(window, slot.fixed_name, Style::Fixed,
+                                 QString::number(rule.fixed_degrees), fixed_chars, slot.value_x,
+                                 slot.y));
+        break;
+      case Constant_Rule::Kind::tied:
+        // A copy shows the constant it copies, without a unit.
+        widgets_.add(place_label(
+            window, slot.fixed_name, Style::Fixed,
+            QString::fromUtf8(lattice_slots[static_cast<std::size_t>(rule.source)].symbol),
+            fixed_chars, slot.value_x, slot.y));
+        break;
     }
-    if (look.unit) {
-      widgets_.add(
-          place_label(window, slot.unit_name, Style::Label, slot.unit, 5, slot.unit_x, slot.y));
+    if (rule.kind != Constant_Rule::Kind::tied) {
+      widgets_.add(place_label(window, slot.unit_name, Style::Label, slot.unit, unit_chars,
+                               slot.unit_x, slot.y));
     }
   }
 }

@@ -1,9 +1,9 @@
 #include "physics/cell_geometry.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "control/cell_admission.h"
+#include "control/units.h"
 #include "physics/electron_wavelength.h"
 #include "physics/snap_component.h"
 
@@ -20,9 +20,9 @@ Cell_Geometry make_cell_geometry(const Parameter_State& state) {
   const double a = state.a.value();
   const double b = state.b.value();
   const double c = state.c.value();
-  const double alpha = state.alpha.value() * std::numbers::pi / 180;
-  const double beta = state.beta.value() * std::numbers::pi / 180;
-  const double gamma = state.gamma.value() * std::numbers::pi / 180;
+  const double alpha = radians(state.alpha.value());
+  const double beta = radians(state.beta.value());
+  const double gamma = radians(state.gamma.value());
   const double sin_alpha = std::sin(alpha);
   const double cos_alpha = std::cos(alpha);
   const double sin_beta = std::sin(beta);

@@ -1,5 +1,7 @@
 #include "physics/centring_masks.h"
 
+#include "control/crystal_catalogue.h"
+
 namespace orlenta {
 
 bool mask_I(const Grid_Position& p, Whole n) {
@@ -30,17 +32,17 @@ bool mask_H(const Grid_Position& p, Whole n) {
 
 bool allowed_by_centring(Whole bravais, const Grid_Position& p, Whole n) {
   switch (bravais) {
-    case 2:
+    case lattice_code::body_centred:
       return mask_I(p, n);
-    case 3:
+    case lattice_code::a_face_centred:
       return mask_A(p, n);
-    case 4:
+    case lattice_code::b_face_centred:
       return mask_B(p, n);
-    case 5:
+    case lattice_code::c_face_centred:
       return mask_C(p, n);
-    case 6:
+    case lattice_code::face_centred:
       return mask_F(p);
-    case 8:
+    case lattice_code::hexagonal_setting:
       return mask_H(p, n);
     default:
       return true;

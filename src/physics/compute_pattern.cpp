@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "control/units.h"
 #include "physics/pattern_refusal.h"
 #include "physics/reciprocal_grid.h"
 #include "physics/split_by_centring.h"
@@ -12,12 +13,12 @@ namespace orlenta {
 Pattern_Computation compute_pattern(Parameter_State& state) {
   // The deviation becomes a fraction in the state itself, so a pass without a new RUN divides
   // the stored fraction once more.
-  state.spotD = Number::floating(state.spotD.value() / 100);
+  state.spotD = Number::floating(state.spotD.value() / percent_per_fraction);
 
   Pattern_Computation pass;
   pass.result.hkl_order = state.hkl_order;
-  if (auto reason = state_refusal(state)) {
-    pass.result.failure = std::move(*reason);
+  if (const Status checked = check_state(state); !checked) {
+    pass.result.failure = checked.error();
     return pass;
   }
 

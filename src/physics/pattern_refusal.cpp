@@ -6,6 +6,8 @@
 
 #include "control/cell_admission.h"
 #include "physics/snap_component.h"
+#include "control/crystal_catalogue.h"
+#include "control/units.h"
 
 namespace orlenta {
 
@@ -22,7 +24,7 @@ bool all_finite(std::initializer_list<double> values) {
 
 }  // namespace
 
-std::optional<std::string> state_refusal(const Parameter_State& state) {
+Status check_state(const Parameter_State& state) {
   const double a = state.a.value();
   const double b = state.b.value();
   const double c = state.c.value();
@@ -34,47 +36,51 @@ std::optional<std::string> state_refusal(const Parameter_State& state) {
   const double deviation = state.spotD.value();
 
   if (!all_finite({a, b, c})) {
-    return "Lattice constants must be finite numbers";
+    return failure("Lattice constants must be finite numbers");
   }
   if (!(a > 0 && b > 0 && c > 0)) {
-    return "Lattice constants must be positive";
+    return failure("Lattice constants must be positive");
   }
   if (!all_finite({alpha, beta, gamma})) {
-    return "Angles must be finite numbers";
+    return failure("Angles must be finite numbers");
   }
   for (const double angle : {alpha, beta, gamma}) {
-    if (!(angle > 0 && angle < 180)) {
-      return "Angles must lie strictly between 0 and 180 degrees";
+    if (!(angle > min_angle_degrees && angle < max_angle_degrees)) {
+      return failure("Angles must lie strictly between " + std::to_string(min_angle_degrees) +
+                     " and " + std::to_string(max_angle_degrees) + " degrees");
     }
   }
   if (!angles_admit_cell(alpha, beta, gamma)) {
-    return "The angles admit no cell";
+    return failure("The angles admit no cell");
   }
   if (state.incident_h == 0 && state.incident_k == 0 && state.incident_l == 0) {
-    return "The beam direction 0 0 0 has no direction";
+    return failure("The beam direction 0 0 0 has no direction");
   }
   if (!std::isfinite(accvolt)) {
-    return "Acceleration voltage must be a finite number";
+    return failure("Acceleration voltage must be a finite number");
   }
   if (!(accvolt > 0)) {
-    return "Acceleration voltage must be positive";
+    return failure("Acceleration voltage must be positive");
   }
   if (!std::isfinite(camera)) {
-    return "Camera constant must be a finite number";
+    return failure("Camera constant must be a finite number");
   }
   if (!(camera > 0)) {
-    return "Camera constant must be positive";
+    return failure("Camera constant must be positive");
   }
   if (!std::isfinite(deviation)) {
-    return "Allowable deviation must be a finite number";
+    return failure("Allowable deviation must be a finite number");
   }
-  if (!(deviation >= 0 && deviation <= 1)) {
-    return "Allowable deviation must lie between 0 and 100 %";
+  if (!(deviation >= min_deviation_percent / percent_per_fraction &&
+        deviation <= max_deviation_percent / percent_per_fraction)) {
+    return failure("Allowable deviation must lie between " + std::to_string(min_deviation_percent) +
+                   " and " + std::to_string(max_deviation_percent) + " %");
   }
-  if (state.hkl_order < 1 || state.hkl_order > 10) {
-    return "Diffraction order " + std::to_string(state.hkl_order) + " is outside 1 to 10";
+  if (state.hkl_order < min_order || state.hkl_order > max_order) {
+    return failure("Diffraction order " + std::to_string(state.hkl_order) + " is outside " +
+                   std::to_string(min_order) + " to " + std::to_string(max_order));
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<Refusal> geometry_refusal(const Cell_Geometry& g) {
@@ -105,7 +111,7 @@ std::optional<Refusal> geometry_refusal(const Cell_Geometry& g) {
                    g.c_star_z})) {
     return Refusal{"The cell geometry is not finite", Refusal_Cause::cell};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<Refusal> spots_refusal(const Diffraction_Result& result) {
@@ -114,7 +120,7 @@ std::optional<Refusal> spots_refusal(const Diffraction_Result& result) {
       return Refusal{"The spot positions are not finite", Refusal_Cause::camera};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace orlenta

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "control/parameter_state.h"
+#include "control/result.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
 
 namespace orlenta {
 
-// Why `state` admits no pattern, checked once spotD holds the deviation fraction: a value that
+// Whether `state` admits a pattern, checked once spotD holds the deviation fraction: a value that
 // is not finite, lengths, voltage or camera constant not positive, angles outside 0 to 180
 // degrees or forming no cell, the beam 0 0 0, a fraction outside 0 to 1, or an order outside 1
-// to 10. Nothing when the state can be computed.
-std::optional<std::string> state_refusal(const Parameter_State& state);
+// to 10 is refused with the reason.
+Status check_state(const Parameter_State& state);
 
 // The parameter that a refusal of a computed pattern blames.
 enum class Refusal_Cause {

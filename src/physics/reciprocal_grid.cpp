@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "control/crystal_catalogue.h"
+#include "control/units.h"
+
 namespace orlenta {
 
 namespace {
@@ -62,7 +65,7 @@ Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order
   Diffraction_Result result;
   result.rec_const_ave = g.rec_const_ave;
   result.hkl_order = hkl_order;
-  if (hkl_order < 1 || hkl_order > 10) {
+  if (hkl_order < min_order || hkl_order > max_order) {
     return result;
   }
   const int n = static_cast<int>(hkl_order);
@@ -94,7 +97,7 @@ Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order
           const Turned_Point point = turn_to_beam(g, r_x, r_y, r_z);
           result.indices_all.push_back({i, j, m});
           result.diff_spot_all.push_back(
-              {point.x * cameraC * 1000, point.y * cameraC * 1000, weight});
+              {point.x * cameraC * mm_per_metre, point.y * cameraC * mm_per_metre, weight});
         }
       }
     }

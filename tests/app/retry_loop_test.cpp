@@ -17,6 +17,7 @@
 
 #include "approx.h"
 #include "display/output_window.h"
+#include "fake_dialogs.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -24,18 +25,6 @@ namespace {
 
 using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 using test::Row_Name;
-
-class Silent_Dialogs : public Dialogs {
- public:
-  std::optional<QString> ask_save_path(QWidget*, const QString&, const QString&,
-                                       const QStringList&) override {
-    ADD_FAILURE() << "no pass of these tests saves";
-    return std::nullopt;
-  }
-  void show_error(QWidget*, const QString& title, const QString& text) override {
-    ADD_FAILURE() << "unexpected error box " << title.toStdString() << ": " << text.toStdString();
-  }
-};
 
 enum class Ending { Retry, Quit, Close };
 
@@ -117,7 +106,9 @@ class Retry_Loop_Test : public ::testing::TestWithParam<Loop_Case> {};
 
 TEST_P(Retry_Loop_Test, RunsAPassPerReTryUntilQuitOrClose) {
   Parameter_State state;
-  Silent_Dialogs dialogs;
+  test::Fake_Dialogs dialogs;
+  dialogs.saves_allowed = false;  // no pass of these tests saves
+  dialogs.errors_allowed = false;
   const User_Script user(state, GetParam().endings);
   run_retry_loop(state, dialogs);
 
@@ -147,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Passes, Retry_Loop_Test, ::testing::ValuesIn(loop_cases
 TEST(Retry_Loop, EndsAtOnceWhenRetryFlagIsZero) {
   Parameter_State state;
   state.RetryFlag = 0;
-  Silent_Dialogs dialogs;
+  test::Fake_Dialogs dialogs;
+  dialogs.saves_allowed = false;  // no pass of these tests saves
+  dialogs.errors_allowed = false;
   const User_Script user(state, {});
   run_retry_loop(state, dialogs);
   EXPECT_TRUE(user.seen().empty());

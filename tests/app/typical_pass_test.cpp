@@ -21,30 +21,11 @@
 #include "app/retry_loop.h"
 #include "control/parameter_state.h"
 #include "display/output_window.h"
+#include "fake_dialogs.h"
 #include "widgets/dialogs.h"
 
 namespace orlenta {
 namespace {
-
-// Answers the save dialog with one path and counts what it is asked.
-class Scripted_Dialogs : public Dialogs {
- public:
-  explicit Scripted_Dialogs(QString path) : path_(std::move(path)) {}
-
-  std::optional<QString> ask_save_path(QWidget*, const QString&, const QString&,
-                                       const QStringList&) override {
-    ++save_requests;
-    return path_;
-  }
-  void show_error(QWidget*, const QString& title, const QString& text) override {
-    ADD_FAILURE() << "unexpected error box " << title.toStdString() << ": " << text.toStdString();
-  }
-
-  int save_requests = 0;
-
- private:
-  QString path_;
-};
 
 // What a user does in one window, given that window once it shows.
 using Window_Step = std::function<void(QWidget&)>;
@@ -125,7 +106,9 @@ TEST(Typical_Pass, FromTheLatticeSystemToTheSavedImageAndBack) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString image = folder.filePath("fcc.png");
-  Scripted_Dialogs dialogs(image);
+  test::Fake_Dialogs dialogs;
+  dialogs.answer = image;
+  dialogs.errors_allowed = false;
   Parameter_State state;
 
   std::map<std::string, std::string> second_pass_entries;
@@ -180,7 +163,7 @@ TEST(Typical_Pass, FromTheLatticeSystemToTheSavedImageAndBack) {
 
   EXPECT_EQ(user.steps_taken(), 4u);
   EXPECT_EQ(state.RetryFlag, 0);
-  EXPECT_EQ(dialogs.save_requests, 1);
+  EXPECT_EQ(dialogs.save_requests.size(), 1U);
   QImageReader reader(image);
   EXPECT_EQ(reader.format(), "png");
   EXPECT_GT(reader.size().width(), 1000);

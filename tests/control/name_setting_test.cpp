@@ -38,8 +38,8 @@ TEST(Lattice_Name, NamesEveryTabledCodeAndNothingElse) {
 
 TEST(Set_Names, SetsBothNamesFromTheCodes) {
   Parameter_State state;
-  state.System_No = 5;
-  state.bravais = 8;
+  state.System_No = system_code::trigonal;
+  state.bravais = lattice_code::hexagonal_setting;
   set_names(state);
   EXPECT_EQ(state.Crystal_System, "Trigonal");
   EXPECT_EQ(state.Bravais_Lattice, "Hexagonal-Setting");
@@ -47,17 +47,17 @@ TEST(Set_Names, SetsBothNamesFromTheCodes) {
 
 TEST(Set_Names, AnUntabledCodeLeavesOnlyItsOwnName) {
   Parameter_State state;
-  state.System_No = 7;
-  state.bravais = 6;
+  state.System_No = system_code::cubic;
+  state.bravais = lattice_code::face_centred;
   set_names(state);
 
   state.System_No = 9;
-  state.bravais = 2;
+  state.bravais = lattice_code::body_centred;
   set_names(state);
   EXPECT_EQ(state.Crystal_System, "Cubic");
   EXPECT_EQ(state.Bravais_Lattice, "Body Centered");
 
-  state.System_No = 2;
+  state.System_No = system_code::monoclinic;
   state.bravais = 7;
   set_names(state);
   EXPECT_EQ(state.Crystal_System, "Monoclinic");

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "control/text_to_number.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
@@ -66,8 +67,7 @@ TEST_P(Double_To_Text, FieldAndHeaderForms) {
   EXPECT_EQ(double_to_text(row.value, Text_Form::Header), row.header);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Double_To_Text, ::testing::ValuesIn(double_rows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, Double_To_Text, ::testing::ValuesIn(double_rows), test::Row_Name());
 
 TEST(Whole_To_Text, PlainDecimals) {
   EXPECT_EQ(whole_to_text(90), "90");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/number_text.h"
+#include "table_rows.h"
 
 namespace orlenta {
 
@@ -181,7 +182,7 @@ TEST_P(Accepted_System, ReadsItsEntriesInOrderAndStoresEveryKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, Accepted_System, ::testing::ValuesIn(system_rows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::Row_Name());
 
 // System 5 with a lattice code other than 1 or 8 reads no lattice constant and keeps them all.
 TEST_F(Acceptance, TrigonalWithAnotherLatticeCodeLeavesTheConstants) {
@@ -403,8 +404,7 @@ TEST_P(Press_Outcome, EndsAtTheRightEntryAndReadsNothingAfter) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Press_Outcome, ::testing::ValuesIn(press_rows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, Press_Outcome, ::testing::ValuesIn(press_rows), test::Row_Name());
 
 TEST(Entry_Widget_Name, NamesEveryEntry) {
   const std::pair<Entry, std::string_view> rows[] = {
@@ -629,7 +629,7 @@ TEST_F(Acceptance, UnknownSystemCodeIsRefusedWithoutReading) {
 }
 
 TEST_F(Acceptance, PhasesRunAlone) {
-  state.System_No = 4;
+  state.System_No = system_code::square;
   EXPECT_EQ(accept_lattice_constants(state, form.reader()).kind, Kind::Accepted);
   EXPECT_EQ(form.reads, (std::vector<Entry>{a, c}));
   expect_constant(b, F(0.4));

@@ -23,9 +23,9 @@ TEST(Parameter_State_Defaults, AreTheTriclinicCellAlongOneOneOne) {
   EXPECT_EQ(state.spotD, Number::whole(10));
   EXPECT_EQ(state.hkl_order, 5);
 
-  EXPECT_EQ(state.System_No, 1);
+  EXPECT_EQ(state.System_No, system_code::triclinic);
   EXPECT_EQ(state.Crystal_System, "Triclinic");
-  EXPECT_EQ(state.bravais, 1);
+  EXPECT_EQ(state.bravais, lattice_code::primitive);
   EXPECT_EQ(state.Bravais_Lattice, "Primitive");
   EXPECT_EQ(state.midx, 1);
   EXPECT_EQ(state.gl, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "approx.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1e6 + 10.0,
                    2.0,
                    {1e6, 1e6 + 2, 1e6 + 4, 1e6 + 6, 1e6 + 8, 1e6 + 10}}),
-    [](const ::testing::TestParamInfo<Ticks_Case>& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST(Nice_Ticks, Counts_Stay_Between_Four_And_Nine_Over_Many_Spans) {
   for (double span = 0.013; span < 5000.0; span *= 1.37) {

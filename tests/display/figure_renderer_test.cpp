@@ -17,6 +17,7 @@
 #include "display/save_figure.h"
 #include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
@@ -78,8 +79,8 @@ int dark_pixels(const QImage& image, const QRect& box, int level = 160) {
 // An orthorhombic primitive crystal seen along [1 0 0] at 100 kV and 1 m, labels on.
 Parameter_State orthorhombic_state(double a_nm, double b_and_c_nm, int order) {
   Parameter_State state;
-  state.System_No = 3;
-  state.bravais = 1;
+  state.System_No = system_code::orthorhombic;
+  state.bravais = lattice_code::primitive;
   state.a = Number::floating(a_nm);
   state.b = Number::floating(b_and_c_nm);
   state.c = Number::floating(b_and_c_nm);
@@ -559,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         Crowding_Case{"Labels_Below_The_Numbers_Leave_Them_At_The_Axis", 0.0, -11.2, 0.6, 2,
                       false}),
-    [](const ::testing::TestParamInfo<Crowding_Case>& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST_P(Crowded_Left_Numbers, Step_Left_Past_Labels_They_Meet_Within_The_Margin) {
   const Figure figure = this->figure();
@@ -579,13 +580,13 @@ TEST_P(Crowded_Left_Numbers, Step_Left_Past_Labels_They_Meet_Within_The_Margin) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Crowded_Left_Numbers,
-    ::testing::Values(Crowding_Case{"Label_Over_A_Number_Is_Stepped_Past", -10.0, 0.2, 0.0, 1,
-                                    true},
-                      Crowding_Case{"Label_Between_Two_Numbers_Leaves_Them_At_The_Axis", -10.0, 2.8,
-                                    0.0, 1, false}),
-    [](const ::testing::TestParamInfo<Crowding_Case>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Crowded_Left_Numbers,
+                         ::testing::Values(Crowding_Case{"Label_Over_A_Number_Is_Stepped_Past",
+                                                         -10.0, 0.2, 0.0, 1, true},
+                                           Crowding_Case{
+                                               "Label_Between_Two_Numbers_Leaves_Them_At_The_Axis",
+                                               -10.0, 2.8, 0.0, 1, false}),
+                         test::Row_Name());
 
 // The darkest pixel of each row across the inner columns of a bar, from above the label's
 // top edge down to its baseline.
@@ -644,9 +645,7 @@ TEST_P(Overbar_On_Screen, Dark_Row_Above_The_Digit_With_A_Light_Row_Between) {
 INSTANTIATE_TEST_SUITE_P(Labels, Overbar_On_Screen,
                          ::testing::Values(Bar_Case{"Black", 0.0, 128, 200},
                                            Bar_Case{"Grey", 0.7, 200, 230}),
-                         [](const ::testing::TestParamInfo<Bar_Case>& row) {
-                           return std::string(row.param.name);
-                         });
+                         test::Row_Name());
 
 }  // namespace
 }  // namespace orlenta

@@ -1,4 +1,5 @@
 #include "display/math_text.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         Parse_Case{"Unclosed_Group_Runs_To_The_End", "$\\overline{12$", {{"12", true}}},
         Parse_Case{"Nested_Bar_Stays_One_Bar", "$\\overline{1\\overline{2}}$", {{"12", true}}},
         Parse_Case{"Empty", "", {}}),
-    [](const ::testing::TestParamInfo<Parse_Case>& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 QFont label_font(int pixel_size) {
   QFont font(QStringLiteral("Times New Roman"));

@@ -21,13 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "captured_stderr.h"
 #include "control/name_setting.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
+#include "fake_dialogs.h"
 #include "physics/compute_pattern.h"
 #include "table_rows.h"
+#include "wait.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
@@ -35,60 +38,6 @@ namespace {
 
 using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 using test::Row_Name;
-
-// Answers the save dialog at once with a preset path (or a cancel) and records every dialog.
-class Recording_Dialogs : public Dialogs {
- public:
-  struct Save_Request {
-    QWidget* parent;
-    QString title;
-    QString default_suffix;
-    QStringList filters;
-  };
-  struct Error_Box {
-    QWidget* parent;
-    QString title;
-    QString text;
-  };
-
-  std::optional<QString> answer;
-  std::vector<Save_Request> save_requests;
-  std::vector<Error_Box> error_boxes;
-
-  std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
-                                       const QString& default_suffix,
-                                       const QStringList& filters) override {
-    save_requests.push_back({parent, title, default_suffix, filters});
-    return answer;
-  }
-
-  void show_error(QWidget* parent, const QString& title, const QString& text) override {
-    error_boxes.push_back({parent, title, text});
-  }
-};
-
-// Collects the warnings written to standard error while it lives.
-class Warning_Capture {
- public:
-  Warning_Capture() { previous_ = qInstallMessageHandler(&Warning_Capture::record); }
-  ~Warning_Capture() { qInstallMessageHandler(previous_); }
-  Warning_Capture(const Warning_Capture&) = delete;
-  Warning_Capture& operator=(const Warning_Capture&) = delete;
-
-  static QStringList& warnings() {
-    static QStringList list;
-    return list;
-  }
-
- private:
-  static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
-      warnings().append(message);
-    }
-  }
-
-  QtMessageHandler previous_;
-};
 
 // Ends a test's event loops with a failure instead of hanging when a handler fails to stop them.
 class Loop_Watchdog {
@@ -130,7 +79,7 @@ class Output_Window_Test : public ::testing::Test {
 
   Parameter_State state;
   Diffraction_Result result;
-  Recording_Dialogs dialogs;
+  test::Fake_Dialogs dialogs;
 };
 
 // Header lines
@@ -188,19 +137,19 @@ const Header_Case header_cases[] = {
      "c = 0.543 (nm)"},
     {"FixedCubicAngleIsWhole",
      [](Parameter_State& s) {
-       s.System_No = 7;
+       s.System_No = system_code::cubic;
        s.alpha = Number::whole(90);
      },
      "Const_alpha", "α = 90"},
     {"TypedCubicAngleIsFloating",
      [](Parameter_State& s) {
-       s.System_No = 7;
+       s.System_No = system_code::cubic;
        s.alpha = Number::floating(90.0);
      },
      "Const_alpha", "α = 90.0"},
     {"HexagonalGammaCarriesTheUnit",
      [](Parameter_State& s) {
-       s.System_No = 6;
+       s.System_No = system_code::hexagonal;
        s.alpha = Number::whole(90);
        s.beta = Number::whole(90);
        s.gamma = Number::whole(120);
@@ -208,14 +157,14 @@ const Header_Case header_cases[] = {
      "Const_gamma", "γ = 120 (deg)"},
     {"TrigonalHexagonalSettingNamesBothWithAHyphen",
      [](Parameter_State& s) {
-       s.System_No = 5;
-       s.bravais = 8;
+       s.System_No = system_code::trigonal;
+       s.bravais = lattice_code::hexagonal_setting;
      },
      "Crystal_Type", "Trigonal / Hexagonal-Setting"},
     {"CubicFaceCentred",
      [](Parameter_State& s) {
-       s.System_No = 7;
-       s.bravais = 6;
+       s.System_No = system_code::cubic;
+       s.bravais = lattice_code::face_centred;
      },
      "Crystal_Type", "Cubic / Face Centered"},
     {"NegativeBeamIndexHasAPlainMinus",
@@ -414,8 +363,7 @@ TEST_P(Handler_Test, AsksTheLoopToStopThenDestroysTheWindow) {
   EXPECT_EQ(state.RetryFlag, GetParam().flag_after);
   ASSERT_FALSE(window.isNull());
   EXPECT_FALSE(window->isVisible());
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(window.isNull());
+  EXPECT_TRUE(test::wait_until_destroyed(window));
   delete window.data();
   EXPECT_EQ(events, QStringList({"stop", "destroyed"}));
 }
@@ -535,10 +483,9 @@ TEST_F(Save_Test, UnwritableFolderShowsOneErrorBoxNamingTheFileAndTheWindowStays
   dialogs.answer = unwritable;
   QStringList warnings;
   {
-    const Warning_Capture capture;
-    Warning_Capture::warnings().clear();
+    const test::Captured_Stderr capture;
     window->save();
-    warnings = Warning_Capture::warnings();
+    warnings = QString::fromStdString(capture.text()).split('\n', Qt::SkipEmptyParts);
   }
   ASSERT_EQ(dialogs.error_boxes.size(), 1U);
   const auto& box = dialogs.error_boxes.front();

@@ -9,6 +9,7 @@
 
 #include "approx.h"
 #include "pattern_fixtures.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Switch_Case{"Extinct_And_Labels_Off", 6, 0, 0, false, {25, 0, 0, 0}, 5.0},
         Switch_Case{"Primitive_Code_Draws_Nothing_Grey", 1, 1, 1, false, {25, 0, 25, 0}, 5.0},
         Switch_Case{"Empty_Extinct_Set_Ranges_Over_Allowed", 6, 1, 1, true, {25, 0, 25, 0}, 4.0}),
-    [](const ::testing::TestParamInfo<Switch_Case>& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST(Pattern_Figure, Elements_Follow_The_Order_Of_The_Algorithm) {
   Diffraction_Result result;

@@ -33,8 +33,8 @@ inline Diffraction_Result cubic_f_001(int n, double spacing_mm = cubic_f_spacing
 // A face-centred cubic state (code 6) with every display switch on.
 inline Parameter_State cubic_f_state() {
   Parameter_State state;
-  state.System_No = 7;
-  state.bravais = 6;
+  state.System_No = system_code::cubic;
+  state.bravais = lattice_code::face_centred;
   state.a = Number::floating(0.4);
   state.b = state.a;
   state.c = state.a;

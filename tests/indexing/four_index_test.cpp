@@ -99,10 +99,10 @@ TEST(Four_Index_Directions, RunAlongTheThreeIndexDirection) {
 TEST(Four_Index, RefusesAnInconsistentRedundantIndex) {
   const Result<Miller_Index> plane = three_index(Miller_Bravais_Index{1, 0, 0, 0});
   ASSERT_FALSE(plane.ok());
-  EXPECT_NE(plane.reason().find("-(h + k) = -1"), std::string::npos);
+  EXPECT_NE(plane.error().find("-(h + k) = -1"), std::string::npos);
   const Result<Zone_Axis> direction = three_index(Four_Index_Direction{1, 1, 1, 0});
   ASSERT_FALSE(direction.ok());
-  EXPECT_NE(direction.reason().find("-(u + v) = -2"), std::string::npos);
+  EXPECT_NE(direction.error().find("-(u + v) = -2"), std::string::npos);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class Check_Measured_Spots : public ::testing::TestWithParam<Bad_Spots> {};
 TEST_P(Check_Measured_Spots, NamesTheRule) {
   const Status status = check_measured_spots(GetParam().spots);
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.reason().find(GetParam().rule), std::string::npos) << status.reason();
+  EXPECT_NE(status.error().find(GetParam().rule), std::string::npos) << status.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -186,7 +186,7 @@ class Identify_Zone_Refuses : public ::testing::TestWithParam<Refused_Query> {};
 TEST_P(Identify_Zone_Refuses, NamesTheRule) {
   const auto result = identify_zone(GetParam().query);
   ASSERT_FALSE(result.ok());
-  EXPECT_NE(result.reason().find(GetParam().rule), std::string::npos) << result.reason();
+  EXPECT_NE(result.error().find(GetParam().rule), std::string::npos) << result.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(

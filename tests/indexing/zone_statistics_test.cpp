@@ -172,7 +172,7 @@ TEST(Zone_Statistics, TrueZoneIsFoundAndMostlyFirst) {
         query.spots.radii.assign(radii.begin(), radii.begin() + count);
         query.spots.angles.assign(angles.begin(), angles.begin() + (count == 2 ? 1 : 3));
         const auto candidates = identify_zone(query);
-        ASSERT_TRUE(candidates.ok()) << candidates.reason();
+        ASSERT_TRUE(candidates.ok()) << candidates.error();
         ++tally.cases;
         const auto found = std::ranges::find_if(
             *candidates, [&](const Zone_Candidate& c) { return same_zone(group, truth, c.zone); });

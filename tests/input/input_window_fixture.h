@@ -12,30 +12,11 @@
 #include <string>
 
 #include "control/parameter_state.h"
+#include "fake_dialogs.h"
 #include "input/input_window.h"
-#include "widgets/dialogs.h"
+#include "wait.h"
 
 namespace orlenta::test {
-
-// Answers every dialog at once and counts the error boxes.
-class Counting_Dialogs : public Dialogs {
- public:
-  std::optional<QString> ask_save_path(QWidget*, const QString&, const QString&,
-                                       const QStringList&) override {
-    return std::nullopt;
-  }
-  void show_error(QWidget* parent, const QString& title, const QString& text) override {
-    ++errors;
-    last_parent = parent;
-    last_title = title;
-    last_text = text;
-  }
-
-  int errors = 0;
-  QWidget* last_parent = nullptr;
-  QString last_title;
-  QString last_text;
-};
 
 // One input window on a state of its own, shown headless, driven as a user would.
 class Input_Window_Test : public ::testing::Test {
@@ -96,14 +77,17 @@ class Input_Window_Test : public ::testing::Test {
 
   void press_run() { click("run_button"); }
 
-  // The deferred deletion of an accepted window has happened.
+  // An accepted window is deleted later, once the event loop runs.
+  bool window_deleted() { return wait_until_destroyed(window); }
+
+  // Whether the window is gone once the deletions already posted have run.
   bool window_gone() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return window.isNull();
   }
 
   Parameter_State state;
-  Counting_Dialogs dialogs;
+  Fake_Dialogs dialogs;
   QPointer<Input_Window> window;
 };
 

@@ -7,30 +7,18 @@
 #include <sstream>
 #include <streambuf>
 
+#include "captured_stderr.h"
 #include "input_window_fixture.h"
+#include "table_rows.h"
 
 namespace orlenta::test {
 namespace {
-
-// Collects what the handlers write to the standard error stream.
-class Captured_Errors {
- public:
-  Captured_Errors() : earlier_(std::cerr.rdbuf(text_.rdbuf())) {}
-  Captured_Errors(const Captured_Errors&) = delete;
-  Captured_Errors& operator=(const Captured_Errors&) = delete;
-  ~Captured_Errors() { std::cerr.rdbuf(earlier_); }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* earlier_;
-};
 
 class Input_Window_Handlers : public Input_Window_Test {
  protected:
   // A cubic form with every field valid.
   void fill_cubic(const char* a = "0.5") {
-    choose_system(7);
+    choose_system(system_code::cubic);
     choose_lattice(0);
     type("a_in", a);
   }
@@ -38,10 +26,10 @@ class Input_Window_Handlers : public Input_Window_Test {
 
 TEST_F(Input_Window_Handlers, SystemClickTakesEffectOnlyAtItsOk) {
   click("type_button3");
-  EXPECT_EQ(state.System_No, 1);
+  EXPECT_EQ(state.System_No, system_code::triclinic);
   EXPECT_EQ(find("ok_button2"), nullptr);
   click("ok_button");
-  EXPECT_EQ(state.System_No, 3);
+  EXPECT_EQ(state.System_No, system_code::orthorhombic);
   EXPECT_TRUE(find("bravais_buttonb6")->isVisible());
 }
 
@@ -79,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Lattice_Start_Case{"PrimitiveThenTrigonalIsRhombohedral", 1, 5, 7},
                       Lattice_Start_Case{"HexagonalSettingThenTrigonal", 8, 5, 8},
                       Lattice_Start_Case{"FaceCenteredThenCubic", 6, 7, 6}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST_F(Input_Window_Handlers, LatticeClickIsDroppedWhenSystemOkIsPressedAgain) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   click("bravais_buttonb6");
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb6")->isChecked());
   click("ok_button");
@@ -90,27 +78,27 @@ TEST_F(Input_Window_Handlers, LatticeClickIsDroppedWhenSystemOkIsPressedAgain) {
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb1")->isChecked());
   // The OK that a click at its place reaches reads the new stage's selection.
   click_at({45, 315});
-  EXPECT_EQ(state.bravais, 1);
+  EXPECT_EQ(state.bravais, lattice_code::primitive);
 }
 
 TEST_F(Input_Window_Handlers, TrigonalHexagonalSettingClickWritesEight) {
-  choose_system(5);
+  choose_system(system_code::trigonal);
   click_at(find("bravais_buttonb8")->geometry().center());
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb8")->isChecked());
   EXPECT_FALSE(find<QRadioButton>("bravais_buttonb7")->isChecked());
   click_at({45, 315});
-  EXPECT_EQ(state.bravais, 8);
+  EXPECT_EQ(state.bravais, lattice_code::hexagonal_setting);
   // The form is built below; stage 2 keeps showing the choice.
   EXPECT_TRUE(find<QRadioButton>("bravais_buttonb8")->isChecked());
   EXPECT_TRUE(find("bravais_buttonb8")->isVisible());
 }
 
 TEST_F(Input_Window_Handlers, SupersededStagesAreReplacedWithoutPilingUp) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   choose_lattice(0);
   const qsizetype widgets = window->findChildren<QWidget*>().size();
   for (int press = 0; press < 3; ++press) {
-    choose_system(3);
+    choose_system(system_code::orthorhombic);
     choose_lattice(0);
   }
   EXPECT_EQ(window->findChildren<QWidget*>().size(), widgets);
@@ -122,22 +110,22 @@ TEST_F(Input_Window_Handlers, SupersededStagesAreReplacedWithoutPilingUp) {
 }
 
 TEST_F(Input_Window_Handlers, RowsOfAnEarlierSystemNoLongerShowOrTakeClicks) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   const QPoint a_face = find("bravais_buttonb3")->geometry().center();
-  choose_system(1);
+  choose_system(system_code::triclinic);
   const QWidget* at_a_face = window->childAt(a_face);
   ASSERT_NE(at_a_face, nullptr);
   EXPECT_EQ(at_a_face->objectName(), "blank_label");
   click_at(a_face);
   click_at({45, 315});
-  EXPECT_EQ(state.bravais, 1);
+  EXPECT_EQ(state.bravais, lattice_code::primitive);
 }
 
 TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   const QWidget* run = find("run_button");
-  choose_system(7);
+  choose_system(system_code::cubic);
   for (const char* name : {"a_in", "b_in", "c_in", "alpha_in", "beta_in", "gamma_in"}) {
     EXPECT_TRUE(find(name)->isVisible()) << name;
   }
@@ -145,7 +133,7 @@ TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
   // RUN reads the triclinic form under the cubic code: a alone.
   type("a_in", "0.25");
   click_at({45, 685});
-  ASSERT_TRUE(window_gone());
+  ASSERT_TRUE(window_deleted());
   EXPECT_EQ(state.a, Number::floating(0.25));
   EXPECT_EQ(state.c, Number::floating(0.25));
   EXPECT_EQ(state.gamma, Number::whole(90));
@@ -153,17 +141,17 @@ TEST_F(Input_Window_Handlers, EarlierFormStaysActiveAfterSystemOk) {
 
 TEST_F(Input_Window_Handlers, PressOnAFormThatLacksAnEntryStopsWithoutBox) {
   fill_cubic();
-  choose_system(1);
-  const Captured_Errors errors;
+  choose_system(system_code::triclinic);
+  const Captured_Stderr errors;
   press_run();
-  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_EQ(dialogs.errors(), 0);
   EXPECT_FALSE(window_gone());
   EXPECT_NE(errors.text().find("b_in"), std::string::npos) << errors.text();
   EXPECT_EQ(state.a, Number::floating(0.5));
 }
 
 TEST_F(Input_Window_Handlers, SecondStageTwoOkDropsTypedTextAndSwitchClicks) {
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   type("a_in", "3");
   type("accvolt_in", "300");
@@ -180,10 +168,10 @@ TEST_F(Input_Window_Handlers, LaterPassOpensWithTheAcceptedValues) {
   type("accvolt_in", "100");
   type("order_in", "5");
   press_run();
-  ASSERT_TRUE(window_gone());
+  ASSERT_TRUE(window_deleted());
   open_window();
   EXPECT_TRUE(find<QRadioButton>("type_button7")->isChecked());
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   for (const char* length : {"a_in", "b_in", "c_in"}) {
     EXPECT_EQ(entry_text(length), "0.5") << length;
@@ -199,15 +187,15 @@ TEST_F(Input_Window_Handlers, LaterPassOpensWithTheAcceptedValues) {
 }
 
 TEST_F(Input_Window_Handlers, RefusedRhombohedralAngleIsStoredAndComesBack) {
-  choose_system(5);
+  choose_system(system_code::trigonal);
   choose_lattice(0);
   type("a_in", "1");
   type("alpha_in", "90");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
-  EXPECT_EQ(dialogs.last_title, "Error");
-  EXPECT_EQ(dialogs.last_text, "Out of Range");
-  EXPECT_EQ(dialogs.last_parent, window.data());
+  EXPECT_EQ(dialogs.errors(), 1);
+  EXPECT_EQ(dialogs.error_boxes.back().title, "Error");
+  EXPECT_EQ(dialogs.error_boxes.back().text, "Out of Range");
+  EXPECT_EQ(dialogs.error_boxes.back().parent, window.data());
   EXPECT_FALSE(window_gone());
   EXPECT_EQ(entry_text("alpha_in"), "90");
   choose_lattice(0);
@@ -220,9 +208,9 @@ TEST_F(Input_Window_Handlers, EachRefusedPressShowsOneBoxAndStoresBeforeTesting)
   type("accvolt_in", "0");
   type("cameraC_in", "2");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
+  EXPECT_EQ(dialogs.errors(), 1);
   press_run();
-  EXPECT_EQ(dialogs.errors, 2);
+  EXPECT_EQ(dialogs.errors(), 2);
   EXPECT_FALSE(window_gone());
   EXPECT_EQ(state.a, Number::floating(0.5));
   EXPECT_EQ(state.accvolt, Number::floating(0.0));
@@ -236,43 +224,43 @@ TEST_F(Input_Window_Handlers, SwitchesAreTakenOnlyByAnAcceptedPress) {
   click("gl_buttongl2");
   click("ext_buttonext2");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
+  EXPECT_EQ(dialogs.errors(), 1);
   EXPECT_EQ(state.midx, 1);
   EXPECT_EQ(state.gl, 1);
   EXPECT_EQ(state.extinct, 1);
   type("a_in", "0.5");
   press_run();
-  EXPECT_EQ(dialogs.errors, 1);
-  ASSERT_TRUE(window_gone());
+  EXPECT_EQ(dialogs.errors(), 1);
+  ASSERT_TRUE(window_deleted());
   EXPECT_EQ(state.midx, 0);
   EXPECT_EQ(state.gl, 0);
   EXPECT_EQ(state.extinct, 0);
 }
 
 TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn) {
-  choose_system(7);
+  choose_system(system_code::cubic);
   choose_lattice(0);
   {
-    const Captured_Errors errors;
+    const Captured_Stderr errors;
     type("a_in", "abc");
     press_run();
     EXPECT_NE(errors.text().find("a_in"), std::string::npos) << errors.text();
     EXPECT_NE(errors.text().find("abc"), std::string::npos) << errors.text();
   }
   {
-    const Captured_Errors errors;
+    const Captured_Stderr errors;
     type("a_in", "0.5");
     type("order_in", "2.0");
     press_run();
     EXPECT_NE(errors.text().find("order_in"), std::string::npos) << errors.text();
   }
-  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_EQ(dialogs.errors(), 0);
   EXPECT_FALSE(window_gone());
   EXPECT_EQ(state.a, Number::floating(0.5));
   EXPECT_EQ(state.hkl_order, 5);
   type("order_in", "2");
   press_run();
-  ASSERT_TRUE(window_gone());
+  ASSERT_TRUE(window_deleted());
   EXPECT_EQ(state.hkl_order, 2);
 }
 
@@ -293,7 +281,7 @@ class Run_Input_Window : public ::testing::Test {
   }
 
   Parameter_State state;
-  Counting_Dialogs dialogs;
+  Fake_Dialogs dialogs;
 };
 
 TEST_F(Run_Input_Window, CloseRequestEndsTheLoopWithTheCodesOfTheOkPresses) {
@@ -312,10 +300,10 @@ TEST_F(Run_Input_Window, CloseRequestEndsTheLoopWithTheCodesOfTheOkPresses) {
   });
   run_input_window(state, dialogs);
   EXPECT_TRUE(driven);
-  EXPECT_EQ(state.System_No, 2);
-  EXPECT_EQ(state.bravais, 6);
+  EXPECT_EQ(state.System_No, system_code::monoclinic);
+  EXPECT_EQ(state.bravais, lattice_code::face_centred);
   EXPECT_EQ(shown_window(), nullptr);
-  EXPECT_EQ(dialogs.errors, 0);
+  EXPECT_EQ(dialogs.errors(), 0);
 }
 
 TEST_F(Run_Input_Window, AcceptedRunEndsTheLoopAndTheNextPassOpensAgain) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input_window_fixture.h"
+#include "table_rows.h"
 #include "widgets/styles.h"
 
 namespace orlenta::test {
@@ -92,7 +93,7 @@ TEST_F(Input_Window_Layout, StageOneShowsTheSevenSystemsAndItsOk) {
 }
 
 TEST_F(Input_Window_Layout, StageOneStartsAtSystemNo) {
-  state.System_No = 5;
+  state.System_No = system_code::trigonal;
   open_window();
   for (int code = 1; code <= 7; ++code) {
     EXPECT_EQ(find<QRadioButton>(("type_button" + std::to_string(code)).c_str())->isChecked(),
@@ -156,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Stage_Two_Case{"Hexagonal", 6, {{1, {50, 240}}}},
                       Stage_Two_Case{
                           "Cubic", 7, {{1, {50, 240}}, {6, {200, 240}}, {2, {50, 270}}}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST_F(Input_Window_Layout, StageTwoCoversItsRowsWithTwoBlankLabels) {
-  choose_system(3);
+  choose_system(system_code::orthorhombic);
   const QList<QLabel*> blanks = window->findChildren<QLabel*>("blank_label");
   ASSERT_EQ(blanks.size(), 2);
   EXPECT_EQ(blanks[0]->pos(), QPoint(20, 240));
@@ -271,8 +272,8 @@ TEST_P(Lattice_Rows, RunReadsExactlyTheEntriesShown) {
     }
   }
   press_run();
-  EXPECT_EQ(dialogs.errors, 0);
-  ASSERT_TRUE(window_gone());
+  EXPECT_EQ(dialogs.errors(), 0);
+  ASSERT_TRUE(window_deleted());
   const std::array<Number, 6> stored{state.a,     state.b,    state.c,
                                      state.alpha, state.beta, state.gamma};
   const std::array<Number, 6> earlier{before.a,     before.b,    before.c,
@@ -307,10 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
                   std::array{entry7, same_as_a, entry3, right_angle, right_angle, angle_120}},
         Form_Case{"Cubic", 7, 6,
                   std::array{entry7, same_as_a, same_as_a, right_angle, right_angle, right_angle}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::Row_Name());
 
 TEST_F(Input_Window_Layout, CommonRowsOpenWithTheFirstPassValues) {
-  choose_system(1);
+  choose_system(system_code::triclinic);
   choose_lattice(0);
   constexpr std::array<Placed, 28> common{{
       {"incident_label", "Incident Beam Direction", 40, 480, 25},
@@ -364,7 +365,7 @@ TEST_F(Input_Window_Layout, CommonRowsOpenWithTheFirstPassValues) {
 }
 
 TEST_F(Input_Window_Layout, FormBandIsCoveredBeforeItsWidgetsAreMade) {
-  choose_system(7);
+  choose_system(system_code::cubic);
   choose_lattice(0);
   const QList<QLabel*> blanks = window->findChildren<QLabel*>("blank_label");
   std::vector<QPoint> form_blanks;
@@ -385,7 +386,7 @@ TEST_F(Input_Window_Layout, FormBandIsCoveredBeforeItsWidgetsAreMade) {
 }
 
 TEST_F(Input_Window_Layout, StylesShowTheirBackgrounds) {
-  choose_system(7);
+  choose_system(system_code::cubic);
   choose_lattice(0);
   const QImage image = window->grab().toImage();
   const auto colour_in = [&image, this](const char* name) {

@@ -8,6 +8,7 @@
 #include "approx.h"
 #include "physics/electron_wavelength.h"
 #include "physics/snap_component.h"
+#include "table_rows.h"
 #include "test_states.h"
 
 namespace orlenta {
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         Turn_Case{"BodyDiagonal", test::cubic(0.4), 1, 1, 1, root_half, root_half, root_third,
                   root_two_thirds, 1e-15},
         Turn_Case{"NegativeXY", test::cubic(0.4), -1, -1, 0, -root_half, -root_half, 0, 1, 1e-15}),
-    [](const auto& row) { return row.param.name; });
+    test::Row_Name());
 
 TEST(Snap_Component, KeepsMagnitudeEqualToEpsilonAndZeroesBelow) {
   const double epsilon = electron_wavelength(100) / 1000;
@@ -145,7 +146,7 @@ TEST_P(Reciprocal_Snapping, UsesTheLengthThresholdOnDimensionlessComponents) {
 INSTANTIATE_TEST_SUITE_P(CellSizes, Reciprocal_Snapping,
                          ::testing::Values(Reciprocal_Snap_Case{"nm500", 500, true},
                                            Reciprocal_Snap_Case{"nm2000", 2000, false}),
-                         [](const auto& row) { return row.param.name; });
+                         test::Row_Name());
 
 }  // namespace
 }  // namespace orlenta

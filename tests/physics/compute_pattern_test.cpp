@@ -8,6 +8,7 @@
 
 #include "approx.h"
 #include "symmetry_check.h"
+#include "table_rows.h"
 #include "test_states.h"
 
 namespace orlenta {
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "TriclinicWide", {0.5, 0.7, 0.9, 75, 100, 110}, 3, -1, 2, 100, 4},
                       Symmetry_Case{"Hexagonal", {0.3, 0.3, 0.5, 90, 90, 120}, 2, 1, 0, 30, 6},
                       Symmetry_Case{"Cubic111", test::cubic(0.4), 1, 1, 1, 0, 10}),
-    [](const auto& row) { return row.param.name; });
+    test::Row_Name());
 
 struct Refusal_Case {
   const char* name;
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "The cell geometry is not finite"},
         Refusal_Case{"CameraOverflow", [](auto& s) { s.cameraC = floating(1e307); },
                      "The spot positions are not finite"}),
-    [](const auto& row) { return row.param.name; });
+    test::Row_Name());
 
 // A refused pattern says what it blames, so that a caller can name the parameter.
 TEST(Refused_State, NamesTheCause) {
@@ -246,14 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Accepted_Case{"RhombohedralRightAngle",
                       [](auto& s) {
-                        s.System_No = 5;
-                        s.bravais = 1;
+                        s.System_No = system_code::trigonal;
+                        s.bravais = lattice_code::primitive;
                         s.alpha = s.beta = s.gamma = Number::floating(90);
                       }},
         Accepted_Case{"NearlyStraightGamma",
                       [](auto& s) {
                         s.gamma = Number::floating(179.9);
-                        s.bravais = 1;
+                        s.bravais = lattice_code::primitive;
                       }},
         Accepted_Case{"DeviationZero", [](auto& s) { s.spotD = Number::floating(0); }},
         Accepted_Case{"DeviationHundred", [](auto& s) { s.spotD = Number::floating(100); }},
@@ -271,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.incident_k = -3;
                         s.incident_l = 1;
                       }}),
-    [](const auto& row) { return row.param.name; });
+    test::Row_Name());
 
 TEST(Compute_Pattern, LowerVoltageWidensThePattern) {
   Parameter_State low = test::state_with(test::cubic(0.5), 0, 0, 1, 100);

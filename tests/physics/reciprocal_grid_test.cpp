@@ -10,6 +10,7 @@
 #include "approx.h"
 #include "physics/cell_geometry.h"
 #include "symmetry_check.h"
+#include "table_rows.h"
 #include "test_states.h"
 
 namespace orlenta {
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Weight_Case{"ZeroDeviationAtLimit", 1e-10, 0.5, 0, 0},
                       Weight_Case{"ZeroDeviationAtLimitOtherSide", -1e-10, 0.5, 0, 0},
                       Weight_Case{"NegativeDeviation", 0, 0.5, -0.1, 0}),
-    [](const auto& row) { return row.param.name; });
+    test::Row_Name());
 
 TEST(Spot_Weight, JustInsideThresholdIsSmallButPositive) {
   const double weight = spot_weight(std::nextafter(0.125, 0.0), 0.5, 0.25);
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Beam_Case{"Monoclinic", {0.4, 0.6, 0.5, 90, 105, 90}, 1, 0, 1},
                       Beam_Case{"CubicDown", test::cubic(0.4), 0, 0, -1},
                       Beam_Case{"CubicBackward", test::cubic(0.4), -1, -2, -3}),
-    [](const auto& row) { return row.param.name; });
+    test::Row_Name());
 
 TEST(Excited_Points, DefaultsGiveTheZeroLayerOfTheZone111) {
   const Cell_Geometry g = make_cell_geometry(Parameter_State{});
@@ -225,7 +226,7 @@ TEST_P(Pattern_Invariants, GridMatchesPointByPointEvaluation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, Pattern_Invariants, ::testing::ValuesIn(pattern_cases),
-                         [](const auto& row) { return row.param.name; });
+                         test::Row_Name());
 
 // The beam [0 0 -1] tilts by 180 degrees about y: x and z change sign, y stays.
 TEST(Excited_Points, BeamAgainstCMirrorsTheZeroLayerInX) {

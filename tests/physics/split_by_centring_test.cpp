@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "physics/centring_masks.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Verdict_Case{"UnknownCode7", 7, 1, 0, 0, true},
         Verdict_Case{"UnknownCode0", 0, 1, 1, 1, true},
         Verdict_Case{"UnknownCodeNegative", -2, 1, 0, 0, true}),
-    [](const auto& row) { return row.param.name; });
+    test::Row_Name());
 
 // Grid position (6, 5, 5) at n = 5 is Miller (1 0 0).
 TEST(Centring_Masks, WorkedExampleAtOrderFive) {

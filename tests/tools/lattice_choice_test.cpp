@@ -99,5 +99,12 @@ TEST(Lattice_Choice, OfferedTextNamesTheTrigonalCellR) {
   EXPECT_EQ(offered_lattices_text(2), "P (Primitive), C (C-Face Centered)");
 }
 
+TEST(Lattice_Choice, ChoicesTextsNameWhatTheParsersTake) {
+  EXPECT_EQ(system_choices_text(),
+            "1..7, or triclinic, monoclinic, orthorhombic, square or "
+            "tetragonal, trigonal, hexagonal, cubic");
+  EXPECT_EQ(lattice_choices_text(), "1..6, 8, a letter P, I, A, B, C, F, R, H, or a lattice name");
+}
+
 }  // namespace
 }  // namespace orlenta

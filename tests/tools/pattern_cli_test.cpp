@@ -30,9 +30,12 @@
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
 #include "physics/compute_pattern.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
+
+using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
 
 using test::near;
 
@@ -72,20 +75,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-// gtest names each row of a table after its `name`, and prints the row by it.
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& row) {
-  return row.param.name;
-}
-
-template <typename Case>
-requires requires(const Case& row) {
-  row.name;
-}
-void PrintTo(const Case& row, std::ostream* os) {
-  *os << row.name;
 }
 
 int index_of(const QJsonObject& spot, const char* key) {
@@ -286,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                {Entry::spotD, "10"},
                                                                {Entry::order, "6"}});
                                       }}),
-    case_name<Round_Trip_Case>);
+    test::Row_Name());
 
 TEST(Pattern_Cli, CsvHasTheHeaderAndOneRowPerSpot) {
   const Cli_Run run = run_cli(
@@ -418,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Triclinic",
             "Primitive",
             [](const QJsonObject& json) { EXPECT_EQ(json["spots"].toArray().size(), 91); }}),
-    case_name<Accepted_Case>);
+    test::Row_Name());
 
 // Refused command lines: status 2, nothing on standard output, one line on standard error that
 // names the option, the value and the rule.
@@ -528,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Case{"camera_whose_spots_overflow",
                      {"--camera", "1e307"},
                      {"--camera '1e307'", "not finite"}}),
-    case_name<Refused_Case>);
+    test::Row_Name());
 
 TEST(Pattern_Cli, HelpGoesToStandardOutput) {
   const Cli_Run run = run_cli({"--help"});
@@ -825,7 +814,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Switch_Case{"labels", "--labels", &Parameter_State::midx},
                       Switch_Case{"grid", "--grid", &Parameter_State::gl},
                       Switch_Case{"extinct", "--extinct", &Parameter_State::extinct}),
-    case_name<Switch_Case>);
+    test::Row_Name());
 
 TEST(Pattern_Cli, OutputIntoAMissingFolderFailsCleanly) {
   QTemporaryDir dir;

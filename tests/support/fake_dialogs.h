@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "widgets/dialogs.h"
+
+namespace orlenta::test {
+
+// Answers every dialog at once and records it: the save dialog with `answer` (nothing: the user
+// cancels). A suite in which a dialog must not open turns it off, and its opening fails the test.
+class Fake_Dialogs : public Dialogs {
+ public:
+  struct Save_Request {
+    QWidget* parent;
+    QString title;
+    QString default_suffix;
+    QStringList filters;
+  };
+  struct Error_Box {
+    QWidget* parent;
+    QString title;
+    QString text;
+  };
+
+  std::optional<QString> answer;
+  bool saves_allowed = true;
+  bool errors_allowed = true;
+  std::vector<Save_Request> save_requests;
+  std::vector<Error_Box> error_boxes;
+
+  std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
+                                       const QString& default_suffix,
+                                       const QStringList& filters) override {
+    if (!saves_allowed) {
+      ADD_FAILURE() << "unexpected save dialog " << title.toStdString();
+    }
+    save_requests.push_back({parent, title, default_suffix, filters});
+    return answer;
+  }
+
+  void show_error(QWidget* parent, const QString& title, const QString& text) override {
+    if (!errors_allowed) {
+      ADD_FAILURE() << "unexpected error box " << title.toStdString() << ": " << text.toStdString();
+    }
+    error_boxes.push_back({parent, title, text});
+  }
+
+  int errors() const { return static_cast<int>(error_boxes.size()); }
+};
+
+}  // namespace orlenta::test
