@@ -430,8 +430,8 @@ bool looks_like_dm(std::span<const std::byte> file) {
   if (file.size() < 4) {
     return false;
   }
-  const bool leading_zeros = file[0] == std::byte{0} && file[1] == std::byte{0} &&
-                             file[2] == std::byte{0};
+  const bool leading_zeros =
+      file[0] == std::byte{0} && file[1] == std::byte{0} && file[2] == std::byte{0};
   return leading_zeros && (std::to_integer<std::uint32_t>(file[3]) == dm::version_dm3 ||
                            std::to_integer<std::uint32_t>(file[3]) == dm::version_dm4);
 }
@@ -525,9 +525,9 @@ Result<Pattern_Image> read_dm(std::span<const std::byte> file) {
   const std::size_t needed = count * pixel_step(layout);
   if (best.data->info.empty() || best.data->info[0] != dm::element::array ||
       best.data->data_bytes != needed) {
-    return fail("the pixel data holds " + std::to_string(best.data->data_bytes) +
-                " bytes, but " + std::to_string(best.width) + " x " +
-                std::to_string(best.height) + " pixels need " + std::to_string(needed));
+    return fail("the pixel data holds " + std::to_string(best.data->data_bytes) + " bytes, but " +
+                std::to_string(best.width) + " x " + std::to_string(best.height) + " pixels need " +
+                std::to_string(needed));
   }
   std::vector<float> values(count);
   convert_pixels(layout, file.data() + best.data->data_offset, count, values.data());

@@ -129,8 +129,7 @@ Tag utf16_array(const Encoder& encoder, std::string label, std::string_view text
     std::vector<std::byte> one = encoder.value(unit);
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
-  return data(std::move(label), {dm::element::array, dm::element::uint16, units},
-              std::move(bytes));
+  return data(std::move(label), {dm::element::array, dm::element::uint16, units}, std::move(bytes));
 }
 
 struct Type_Codes {
@@ -191,7 +190,8 @@ std::vector<std::byte> file_pixels(const Dm_Image& image, const Type_Codes& code
 }
 
 Tag image_entry(const Encoder& encoder, const Type_Codes& codes, int width, int height,
-                std::vector<std::byte> pixels, const std::optional<Pixel_Calibration>& calibration) {
+                std::vector<std::byte> pixels,
+                const std::optional<Pixel_Calibration>& calibration) {
   const std::uint64_t elements =
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   const float scale_x = calibration ? static_cast<float>(calibration->scale_x) : 1.0F;
@@ -203,21 +203,19 @@ Tag image_entry(const Encoder& encoder, const Type_Codes& codes, int width, int 
                       utf16_array(encoder, "Units", units)});
   };
   std::vector<Tag> image_data;
-  image_data.push_back(group("Calibrations",
-                             {group("Brightness", {data("Scale", {dm::element::float32},
-                                                        encoder.value(1.0F))}),
-                              group("Dimension", {dimension(scale_x), dimension(scale_y)}),
-                              data("DisplayCalibratedUnits", {dm::element::boolean},
-                                   {std::byte{1}})}));
+  image_data.push_back(
+      group("Calibrations",
+            {group("Brightness", {data("Scale", {dm::element::float32}, encoder.value(1.0F))}),
+             group("Dimension", {dimension(scale_x), dimension(scale_y)}),
+             data("DisplayCalibratedUnits", {dm::element::boolean}, {std::byte{1}})}));
   image_data.push_back(
       data("Data", {dm::element::array, codes.element, elements}, std::move(pixels)));
   image_data.push_back(data("DataType", {dm::element::int32},
                             encoder.value(static_cast<std::int32_t>(codes.image))));
-  image_data.push_back(group("Dimensions",
-                             {data("", {dm::element::uint32},
-                                   encoder.value(static_cast<std::uint32_t>(width))),
-                              data("", {dm::element::uint32},
-                                   encoder.value(static_cast<std::uint32_t>(height)))}));
+  image_data.push_back(
+      group("Dimensions",
+            {data("", {dm::element::uint32}, encoder.value(static_cast<std::uint32_t>(width))),
+             data("", {dm::element::uint32}, encoder.value(static_cast<std::uint32_t>(height)))}));
   image_data.push_back(data("PixelDepth", {dm::element::uint32},
                             encoder.value(static_cast<std::uint32_t>(codes.element_bytes))));
   return group("", {group("ImageData", std::move(image_data)),
@@ -245,11 +243,12 @@ Result<std::vector<std::byte>> write_dm(const Dm_Image& image, const Dm_Write_Op
 
   std::vector<Tag> images;
   if (options.thumbnail) {
-    // A small image of the first pixel's type, filled with zeros, as the thumbnail.
-    constexpr int thumbnail_side = 8;
+    // A small image of the same pixel type, filled with zeros, as the thumbnail.
     const std::vector<std::byte> blank(
-        static_cast<std::size_t>(thumbnail_side * thumbnail_side) * codes->element_bytes);
-    images.push_back(image_entry(encoder, *codes, thumbnail_side, thumbnail_side, blank, {}));
+        static_cast<std::size_t>(dm_thumbnail_side_px * dm_thumbnail_side_px) *
+        codes->element_bytes);
+    images.push_back(
+        image_entry(encoder, *codes, dm_thumbnail_side_px, dm_thumbnail_side_px, blank, {}));
   }
   images.push_back(image_entry(encoder, *codes, image.width, image.height,
                                file_pixels(image, *codes, swap), image.calibration));

@@ -22,6 +22,9 @@ struct Dm_Image {
   std::optional<Pixel_Calibration> calibration;
 };
 
+// The side of the blank thumbnail written before the image, in pixels.
+inline constexpr int dm_thumbnail_side_px = 4;
+
 struct Dm_Write_Options {
   Dm_Version version = Dm_Version::dm3;
   bool big_endian_values = false;  // DM writes little-endian; big-endian files exist too

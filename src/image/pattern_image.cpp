@@ -9,7 +9,6 @@
 
 namespace orlenta {
 
-
 std::string_view pixel_type_name(Pixel_Type type) {
   switch (type) {
     case Pixel_Type::int8:

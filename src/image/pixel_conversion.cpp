@@ -41,8 +41,7 @@ void convert_scalar(const std::byte* in, std::size_t step, bool swap, std::size_
 }
 
 template <typename T>
-void convert_rgb(const std::byte* in, std::size_t step, bool swap, std::size_t count,
-                 float* out) {
+void convert_rgb(const std::byte* in, std::size_t step, bool swap, std::size_t count, float* out) {
   for (std::size_t i = 0; i < count; ++i, in += step) {
     const float r = static_cast<float>(load<T>(in, swap));
     const float g = static_cast<float>(load<T>(in + sizeof(T), swap));

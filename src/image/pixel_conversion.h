@@ -19,7 +19,6 @@ std::size_t pixel_step(const Pixel_Layout& layout);
 
 // Converts `count` pixels starting at `in` to float values (colour pixels to their luminance).
 // The caller guarantees count * pixel_step(layout) readable bytes.
-void convert_pixels(const Pixel_Layout& layout, const std::byte* in, std::size_t count,
-                    float* out);
+void convert_pixels(const Pixel_Layout& layout, const std::byte* in, std::size_t count, float* out);
 
 }  // namespace orlenta

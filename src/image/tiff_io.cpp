@@ -86,12 +86,13 @@ int map_proc(thandle_t, void**, toff_t*) {
 void unmap_proc(thandle_t, void*, toff_t) {}
 
 // libtiff's messages for this file: the first error is kept as the reason, warnings dropped.
-int error_handler(TIFF*, void* user_data, const char* module, const char* format, va_list args) {
+// The module named is a libtiff function, of no use to a reader of the message.
+int error_handler(TIFF*, void* user_data, const char*, const char* format, va_list args) {
   auto* file = static_cast<Memory_File*>(user_data);
   if (file->error.empty()) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    file->error = std::string(module != nullptr ? module : "TIFF") + ": " + text;
+    file->error = text;
   }
   return 1;
 }
@@ -109,8 +110,8 @@ Tiff_Handle open_memory(Memory_File& file, const char* mode) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, error_handler, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options, warning_handler, &file);
-  TIFF* tiff = TIFFClientOpenExt("memory", mode, &file, read_proc, write_proc, seek_proc,
-                                 close_proc, size_proc, map_proc, unmap_proc, options);
+  TIFF* tiff = TIFFClientOpenExt("TIFF", mode, &file, read_proc, write_proc, seek_proc, close_proc,
+                                 size_proc, map_proc, unmap_proc, options);
   TIFFOpenOptionsFree(options);
   return Tiff_Handle(tiff);
 }
@@ -225,16 +226,15 @@ Result<Pattern_Image> read_tiff(std::span<const std::byte> bytes) {
   // The declared pixels against the bytes the file stores for them.
   const std::uint64_t raw = static_cast<std::uint64_t>(width) * height * pixel_step(layout);
   std::uint64_t stored = 0;
-  const std::uint32_t striles = TIFFIsTiled(tiff.get()) != 0 ? TIFFNumberOfTiles(tiff.get())
-                                                              : TIFFNumberOfStrips(tiff.get());
+  const std::uint32_t striles =
+      TIFFIsTiled(tiff.get()) != 0 ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
   for (std::uint32_t i = 0; i < striles; ++i) {
     stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tiff.get(), i), bytes.size());
   }
   const bool lying = compression == COMPRESSION_NONE ? stored < raw : stored * max_expansion < raw;
   if (stored == 0 || lying) {
-    return fail("the TIFF file declares " + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels but stores " + std::to_string(stored) +
-                " bytes for them");
+    return fail("the TIFF file declares " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels but stores " + std::to_string(stored) + " bytes for them");
   }
 
   std::vector<float> values(static_cast<std::size_t>(width) * height);
@@ -281,8 +281,8 @@ Result<Pattern_Image> read_tiff(std::span<const std::byte> bytes) {
   if (!file.error.empty()) {
     return fail(file.error);
   }
-  return Pattern_Image::from_values(static_cast<int>(width), static_cast<int>(height),
-                                    layout.type, std::move(values));
+  return Pattern_Image::from_values(static_cast<int>(width), static_cast<int>(height), layout.type,
+                                    std::move(values));
 }
 
 Result<std::vector<std::byte>> write_tiff(const Tiff_Image& image, Tiff_Compression compression,
@@ -330,9 +330,9 @@ Result<std::vector<std::byte>> write_tiff(const Tiff_Image& image, Tiff_Compress
     TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, format);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_COMPRESSION,
-                 compression == Tiff_Compression::deflate ? COMPRESSION_ADOBE_DEFLATE
-                                                          : COMPRESSION_NONE);
+    TIFFSetField(
+        t, TIFFTAG_COMPRESSION,
+        compression == Tiff_Compression::deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(std::max(rows_per_strip, 1)));
     // libtiff may change the row it encodes, so each is handed over as a copy.
     std::vector<std::byte> row(row_bytes);
