@@ -250,11 +250,21 @@ Result<Spot_Match> search_calibration(std::span<const Found_Spot> found,
                                       std::span<const Simulated_Spot> simulated,
                                       const Detector_Calibration& start,
                                       const Search_Options& options) {
-  const std::vector<Reciprocal_Point> points = diffracted(simulated);
+  const double radius_nm_inv = options.search_radius_px * start.scale_nm_inv_per_px;
+  std::vector<Reciprocal_Point> points;
+  for (const Reciprocal_Point& g : diffracted(simulated)) {
+    if (std::hypot(g.x_nm_inv, g.y_nm_inv) <= radius_nm_inv) {
+      points.push_back(g);
+    }
+  }
   if (found.size() < 2 || points.size() < 2) {
-    return fail("a search needs at least two found and two simulated spots");
+    return fail("a search needs at least two found spots and two simulated ones near the centre");
   }
   const Spot_Grid grid(found, options.tolerance_px);
+  const double half_step = 0.5 * options.tolerance_px / std::max(1.0, options.search_radius_px);
+  const double rotation_step =
+      options.rotation_step_deg > 0 ? options.rotation_step_deg : degrees(half_step);
+  const double scale_step = options.scale_step > 0 ? options.scale_step : half_step;
   struct Candidate {
     int count;
     int rotation_step;
@@ -263,12 +273,8 @@ Result<Spot_Match> search_calibration(std::span<const Found_Spot> found,
   std::vector<Candidate> candidates;
   std::vector<int> stamp(found.size(), -1);
   int stamp_id = 0;
-  const int rotations =
-      std::max(1, static_cast<int>(std::lround(360.0 / options.rotation_step_deg)));
-  const int scale_steps =
-      options.scale_step > 0
-          ? static_cast<int>(std::floor(options.scale_spread / options.scale_step))
-          : 0;
+  const int rotations = std::max(1, static_cast<int>(std::lround(360.0 / rotation_step)));
+  const int scale_steps = static_cast<int>(std::floor(options.scale_spread / scale_step));
   for (bool flip : {false, true}) {
     if ((flip && options.flip == Flip_Choice::keep_unflipped) ||
         (!flip && options.flip == Flip_Choice::flipped)) {
@@ -279,7 +285,7 @@ Result<Spot_Match> search_calibration(std::span<const Found_Spot> found,
         Detector_Calibration trial = start;
         trial.flip = flip;
         trial.rotation_deg = r * 360.0 / rotations;
-        trial.scale_nm_inv_per_px = start.scale_nm_inv_per_px * (1.0 + k * options.scale_step);
+        trial.scale_nm_inv_per_px = start.scale_nm_inv_per_px * (1.0 + k * scale_step);
         ++stamp_id;
         int count = 0;
         for (const Reciprocal_Point& g : points) {

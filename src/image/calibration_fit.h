@@ -59,17 +59,22 @@ Result<Spot_Match> match_and_fit(std::span<const Found_Spot> found,
                                  const Match_Options& options = {});
 
 struct Search_Options {
-  double rotation_step_deg = 0.5;
+  // Only simulated spots this close to the centre take part in the coarse search, where a step
+  // of rotation or scale moves them little; the refinement then reaches out to the rest.
+  double search_radius_px = 250;
+  double tolerance_px = 5.0;  // a found spot counts when a simulated one falls this close
+  // Steps of 0 are chosen to move a spot at the search radius by half the tolerance.
+  double rotation_step_deg = 0.0;
+  double scale_step = 0.0;     // relative
   double scale_spread = 0.04;  // relative: scales within start * (1 -+ spread) are tried
-  double scale_step = 0.01;    // relative
-  double tolerance_px = 5.0;   // a found spot counts when a simulated one falls this close
   Flip_Choice flip = Flip_Choice::keep_unflipped;
   int candidates_refined = 4;  // the best starts handed to match_and_fit
   Match_Options match;
 };
 
 // When the rotation is unknown: tries every rotation (and scales around the starting one, and
-// the flip if allowed) about the starting centre, counts the found spots a simulated one falls
+// the flip if allowed) about the starting centre, with the simulated spots within the search
+// radius, counts the found spots a simulated one falls
 // on, and refines the best few with match_and_fit; the most pairs win, then the smaller
 // residual.
 Result<Spot_Match> search_calibration(std::span<const Found_Spot> found,

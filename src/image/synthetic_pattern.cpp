@@ -11,6 +11,7 @@ namespace {
 
 // A Gaussian is drawn out to this many widths; beyond it adds less than a count in 10^5.
 constexpr double gaussian_reach = 5.0;
+constexpr double normal_above_counts = 64.0;
 
 void add_gaussian(std::vector<double>& plane, int width, int height, double x0, double y0,
                   double sigma, double peak) {
@@ -51,11 +52,16 @@ Pattern_Image render_synthetic_pattern(std::span<const Simulated_Spot> spots,
   add_gaussian(plane, w, h, cx, cy, setup.beam_sigma_px, setup.beam_peak_counts);
 
   std::mt19937 random(setup.seed);
+  std::normal_distribution<double> normal;
   std::vector<float> values(plane.size());
   for (std::size_t i = 0; i < plane.size(); ++i) {
     double counts = plane[i];
     if (setup.poisson_noise && counts > 0) {
-      counts = static_cast<double>(std::poisson_distribution<std::int64_t>(counts)(random));
+      // Above a few tens of counts the Poisson law is a normal one of variance = mean to well
+      // within a count, and far cheaper to draw.
+      counts = counts < normal_above_counts
+                   ? static_cast<double>(std::poisson_distribution<std::int64_t>(counts)(random))
+                   : counts + std::sqrt(counts) * normal(random);
     }
     values[i] = static_cast<float>(std::clamp(std::round(counts), 0.0, full_scale_counts));
   }
