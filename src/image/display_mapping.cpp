@@ -83,10 +83,21 @@ std::vector<std::uint8_t> display_greys(const Pattern_Image& image,
     table[i] = static_cast<std::uint8_t>(std::lround(grey_levels * curve(t, mapping)));
   }
   std::vector<std::uint8_t> greys(image.values().size());
-  const double scale = static_cast<double>(curve_table_size - 1);
+  const double span = mapping.limits.high - mapping.limits.low;
+  const double per_entry = span > 0 ? static_cast<double>(curve_table_size - 1) / span : 0.0;
+  const double low = mapping.limits.low;
+  const std::uint8_t above = table.back();
+  const std::uint8_t below = table.front();
+  // Rounding by adding a half: the fraction is never negative here.
   std::transform(image.values().begin(), image.values().end(), greys.begin(), [&](float v) {
-    return table[static_cast<std::size_t>(
-        std::lround(fraction(static_cast<double>(v), mapping.limits) * scale))];
+    const double position = (static_cast<double>(v) - low) * per_entry;
+    if (span > 0 && position <= 0) {
+      return below;
+    }
+    if (!(span > 0) || position >= static_cast<double>(curve_table_size - 1)) {
+      return static_cast<double>(v) > low ? above : below;
+    }
+    return table[static_cast<std::size_t>(position + 0.5)];
   });
   return greys;
 }
