@@ -82,7 +82,7 @@ Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& stru
     Structure_Factor_Model::Site_Term term;
     if (electron) {
       const auto known = std::ranges::find(species_numbers, site.atomic_number);
-      term.species = static_cast<int>(known - species_numbers.begin());
+      const auto species = static_cast<int>(known - species_numbers.begin());
       if (known == species_numbers.end()) {
         const std::optional<Electron_Form_Factor> factor = electron_form_factor(site.atomic_number);
         species_numbers.push_back(site.atomic_number);
@@ -90,7 +90,13 @@ Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& stru
       }
       term.occupancy = site.occupancy;
       term.anisotropic = site.displacement.anisotropic;
-      term.b_iso = term.anisotropic ? 0.0 : eight_pi_squared * site.displacement.u_iso;
+      const double b_iso = term.anisotropic ? 0.0 : eight_pi_squared * site.displacement.u_iso;
+      const auto type = std::ranges::find_if(
+          model.types_, [&](const auto& t) { return t.species == species && t.b_iso == b_iso; });
+      term.type = static_cast<int>(type - model.types_.begin());
+      if (type == model.types_.end()) {
+        model.types_.push_back({species, b_iso});
+      }
     }
     term.first_atom = static_cast<int>(model.atom_site_.size());
     for (const Cell_Atom& atom : structure.atoms) {
@@ -145,6 +151,10 @@ std::complex<double> Structure_Factor_Model::phase(int axis, int m, std::size_t 
   return {std::cos(angle), std::sin(angle)};
 }
 
+double Structure_Factor_Model::type_weight(const Scattering_Type& type, double s2) const {
+  return species_[static_cast<std::size_t>(type.species)](s2) * std::exp(-type.b_iso * s2);
+}
+
 std::complex<double> Structure_Factor_Model::operator()(int h, int k, int l) const {
   const bool tabulated = std::max({std::abs(h), std::abs(k), std::abs(l)}) <= max_index_;
   const std::size_t atoms = atom_site_.size();
@@ -162,14 +172,23 @@ std::complex<double> Structure_Factor_Model::operator()(int h, int k, int l) con
   const double* z_re = row(2, l, phase_re_);
   const double* z_im = row(2, l, phase_im_);
 
+  std::array<double, buffered_types> weights{};
+  const bool buffered = types_.size() <= buffered_types;
+  if (buffered) {
+    for (std::size_t t = 0; t < types_.size(); ++t) {
+      weights[t] = type_weight(types_[t], s2);
+    }
+  }
+
   double f_re = 0;
   double f_im = 0;
   for (const Site_Term& site : sites_) {
     // The site's scattering factor, occupancy and isotropic displacement are common to its images.
+    const auto type = static_cast<std::size_t>(site.type);
     const double weight =
-        species_.empty() ? 1.0
-                         : site.occupancy * species_[static_cast<std::size_t>(site.species)](s2) *
-                               std::exp(-site.b_iso * s2);
+        species_.empty()
+            ? 1.0
+            : site.occupancy * (buffered ? weights[type] : type_weight(types_[type], s2));
     double sum_re = 0;
     double sum_im = 0;
     for (auto j = static_cast<std::size_t>(site.first_atom);

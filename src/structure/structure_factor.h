@@ -32,14 +32,23 @@ class Structure_Factor_Model {
  private:
   friend Structure_Factor_Model make_structure_factor_model(const Crystal_Structure&,
                                                             const Crystal_Cell&, Scatterers);
-  struct Site_Term {
+  // Sites of one element with one isotropic displacement (or none, for anisotropic sites)
+  // share their f(s) T(s): it is evaluated once per reflection for each such type.
+  struct Scattering_Type {
     int species = 0;
-    double occupancy = 1.0;
     double b_iso = 0.0;  // 8 pi^2 U, nm^2
+  };
+  struct Site_Term {
+    int type = 0;
+    double occupancy = 1.0;
     bool anisotropic = false;
     int first_atom = 0;
     int end_atom = 0;
   };
+  // Up to this many types keep their weights on the stack while a reflection is summed.
+  static constexpr std::size_t buffered_types = 64;
+
+  double type_weight(const Scattering_Type& type, double s_squared) const;
 
   // The phase factor exp(2 pi i m x_axis) of atom j, for |m| <= max_index_.
   std::complex<double> phase(int axis, int m, std::size_t atom) const;
@@ -47,6 +56,7 @@ class Structure_Factor_Model {
   Cell_Geometry geometry_;
   int max_index_ = 0;
   std::vector<Electron_Form_Factor> species_;  // empty for unit point scatterers
+  std::vector<Scattering_Type> types_;
   std::vector<Site_Term> sites_;
   std::vector<int> atom_site_;
   std::vector<std::array<double, 3>> atom_fract_;
