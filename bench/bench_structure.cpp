@@ -1,0 +1,149 @@
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/crystal_catalogue.h"
+#include "control/parameter_state.h"
+#include "physics/compute_pattern.h"
+#include "structure/pattern_annotation.h"
+#include "structure/read_cif.h"
+#include "structure/system_from_structure.h"
+
+namespace {
+
+using namespace orlenta;
+
+const char* const rock_salt_cif = R"(data_NaCl
+_cell_length_a 5.640
+_cell_length_b 5.640
+_cell_length_c 5.640
+_cell_angle_alpha 90
+_cell_angle_beta 90
+_cell_angle_gamma 90
+_symmetry_space_group_name_H-M 'F m -3 m'
+loop_
+_atom_site_label
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+_atom_site_B_iso_or_equiv
+Na1 0 0 0 1.60
+Cl1 0.5 0.5 0.5 1.20
+)";
+
+// A P 1 21/c 1 cell of 50 general sites of five elements: 200 atoms.
+std::string two_hundred_atom_cif(bool anisotropic) {
+  std::string text =
+      "data_big\n_cell_length_a 10.2\n_cell_length_b 12.4\n_cell_length_c 14.1\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 101.5\n_cell_angle_gamma 90\n"
+      "_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n";
+  const char* elements[] = {"C", "N", "O", "Si", "Zr"};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int sites = 50;
+  for (int s = 0; s < sites; ++s) {
+    text += std::string(elements[s % 5]) + std::to_string(s) + " " + elements[s % 5] + " " +
+            std::to_string(unit(random)) + " " + std::to_string(unit(random)) + " " +
+            std::to_string(unit(random)) + " 0.01\n";
+  }
+  if (anisotropic) {
+    text +=
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+        "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+        "_atom_site_aniso_U_23\n";
+    for (int s = 0; s < sites; ++s) {
+      text += std::string(elements[s % 5]) + std::to_string(s) +
+              " 0.010 0.012 0.011 0.001 0.002 -0.001\n";
+    }
+  }
+  return text;
+}
+
+Parameter_State state_for(const Crystal_Structure& structure, std::array<Whole, 3> beam,
+                          Whole order) {
+  const Structure_Lattice lattice = system_from_structure(structure);
+  Parameter_State state;
+  state.System_No = lattice.system_no;
+  state.bravais = lattice.bravais;
+  state.a = Number::floating(lattice.constants[0]);
+  state.b = Number::floating(lattice.constants[1]);
+  state.c = Number::floating(lattice.constants[2]);
+  state.alpha = Number::floating(lattice.constants[3]);
+  state.beta = Number::floating(lattice.constants[4]);
+  state.gamma = Number::floating(lattice.constants[5]);
+  state.incident_h = beam[0];
+  state.incident_k = beam[1];
+  state.incident_l = beam[2];
+  state.accvolt = Number::floating(200);
+  state.hkl_order = order;
+  return state;
+}
+
+// A whole pass with rock salt along [0 0 1], order 5: the pattern, then |F|, intensities,
+// absences and double diffraction; the structure's model is made once, as it is while the
+// cell stays.
+void BM_rock_salt_pattern_annotated(benchmark::State& bench) {
+  const Crystal_Structure structure = read_cif_text(rock_salt_cif).value();
+  const Parameter_State base = state_for(structure, {0, 0, 1}, 5);
+  const Structure_Factor_Model factors = make_structure_factor_model(structure, cell_of(base));
+  const Absence_Rules rules(structure.space_group);
+  Pattern_Annotation annotation;
+  for ([[maybe_unused]] auto _ : bench) {
+    Parameter_State state = base;
+    Pattern_Computation pass = compute_pattern(state);
+    annotate_pattern(pass.result, {state.incident_h, state.incident_k, state.incident_l}, factors,
+                     rules, annotation);
+    benchmark::DoNotOptimize(annotation.intensity.data());
+  }
+}
+
+// The same with the model made from the structure in every pass (a changed cell).
+void BM_rock_salt_pattern_annotated_from_state(benchmark::State& bench) {
+  const Crystal_Structure structure = read_cif_text(rock_salt_cif).value();
+  const Parameter_State base = state_for(structure, {0, 0, 1}, 5);
+  for ([[maybe_unused]] auto _ : bench) {
+    Parameter_State state = base;
+    Pattern_Computation pass = compute_pattern(state);
+    Pattern_Annotation annotation = annotate_pattern(pass.result, state, structure);
+    benchmark::DoNotOptimize(annotation.intensity.data());
+  }
+}
+
+// F of every excited spot of an order-10 pattern of a 200-atom cell along [1 1 1].
+void run_two_hundred_atoms(benchmark::State& bench, bool anisotropic) {
+  const Crystal_Structure structure = read_cif_text(two_hundred_atom_cif(anisotropic)).value();
+  Parameter_State state = state_for(structure, {1, 1, 1}, max_order);
+  const Pattern_Computation pass = compute_pattern(state);
+  const Structure_Factor_Model factors = make_structure_factor_model(structure, cell_of(state));
+  const auto n = static_cast<int>(pass.result.hkl_order);
+  std::vector<std::complex<double>> f(pass.result.indices_all.size());
+  for ([[maybe_unused]] auto _ : bench) {
+    for (std::size_t r = 0; r < f.size(); ++r) {
+      const Grid_Position& p = pass.result.indices_all[r];
+      f[r] = factors(p.i - n, p.j - n, p.m - n);
+    }
+    benchmark::DoNotOptimize(f.data());
+  }
+  bench.counters["atoms"] = static_cast<double>(factors.atom_count());
+  bench.counters["spots"] = static_cast<double>(f.size());
+}
+
+void BM_structure_factors_200_atoms_order_10(benchmark::State& bench) {
+  run_two_hundred_atoms(bench, false);
+}
+
+void BM_structure_factors_200_anisotropic_atoms_order_10(benchmark::State& bench) {
+  run_two_hundred_atoms(bench, true);
+}
+
+BENCHMARK(BM_rock_salt_pattern_annotated)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_rock_salt_pattern_annotated_from_state)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_structure_factors_200_atoms_order_10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_structure_factors_200_anisotropic_atoms_order_10)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

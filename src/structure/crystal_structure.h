@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "structure/space_group.h"
+
+namespace orlenta {
+
+// The cell of a structure: lengths in nm, angles in degrees (alpha between b and c, beta
+// between c and a, gamma between a and b).
+struct Crystal_Cell {
+  double a = 0.0;
+  double b = 0.0;
+  double c = 0.0;
+  double alpha = 90.0;
+  double beta = 90.0;
+  double gamma = 90.0;
+};
+
+// The thermal displacement of a site, always as mean-square displacements in nm^2: B from a
+// file is divided by 8 pi^2. The anisotropic U^ij are on the axes of the reciprocal cell
+// normalised to unit length, as a CIF lists them.
+struct Displacement {
+  double u_iso = 0.0;  // nm^2; U_equiv when the site is anisotropic
+  bool anisotropic = false;
+  std::array<double, 6> u_aniso{};  // U11 U22 U33 U12 U13 U23, nm^2
+};
+
+// One atom site of the asymmetric unit.
+struct Structure_Site {
+  std::string label;        // as the file names it, "Na1"
+  std::string type_symbol;  // element or ion as the file writes it, "Na+"
+  std::string element;      // the element's symbol, "Na"
+  int atomic_number = 0;    // of the element; ions scatter as their neutral atom
+  int charge = 0;
+  std::array<double, 3> fract{};  // fractional x y z
+  double occupancy = 1.0;
+  Displacement displacement;
+};
+
+// One atom of the cell: the image of a site under one operation, wrapped into [0, 1).
+struct Cell_Atom {
+  int site = 0;       // index into Crystal_Structure::sites
+  int operation = 0;  // index into Space_Group::operations()
+  std::array<double, 3> fract{};
+};
+
+struct Crystal_Structure {
+  std::string name;     // the chemical name the file gives, else the block name
+  std::string formula;  // "Na Cl", "Al2 O3": the file's formula sum, else built from the cell
+  Crystal_Cell cell;
+  Space_Group space_group;
+  std::vector<Structure_Site> sites;
+  std::vector<Cell_Atom> atoms;  // every atom of the cell, special positions counted once
+};
+
+// Two images of a site closer than this are one atom on a special position.
+inline constexpr double special_position_tolerance_nm = 0.01;
+
+// Every atom of the cell: the images of each site under all operations of the group, an image
+// within special_position_tolerance_nm of an earlier image of the same site dropped.
+std::vector<Cell_Atom> expand_sites(const Crystal_Cell& cell, const Space_Group& group,
+                                    const std::vector<Structure_Site>& sites);
+
+// A formula in Hill order from the cell contents (carbon, hydrogen, then the rest
+// alphabetically), the counts divided by their common factor, e.g. "Al2 O3".
+std::string formula_from_atoms(const std::vector<Structure_Site>& sites,
+                               const std::vector<Cell_Atom>& atoms);
+
+}  // namespace orlenta

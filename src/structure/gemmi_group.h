@@ -1,0 +1,13 @@
+#pragma once
+
+// Bridges to gemmi for the structure library's own sources; the public headers stay free of
+// gemmi's types.
+#include <gemmi/symmetry.hpp>
+
+#include "structure/space_group.h"
+
+namespace orlenta {
+
+gemmi::GroupOps to_gemmi(const Space_Group& group);
+
+}  // namespace orlenta
