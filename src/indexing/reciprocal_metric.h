@@ -4,7 +4,7 @@
 
 #include "control/result.h"
 #include "indexing/miller_index.h"
-#include "indexing/unit_cell.h"
+#include "physics/unit_cell.h"
 
 namespace orlenta {
 

@@ -8,7 +8,7 @@
 #include "indexing/laue_class.h"
 #include "indexing/measured_spots.h"
 #include "indexing/miller_index.h"
-#include "indexing/unit_cell.h"
+#include "physics/unit_cell.h"
 
 namespace orlenta {
 

@@ -11,7 +11,7 @@ namespace orlenta {
 namespace {
 
 // The direct metric tensor G_ij = a_i . a_j, nm^2.
-std::array<std::array<double, 3>, 3> direct_metric(const Crystal_Cell& cell) {
+std::array<std::array<double, 3>, 3> direct_metric(const Unit_Cell& cell) {
   const double to_radians = std::numbers::pi / 180;
   const double ca = std::cos(cell.alpha * to_radians);
   const double cb = std::cos(cell.beta * to_radians);
@@ -56,7 +56,7 @@ std::string count_text(double count) {
 
 }  // namespace
 
-std::vector<Cell_Atom> expand_sites(const Crystal_Cell& cell, const Space_Group& group,
+std::vector<Cell_Atom> expand_sites(const Unit_Cell& cell, const Space_Group& group,
                                     const std::vector<Structure_Site>& sites) {
   const auto metric = direct_metric(cell);
   const double tolerance_squared = special_position_tolerance_nm * special_position_tolerance_nm;

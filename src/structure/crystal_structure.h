@@ -4,20 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "physics/unit_cell.h"
 #include "structure/space_group.h"
 
 namespace orlenta {
-
-// The cell of a structure: lengths in nm, angles in degrees (alpha between b and c, beta
-// between c and a, gamma between a and b).
-struct Crystal_Cell {
-  double a = 0.0;
-  double b = 0.0;
-  double c = 0.0;
-  double alpha = 90.0;
-  double beta = 90.0;
-  double gamma = 90.0;
-};
 
 // The thermal displacement of a site, always as mean-square displacements in nm^2: B from a
 // file is divided by 8 pi^2. The anisotropic U^ij are on the axes of the reciprocal cell
@@ -50,7 +40,7 @@ struct Cell_Atom {
 struct Crystal_Structure {
   std::string name;     // the chemical name the file gives, else the block name
   std::string formula;  // "Na Cl", "Al2 O3": the file's formula sum, else built from the cell
-  Crystal_Cell cell;
+  Unit_Cell cell;
   Space_Group space_group;
   std::vector<Structure_Site> sites;
   std::vector<Cell_Atom> atoms;  // every atom of the cell, special positions counted once
@@ -61,7 +51,7 @@ inline constexpr double special_position_tolerance_nm = 0.01;
 
 // Every atom of the cell: the images of each site under all operations of the group, an image
 // within special_position_tolerance_nm of an earlier image of the same site dropped.
-std::vector<Cell_Atom> expand_sites(const Crystal_Cell& cell, const Space_Group& group,
+std::vector<Cell_Atom> expand_sites(const Unit_Cell& cell, const Space_Group& group,
                                     const std::vector<Structure_Site>& sites);
 
 // A formula in Hill order from the cell contents (carbon, hydrogen, then the rest

@@ -7,7 +7,7 @@
 
 namespace orlenta {
 
-Crystal_Cell cell_of(const Parameter_State& state) {
+Unit_Cell cell_of(const Parameter_State& state) {
   return {state.a.value(),     state.b.value(),    state.c.value(),
           state.alpha.value(), state.beta.value(), state.gamma.value()};
 }

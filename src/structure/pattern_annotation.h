@@ -41,6 +41,6 @@ Pattern_Annotation annotate_pattern(const Diffraction_Result& result, const Para
                                     const Crystal_Structure& structure);
 
 // The cell constants of the state: lengths in nm, angles in degrees.
-Crystal_Cell cell_of(const Parameter_State& state);
+Unit_Cell cell_of(const Parameter_State& state);
 
 }  // namespace orlenta

@@ -93,21 +93,21 @@ bool has_cell_and_atoms(cif::Block& block) {
          block.find_values("_atom_site_fract_x").item() != nullptr;
 }
 
-Result<Crystal_Cell> read_cell(cif::Block& block) {
+Result<Unit_Cell> read_cell(cif::Block& block) {
   struct Entry {
     const char* tag;
-    double Crystal_Cell::*member;
+    double Unit_Cell::*member;
     bool angle;
   };
   constexpr std::array<Entry, 6> entries{{
-      {"_cell_length_a", &Crystal_Cell::a, false},
-      {"_cell_length_b", &Crystal_Cell::b, false},
-      {"_cell_length_c", &Crystal_Cell::c, false},
-      {"_cell_angle_alpha", &Crystal_Cell::alpha, true},
-      {"_cell_angle_beta", &Crystal_Cell::beta, true},
-      {"_cell_angle_gamma", &Crystal_Cell::gamma, true},
+      {"_cell_length_a", &Unit_Cell::a, false},
+      {"_cell_length_b", &Unit_Cell::b, false},
+      {"_cell_length_c", &Unit_Cell::c, false},
+      {"_cell_angle_alpha", &Unit_Cell::alpha, true},
+      {"_cell_angle_beta", &Unit_Cell::beta, true},
+      {"_cell_angle_gamma", &Unit_Cell::gamma, true},
   }};
-  Crystal_Cell cell;
+  Unit_Cell cell;
   for (const Entry& entry : entries) {
     cif::Column column = block.find_values(entry.tag);
     if (column.item() == nullptr || column.length() == 0 || cif::is_null(column[0])) {
@@ -133,7 +133,7 @@ Result<Crystal_Cell> read_cell(cif::Block& block) {
   return cell;
 }
 
-Result<Space_Group> read_space_group(cif::Block& block, const Crystal_Cell& cell) {
+Result<Space_Group> read_space_group(cif::Block& block, const Unit_Cell& cell) {
   for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz",
                           "_space_group_symop.operation_xyz"}) {
     cif::Column column = block.find_values(tag);
@@ -238,7 +238,7 @@ Result<std::vector<Structure_Site>> read_sites(cif::Block& block,
 }
 
 Result<Crystal_Structure> structure_from_block(cif::Block& block) {
-  Result<Crystal_Cell> cell = read_cell(block);
+  Result<Unit_Cell> cell = read_cell(block);
   if (!cell) {
     return failure(cell.error());
   }

@@ -17,7 +17,7 @@ constexpr double eight_pi_squared = 8 * std::numbers::pi * std::numbers::pi;
 
 // The cell's geometry along [0 0 1]; only the reciprocal vectors and the wavelength that scales
 // them are used, so the voltage is any.
-Cell_Geometry geometry_of(const Crystal_Cell& cell) {
+Cell_Geometry geometry_of(const Unit_Cell& cell) {
   Parameter_State state;
   state.a = Number::floating(cell.a);
   state.b = Number::floating(cell.b);
@@ -65,7 +65,7 @@ std::array<double, 6> image_beta(const Displacement& d, const std::array<double,
 }  // namespace
 
 Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& structure,
-                                                   const Crystal_Cell& cell,
+                                                   const Unit_Cell& cell,
                                                    Scatterers scatterers) {
   Structure_Factor_Model model;
   model.geometry_ = geometry_of(cell);

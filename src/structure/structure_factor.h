@@ -31,7 +31,7 @@ class Structure_Factor_Model {
 
  private:
   friend Structure_Factor_Model make_structure_factor_model(const Crystal_Structure&,
-                                                            const Crystal_Cell&, Scatterers);
+                                                            const Unit_Cell&, Scatterers);
   // Sites of one element with one isotropic displacement (or none, for anisotropic sites)
   // share their f(s) T(s): it is evaluated once per reflection for each such type.
   struct Scattering_Type {
@@ -70,7 +70,7 @@ class Structure_Factor_Model {
 // The model of `structure` with the fractional coordinates on `cell` (nm, degrees), which may
 // differ from the file's when constants were typed.
 Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& structure,
-                                                   const Crystal_Cell& cell,
+                                                   const Unit_Cell& cell,
                                                    Scatterers scatterers = Scatterers::electron);
 
 // The same on the structure's own cell.

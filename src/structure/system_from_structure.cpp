@@ -66,7 +66,7 @@ std::optional<Whole> lattice_of_centring(char centring) {
   }
 }
 
-std::array<double, 6> constants_of(const Crystal_Cell& cell) {
+std::array<double, 6> constants_of(const Unit_Cell& cell) {
   return {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
 }
 

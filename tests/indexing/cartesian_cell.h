@@ -6,7 +6,7 @@
 #include <random>
 
 #include "indexing/miller_index.h"
-#include "indexing/unit_cell.h"
+#include "physics/unit_cell.h"
 
 namespace orlenta::test {
 

@@ -29,7 +29,7 @@ constexpr int highest_general_index = 2;
 constexpr double vanishing_per_atom = 1e-9;
 
 // A cell of the group's own shape, lengths in nm: the expansion measures distances with it.
-Crystal_Cell cell_for(const gemmi::SpaceGroup& sg) {
+Unit_Cell cell_for(const gemmi::SpaceGroup& sg) {
   if (sg.ext == 'R') {
     return {0.9, 0.9, 0.9, 70, 70, 70};
   }

@@ -295,7 +295,7 @@ TEST(Structure_Factor, rock_salt_and_silicon_closed_forms) {
 TEST(Structure_Factor, follows_a_typed_cell) {
   const Crystal_Structure structure = test::load_structure("nacl.cif");
   const Structure_Factor_Model model =
-      make_structure_factor_model(structure, Crystal_Cell{0.6, 0.6, 0.6, 90, 90, 90});
+      make_structure_factor_model(structure, Unit_Cell{0.6, 0.6, 0.6, 90, 90, 90});
   const Hand_Cell typed{6.0, 6.0, 6.0, 90, 90, 90};
   for (const auto& [h, k, l] : std::vector<std::array<int, 3>>{{2, 0, 0}, {1, 1, 1}, {4, 2, 0}}) {
     EXPECT_TRUE(near(std::abs(model(h, k, l)),
