@@ -8,6 +8,7 @@
 
 #include "control/number_text.h"
 #include "display/pattern_figure.h"
+#include "indexing/four_index.h"
 #include "physics/plane_spacing.h"
 
 namespace orlenta {
@@ -96,7 +97,8 @@ std::string bool_text(bool value) {
 }  // namespace
 
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
-                        const Pattern_Computation& computation, const Figure& figure) {
+                        const Pattern_Computation& computation, const Figure& figure,
+                        bool four_indices) {
   const Cell_Geometry& geometry = computation.geometry;
   const Diffraction_Result& result = computation.result;
 
@@ -126,7 +128,15 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
         << ", \"y_mm\": " << json_number(row.spot.y)
         << ", \"weight\": " << json_number(row.spot.weight)
         << ", \"allowed\": " << bool_text(row.allowed) << ", \"d_nm\": " << json_number(row.d_nm)
-        << ", \"label\": " << json_string(hkl_label(row.h, row.k, row.l)) << "}";
+        << ", \"label\": "
+        << json_string(four_indices ? hkil_label(row.h, row.k, row.l)
+                                    : hkl_label(row.h, row.k, row.l));
+    if (four_indices) {
+      const Miller_Bravais_Index g = four_index(
+          Miller_Index{static_cast<int>(row.h), static_cast<int>(row.k), static_cast<int>(row.l)});
+      out << ", \"hkil\": [" << g.h << ", " << g.k << ", " << g.i << ", " << g.l << "]";
+    }
+    out << "}";
   }
   out << (rows.empty() ? "]\n" : "\n  ]\n");
   out << "}\n";
