@@ -10,6 +10,7 @@
 #include "display/pattern_figure.h"
 #include "indexing/four_index.h"
 #include "physics/plane_spacing.h"
+#include "tools/report_text.h"
 
 namespace orlenta {
 
@@ -48,46 +49,6 @@ std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
     rows.push_back(out);
   }
   return rows;
-}
-
-// Shortest round-trip text; JSON has no text for infinity or not-a-number.
-std::string json_number(double value) {
-  return std::isfinite(value) ? double_to_text(value, Text_Form::Field) : "null";
-}
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(ch) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(ch));
-          out += escaped;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-// CSV leaves a value without a finite text empty.
-std::string csv_number(double value) {
-  return std::isfinite(value) ? double_to_text(value, Text_Form::Field) : "";
 }
 
 std::string bool_text(bool value) {
