@@ -1,8 +1,8 @@
-# Installs like a desktop program: both programs in bin/, the desktop entry and the icon in
+# Installs like a desktop program: the program and its tools in bin/, the desktop entry and the icon in
 # share/, so that a desktop's menu lists Orlenta. `cpack -G DEB` packs the same tree.
 include(GNUInstallDirs)
 
-install(TARGETS orlenta orlenta-pattern RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orlenta orlenta-pattern orlenta-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/orlenta.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/orlenta.svg

@@ -32,6 +32,9 @@ class Headless_Dialogs : public orlenta::Dialogs {
     std::fprintf(stderr, "orlenta-screenshots: %s: %s\n", qPrintable(title), qPrintable(text));
     failed = true;
   }
+  std::optional<orlenta::Zone_Candidate> ask_zone(QWidget*, const orlenta::Zone_Search&) override {
+    return std::nullopt;
+  }
   bool failed = false;
 };
 

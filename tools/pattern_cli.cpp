@@ -5,7 +5,9 @@
 #include "control/name_setting.h"
 #include "control/number_text.h"
 #include "control/parameter_state.h"
+#include "control/text_to_number.h"
 #include "display/pattern_figure.h"
+#include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
 #include "tools/pattern_image.h"
 #include "tools/pattern_options.h"
@@ -16,18 +18,60 @@ namespace orlenta {
 
 namespace {
 
-constexpr int error_status = 2;
+// The largest |u|, |v|, |t|, |w| taken: u - t and v - t stay far within an int.
+constexpr int max_four_index = 1'000'000;
 
-// A full disk or a closed pipe shows only when the stream is flushed: the run succeeds only if
-// every byte of the output has gone out.
-int finish_output(std::ostream& out) {
-  out.flush();
-  if (!out) {
-    throw Cli_Error(
-        "the output could not be written in full (is the disk full or the pipe "
-        "closed?)");
+constexpr std::string_view hexagonal_axes_rule =
+    "four indices need hexagonal axes (the hexagonal system, or the trigonal system's "
+    "hexagonal setting)";
+
+// --zone-uvtw as the --zone it stands for: [u v t w] -> [u - t, v - t, w] in lowest terms.
+void take_four_index_zone(Option_Values& given) {
+  const std::string* text = find_option(given, "zone-uvtw");
+  if (!text) {
+    return;
   }
-  return 0;
+  if (find_option(given, "zone")) {
+    throw Cli_Error(option_error("zone-uvtw", *text, "give either --zone or --zone-uvtw"));
+  }
+  const std::vector<std::string> pieces = split_list(*text, ',');
+  std::vector<int> values;
+  for (const std::string& piece : pieces) {
+    const Whole_Conversion value = convert_whole(piece);
+    if (value.status != Conversion_Status::Converted || value.value < -max_four_index ||
+        value.value > max_four_index) {
+      break;
+    }
+    values.push_back(static_cast<int>(value.value));
+  }
+  if (pieces.size() != 4 || values.size() != 4) {
+    throw Cli_Error(
+        option_error("zone-uvtw", *text,
+                     "expected four whole numbers U,V,T,W separated by commas, each within " +
+                         std::to_string(max_four_index) + " of 0"));
+  }
+  const Result<Zone_Axis> zone =
+      three_index(Four_Index_Direction{values[0], values[1], values[2], values[3]});
+  if (!zone) {
+    throw Cli_Error(option_error("zone-uvtw", *text, zone.error()));
+  }
+  given.emplace("zone", std::to_string(zone.value().u) + "," + std::to_string(zone.value().v) +
+                            "," + std::to_string(zone.value().w));
+}
+
+// The four-index options name a cell on hexagonal axes.
+void check_hexagonal_axes(const Option_Values& given, const Parameter_State& state,
+                          const Output_Settings& settings) {
+  if (uses_hexagonal_axes(state.System_No, state.bravais)) {
+    return;
+  }
+  if (const std::string* text = find_option(given, "zone-uvtw")) {
+    throw Cli_Error(option_error("zone-uvtw", *text, hexagonal_axes_rule));
+  }
+  if (settings.switches.four_index) {
+    throw Cli_Error(
+        option_error("four-index", *find_option(given, "four-index"), hexagonal_axes_rule));
+  }
 }
 
 // A computed pattern that is refused names the options that it blames, with their values.
@@ -64,13 +108,16 @@ std::string refusal_message(const Pattern_Computation& computation, const Option
 int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err) {
   try {
-    const Pattern_Request request = parse_request(arguments);
+    Cli_Request request = parse_cli_request(pattern_program(), arguments);
     if (request.help || request.version) {
       out << (request.help ? usage_text() : version_text());
       return finish_output(out);
     }
     const Output_Settings settings = parse_output_settings(request.given);
+    const Option_Values typed = request.given;
+    take_four_index_zone(request.given);
     Parameter_State state = state_from_options(request.given);
+    check_hexagonal_axes(typed, state, settings);
 
     set_names(state);
     const Pattern_Computation computation = compute_pattern(state);
@@ -83,7 +130,7 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     if (settings.format == Output_Format::csv) {
       write_pattern_csv(text, computation);
     } else {
-      write_pattern_json(text, state, computation, figure);
+      write_pattern_json(text, state, computation, figure, settings.switches.four_index);
     }
     if (settings.image_path) {
       write_pattern_image(figure, *settings.image_path, settings.dpi, err);
@@ -92,7 +139,7 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     return finish_output(out);
   } catch (const Cli_Error& error) {
     err << program_name << ": " << error.what() << '\n';
-    return error_status;
+    return cli_error_status;
   }
 }
 

@@ -8,7 +8,9 @@
 
 #include "control/number_text.h"
 #include "display/pattern_figure.h"
+#include "indexing/four_index.h"
 #include "physics/plane_spacing.h"
+#include "tools/report_text.h"
 
 namespace orlenta {
 
@@ -49,46 +51,6 @@ std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
   return rows;
 }
 
-// Shortest round-trip text; JSON has no text for infinity or not-a-number.
-std::string json_number(double value) {
-  return std::isfinite(value) ? double_to_text(value, Text_Form::Field) : "null";
-}
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(ch) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(ch));
-          out += escaped;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-// CSV leaves a value without a finite text empty.
-std::string csv_number(double value) {
-  return std::isfinite(value) ? double_to_text(value, Text_Form::Field) : "";
-}
-
 std::string bool_text(bool value) {
   return value ? "true" : "false";
 }
@@ -96,7 +58,8 @@ std::string bool_text(bool value) {
 }  // namespace
 
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
-                        const Pattern_Computation& computation, const Figure& figure) {
+                        const Pattern_Computation& computation, const Figure& figure,
+                        bool four_indices) {
   const Cell_Geometry& geometry = computation.geometry;
   const Diffraction_Result& result = computation.result;
 
@@ -126,7 +89,15 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
         << ", \"y_mm\": " << json_number(row.spot.y)
         << ", \"weight\": " << json_number(row.spot.weight)
         << ", \"allowed\": " << bool_text(row.allowed) << ", \"d_nm\": " << json_number(row.d_nm)
-        << ", \"label\": " << json_string(hkl_label(row.h, row.k, row.l)) << "}";
+        << ", \"label\": "
+        << json_string(four_indices ? hkil_label(row.h, row.k, row.l)
+                                    : hkl_label(row.h, row.k, row.l));
+    if (four_indices) {
+      const Miller_Bravais_Index g = four_index(
+          Miller_Index{static_cast<int>(row.h), static_cast<int>(row.k), static_cast<int>(row.l)});
+      out << ", \"hkil\": [" << g.h << ", " << g.k << ", " << g.i << ", " << g.l << "]";
+    }
+    out << "}";
   }
   out << (rows.empty() ? "]\n" : "\n  ]\n");
   out << "}\n";

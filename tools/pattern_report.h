@@ -12,9 +12,11 @@ namespace orlenta {
 // rec_const_ave (dimensionless), deviation fraction, order, the plot range and label offset (mm),
 // and every excited point in grid order with its screen position (mm), weight, centring verdict,
 // plane spacing (nm) and label source. Doubles are written as their shortest round-trip text.
-// `state` is the state after the computation (spotD holds the fraction).
+// `state` is the state after the computation (spotD holds the fraction). With `four_indices` each
+// point also has its indices (h k i l) as `hkil`, and its label reads them.
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
-                        const Pattern_Computation& computation, const Figure& figure);
+                        const Pattern_Computation& computation, const Figure& figure,
+                        bool four_indices);
 
 // The excited points as CSV with the header h,k,l,x_mm,y_mm,weight,allowed,d_nm; d_nm is empty
 // for 0 0 0.

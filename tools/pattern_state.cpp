@@ -112,14 +112,7 @@ Result<Entry_Texts> entry_texts(const Option_Values& given, const Parameter_Stat
     }
   }
   if (const std::string* zone = find_option(given, "zone")) {
-    std::vector<std::string> pieces(1);
-    for (const char ch : *zone) {
-      if (ch == ',') {
-        pieces.emplace_back();
-      } else {
-        pieces.back() += ch;
-      }
-    }
+    const std::vector<std::string> pieces = split_list(*zone, ',');
     if (pieces.size() != 3) {
       return failure(
           option_error("zone", *zone, "expected three whole numbers H,K,L separated by commas"));
@@ -178,6 +171,13 @@ std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Valu
             texts.at(Entry::incident_l);
   }
   return default_option_error(option, value, rule);
+}
+
+// Whether any option that sets a parameter of the state is given.
+bool has_parameter_option(const Option_Values& given) {
+  return find_option(given, "system") || find_option(given, "lattice") ||
+         std::any_of(entry_options.begin(), entry_options.end(),
+                     [&](const Entry_Option& row) { return find_option(given, row.option); });
 }
 
 }  // namespace

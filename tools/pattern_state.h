@@ -2,7 +2,7 @@
 
 #include "control/parameter_state.h"
 #include "control/result.h"
-#include "tools/pattern_options.h"
+#include "tools/cli_options.h"
 
 namespace orlenta {
 

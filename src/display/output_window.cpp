@@ -2,15 +2,22 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "control/number_text.h"
 #include "display/figure_canvas.h"
 #include "display/figure_resolution.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
+#include "display/spot_rings.h"
+#include "indexing/miller_index.h"
+#include "indexing/state_crystal.h"
+#include "physics/compute_pattern.h"
 #include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
@@ -20,6 +27,27 @@ namespace {
 template <typename Value>
 QString header(const Value& value) {
   return QString::fromStdString(header_text(value));
+}
+
+QString incident_text(const Parameter_State& state) {
+  return "Incident Beam Direction = ( " + header(state.incident_h) + " " +
+         header(state.incident_k) + " " + header(state.incident_l) + " )";
+}
+
+// The spots of a pattern at the reflections given, in that order; one not in the pattern is
+// left out.
+std::vector<Spot> spots_at(const Diffraction_Result& result,
+                           const std::vector<Miller_Index>& reflections) {
+  std::vector<Spot> out;
+  for (const Miller_Index& g : reflections) {
+    for (std::size_t row = 0; row < result.indices.size() && row < result.diff_spot.size(); ++row) {
+      if (miller_of(result.indices[row], result.hkl_order) == g) {
+        out.push_back(result.diff_spot[row]);
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 struct Header_Line {
@@ -53,13 +81,14 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
       {"Const_gamma", QStringLiteral("γ = ") + header(state.gamma) + " (deg)", 16, 250, 60},
       {"AccVoltage", "Acceleration Voltage = " + header(state.accvolt) + " kV", 32, 400, 10},
       {"CameraConst", "Camera Constant = " + header(state.cameraC) + " m", 32, 400, 35},
-      {"IncidentD",
-       "Incident Beam Direction = ( " + header(state.incident_h) + " " + header(state.incident_k) +
-           " " + header(state.incident_l) + " )",
-       32, 400, 60},
+      {"IncidentD", incident_text(state), 32, 400, 60},
   };
   for (const Header_Line& line : lines) {
-    place_label(this, line.name, Style::Label, line.text, line.width_chars, line.x, line.y);
+    QLabel* label =
+        place_label(this, line.name, Style::Label, line.text, line.width_chars, line.x, line.y);
+    if (std::string_view(line.name) == "IncidentD") {
+      incident_label_ = label;
+    }
   }
 
   canvas_ = new Figure_Canvas(build_pattern_figure(result, state), screen_pixels_per_inch, this);
@@ -72,6 +101,9 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
           &Output_Window::retry);
   connect(place_button(this, "quit_button", "QUIT", 610, 700), &QPushButton::clicked, this,
           &Output_Window::end);
+  // Left of Save, clear of the readout line that runs below the canvas from its left edge.
+  connect(place_button(this, "index_button", "Index", 400, 700), &QPushButton::clicked, this,
+          &Output_Window::index);
 }
 
 const Figure& Output_Window::figure() const {
@@ -92,6 +124,42 @@ void Output_Window::save() {
   // user, who may pick another name. The reason names the file.
   report_failed_handler("save", outcome.error.toStdString());
   dialogs_.show_error(this, "Error", outcome.error);
+}
+
+void Output_Window::index() {
+  const Parameter_State pass = state_;
+  const Zone_Search search = [pass](const Measured_Spots& spots,
+                                    const Indexing_Tolerances& tolerances) {
+    return identify_zone(state_zone_query(pass, spots, tolerances));
+  };
+  if (const std::optional<Zone_Candidate> chosen = dialogs_.ask_zone(this, search)) {
+    show_zone(*chosen);
+  }
+}
+
+void Output_Window::show_zone(const Zone_Candidate& candidate) {
+  Parameter_State zone_state = state_;
+  zone_state.incident_h = candidate.zone.u;
+  zone_state.incident_k = candidate.zone.v;
+  zone_state.incident_l = candidate.zone.w;
+  // The pass's state holds the deviation as a fraction already; the computation takes the
+  // percentage as typed.
+  zone_state.spotD = state_.spotD_last;
+  const Pattern_Computation computation = compute_pattern(zone_state);
+  const Figure figure = build_pattern_figure(computation.result, zone_state);
+
+  auto* canvas = new Figure_Canvas(figure, screen_pixels_per_inch, this);
+  canvas->setObjectName("canvas");
+  place_widget(canvas, canvas_->x(), canvas_->y());
+  delete canvas_;
+  canvas_ = canvas;
+  new Spot_Rings(figure, screen_pixels_per_inch, spots_at(computation.result, candidate.spots),
+                 canvas_);
+
+  state_.incident_h = state_.incident_h_last = candidate.zone.u;
+  state_.incident_k = state_.incident_k_last = candidate.zone.v;
+  state_.incident_l = state_.incident_l_last = candidate.zone.w;
+  incident_label_->setText(incident_text(state_));
 }
 
 void Output_Window::retry() {

@@ -5,17 +5,19 @@
 
 #include "control/parameter_state.h"
 #include "display/figure.h"
+#include "indexing/zone_identification.h"
 #include "physics/diffraction_result.h"
 #include "widgets/dialogs.h"
 
 class QCloseEvent;
+class QLabel;
 
 namespace orlenta {
 
 class Figure_Canvas;
 
 // The window that shows the pattern of a pass: ten header lines naming the parameters the
-// pattern was computed for, the figure on a canvas, and the Save, ReTry and QUIT buttons.
+// pattern was computed for, the figure on a canvas, and the Index, Save, ReTry and QUIT buttons.
 class Output_Window : public QWidget {
   Q_OBJECT
 
@@ -35,6 +37,14 @@ class Output_Window : public QWidget {
   void retry();
   // QUIT and the close request: the same with RetryFlag = 0.
   void end();
+  // Index: asks for measured spots, searches the zones of the pass's crystal that fit them, and
+  // shows the chosen one (show_zone); nothing changes when the user cancels.
+  void index();
+  // Shows the pattern of the candidate's zone, computed for the pass's crystal, voltage, camera
+  // constant, deviation and order, with its matched spots ringed on the canvas. The zone becomes
+  // the state's beam direction (and the one the next form offers), so that ReTry starts from the
+  // zone shown; the header names it.
+  void show_zone(const Zone_Candidate& candidate);
 
  signals:
   // Asks the window's event loop to end.
@@ -49,6 +59,7 @@ class Output_Window : public QWidget {
   Parameter_State& state_;
   Dialogs& dialogs_;
   Figure_Canvas* canvas_ = nullptr;
+  QLabel* incident_label_ = nullptr;
 };
 
 // Runs one output window: builds it from the state and the result of the pass, runs its event

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <limits>
 
-#include "control/number_text.h"
-#include "control/version.h"
 #include "control/crystal_catalogue.h"
+#include "control/number_text.h"
 #include "control/units.h"
+#include "control/version.h"
 #include "display/figure_resolution.h"
+#include "indexing/four_index.h"
 
 namespace orlenta {
 
@@ -31,13 +32,14 @@ void add_spots(Figure& figure, const std::vector<Spot>& spots, double grey) {
 }
 
 void add_labels(Figure& figure, const std::vector<Spot>& spots,
-                const std::vector<Grid_Position>& indices, Whole order, double offset,
-                double grey) {
+                const std::vector<Grid_Position>& indices, Whole order, double offset, double grey,
+                bool four_indices) {
+  const auto label = four_indices ? hkil_label : hkl_label;
   const std::size_t rows = std::min(spots.size(), indices.size());
   for (std::size_t row = 0; row < rows; ++row) {
     const Grid_Position& p = indices[row];
     figure.elements.emplace_back(Figure_Text{spots[row].x, spots[row].y - offset,
-                                             hkl_label(p.i - order, p.j - order, p.m - order),
+                                             label(p.i - order, p.j - order, p.m - order),
                                              label_size_pt, grey});
   }
 }
@@ -68,6 +70,13 @@ std::string hkl_str(long long q) {
 
 std::string hkl_label(long long h, long long k, long long l) {
   return "$(" + hkl_str(h) + "\\ " + hkl_str(k) + "\\ " + hkl_str(l) + ")$";
+}
+
+std::string hkil_label(long long h, long long k, long long l) {
+  const Miller_Bravais_Index g =
+      four_index(Miller_Index{static_cast<int>(h), static_cast<int>(k), static_cast<int>(l)});
+  return "$(" + hkl_str(g.h) + "\\ " + hkl_str(g.k) + "\\ " + hkl_str(g.i) + "\\ " + hkl_str(g.l) +
+         ")$";
 }
 
 double label_offset(const Diffraction_Result& result, const Parameter_State& state) {
@@ -131,13 +140,14 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
   }
 
   if (switches.labels) {
-    add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey);
+    add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey,
+               switches.four_index);
   }
   if (state.bravais != lattice_code::primitive && switches.extinct) {
     add_spots(figure, result.diff_spot_ext, extinct_spot_grey);
     if (switches.labels) {
       add_labels(figure, result.diff_spot_ext, result.indices_ext, result.hkl_order, offset,
-                 extinct_label_grey);
+                 extinct_label_grey, switches.four_index);
     }
   }
   return figure;

@@ -14,6 +14,9 @@ std::string hkl_str(long long q);
 // The math source of a label: "$(h\ k\ l)$" with hkl_str of each index.
 std::string hkl_label(long long h, long long k, long long l);
 
+// The math source of a four-index label: "$(h\ k\ i\ l)$" with i = -(h + k).
+std::string hkil_label(long long h, long long k, long long l);
+
 // How far a label sits below its spot, mm on the screen: a fifth of the mean scaled reciprocal
 // length, projected like the spots (0.2 x rec_const_ave x cameraC x 1000).
 double label_offset(const Diffraction_Result& result, const Parameter_State& state);
@@ -23,6 +26,8 @@ struct Figure_Switches {
   bool labels = true;   // Miller-index labels
   bool grid = true;     // grid lines
   bool extinct = true;  // extinct spots (and their labels) in grey
+  // Labels in four indices (h k i l), for a cell on hexagonal axes.
+  bool four_index = false;
 };
 
 // The switches as the input window leaves them in the state (midx, gl, extinct; 1 is on).

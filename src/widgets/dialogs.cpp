@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "widgets/index_dialog.h"
+
 namespace orlenta {
 
 QString filter_suffix(const QString& filter, const QString& fallback) {
@@ -32,6 +34,14 @@ std::optional<QString> Modal_Dialogs::ask_save_path(QWidget* parent, const QStri
 
 void Modal_Dialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox::critical(parent, title, text);
+}
+
+std::optional<Zone_Candidate> Modal_Dialogs::ask_zone(QWidget* parent, const Zone_Search& search) {
+  Index_Dialog dialog(parent, search);
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return dialog.chosen();
 }
 
 }  // namespace orlenta

@@ -2,11 +2,22 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <vector>
+
+#include "control/result.h"
+#include "indexing/measured_spots.h"
+#include "indexing/zone_identification.h"
 
 class QWidget;
 
 namespace orlenta {
+
+// The zone candidates of the crystal of a pass for measured spots, best first; a failure names
+// the rule that the spots or tolerances break.
+using Zone_Search = std::function<Result<std::vector<Zone_Candidate>>(
+    const Measured_Spots& spots, const Indexing_Tolerances& tolerances)>;
 
 // The modal dialogs the windows' handlers open. The program uses Modal_Dialogs; tests inject
 // a fake that answers at once, so that no handler ever waits in a modal window under test.
@@ -24,6 +35,11 @@ class Dialogs {
 
   // A modal error box with a title and a text.
   virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+
+  // The Index dialog: asks for two or three measured spots and the tolerances, runs `search`
+  // on them and lists the candidates. Returns the candidate chosen, or nothing when the user
+  // cancels.
+  virtual std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search) = 0;
 };
 
 // The extension, without the dot, of the first pattern of a name filter: "jpg" for
@@ -36,6 +52,7 @@ class Modal_Dialogs : public Dialogs {
                                        const QString& default_suffix,
                                        const QStringList& filters) override;
   void show_error(QWidget* parent, const QString& title, const QString& text) override;
+  std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search) override;
 };
 
 }  // namespace orlenta

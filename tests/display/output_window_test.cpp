@@ -27,7 +27,9 @@
 #include "display/figure_renderer.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
+#include "display/spot_rings.h"
 #include "fake_dialogs.h"
+#include "indexing/miller_index.h"
 #include "physics/compute_pattern.h"
 #include "table_rows.h"
 #include "wait.h"
@@ -240,7 +242,8 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
   expected << "canvas"
            << "save_button"
            << "retry_button"
-           << "quit_button";
+           << "quit_button"
+           << "index_button";
   EXPECT_EQ(made, expected);
 }
 
@@ -564,6 +567,128 @@ const Save_In_Loop_Case save_in_loop_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, Save_In_Loop_Test, ::testing::ValuesIn(save_in_loop_cases),
                          Row_Name());
+
+// Index
+
+TEST_F(Output_Window_Test, IndexButtonStandsInFreeSpaceInButtonStyle) {
+  const auto window = make_window();
+  const auto* button = window->findChild<QPushButton*>("index_button");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Index");
+  EXPECT_EQ(button->font(), style_font(Style::Button));
+  EXPECT_GE(button->width(), char_width(style_font(Style::Button), 5));
+  EXPECT_TRUE(window->rect().contains(button->geometry()));
+  EXPECT_TRUE(button->isVisibleTo(window.get()));
+  // Below the canvas, and clear of every other widget of the window.
+  EXPECT_GT(button->y(), window->findChild<Figure_Canvas*>("canvas")->geometry().bottom());
+  for (const QObject* child : window->children()) {
+    const auto* widget = qobject_cast<const QWidget*>(child);
+    if (widget && widget != button) {
+      EXPECT_FALSE(widget->geometry().intersects(button->geometry()))
+          << widget->objectName().toStdString();
+    }
+  }
+}
+
+// Face-centred cubic a = 0.4 nm at 200 kV: {111} at 10.87 mm and {200} at 12.55 mm, 54.7
+// degrees apart, are spots of a <110> zone.
+class Index_Test : public Output_Window_Test {
+ protected:
+  void SetUp() override {
+    state.System_No = system_code::cubic;
+    state.bravais = lattice_code::face_centred;
+    state.a = state.b = state.c = Number::floating(0.4);
+    state.alpha = state.beta = state.gamma = Number::whole(90);
+    state.accvolt = state.accvolt_last = Number::whole(200);
+    dialogs.typed_spots = {{10.87, 12.55}, {54.7}};
+  }
+};
+
+TEST_F(Index_Test, ChosenCandidateRedrawsThePatternOfItsZoneWithItsSpotsRinged) {
+  const auto window = make_window();
+  dialogs.zone_choice = 1;
+  click(*window, "index_button");
+  ASSERT_EQ(dialogs.zone_searches.size(), 1U);
+  ASSERT_TRUE(dialogs.zone_searches[0]) << dialogs.zone_searches[0].error();
+  ASSERT_GT(dialogs.zone_searches[0].value().size(), 1U);
+  const Zone_Candidate chosen = dialogs.zone_searches[0].value()[1];
+
+  // The pattern of the zone, computed afresh from the pass's parameters.
+  Parameter_State expected_state = state;
+  expected_state.incident_h = chosen.zone.u;
+  expected_state.incident_k = chosen.zone.v;
+  expected_state.incident_l = chosen.zone.w;
+  expected_state.spotD = Number::whole(10);
+  const Diffraction_Result zone_result = compute_pattern(expected_state).result;
+  const Figure expected = build_pattern_figure(zone_result, expected_state);
+  EXPECT_EQ(window->figure().elements, expected.elements);
+  EXPECT_EQ(window->figure().range, expected.range);
+  EXPECT_EQ(window->figure().notes, expected.notes);
+
+  // ReTry starts from the zone shown, and the header names it.
+  EXPECT_EQ(state.incident_h, chosen.zone.u);
+  EXPECT_EQ(state.incident_k, chosen.zone.v);
+  EXPECT_EQ(state.incident_l, chosen.zone.w);
+  EXPECT_EQ(state.incident_h_last, chosen.zone.u);
+  EXPECT_EQ(state.incident_l_last, chosen.zone.w);
+  EXPECT_EQ(window->findChild<QLabel*>("IncidentD")->text(),
+            QString("Incident Beam Direction = ( %1 %2 %3 )")
+                .arg(chosen.zone.u)
+                .arg(chosen.zone.v)
+                .arg(chosen.zone.w));
+
+  // One ring on each measured spot, at that spot's place on the canvas.
+  const auto* canvas = window->findChild<Figure_Canvas*>("canvas");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->geometry(), QRect(50, 90, 600, 600));
+  const auto* rings = canvas->findChild<Spot_Rings*>("spot_rings");
+  ASSERT_NE(rings, nullptr);
+  EXPECT_TRUE(rings->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const std::vector<QPointF> centres = rings->pixel_centres();
+  ASSERT_EQ(centres.size(), chosen.spots.size());
+  const Figure_Layout layout = figure_layout(expected, 100.0);
+  for (std::size_t s = 0; s < chosen.spots.size(); ++s) {
+    const Miller_Index& g = chosen.spots[s];
+    bool found = false;
+    for (std::size_t row = 0; row < zone_result.indices.size(); ++row) {
+      if (miller_of(zone_result.indices[row], zone_result.hkl_order) == g) {
+        found = true;
+        const Spot& spot = zone_result.diff_spot[row];
+        EXPECT_EQ(centres[s], layout.to_device(spot.x, spot.y));
+      }
+    }
+    EXPECT_TRUE(found) << g.h << " " << g.k << " " << g.l;
+  }
+}
+
+TEST_F(Index_Test, CancelLeavesThePatternAndTheState) {
+  const auto window = make_window();
+  const Figure before = window->figure();
+  const Parameter_State state_before = state;
+  click(*window, "index_button");
+  ASSERT_EQ(dialogs.zone_searches.size(), 1U);
+  EXPECT_EQ(window->figure().elements, before.elements);
+  EXPECT_EQ(state.incident_h, state_before.incident_h);
+  EXPECT_EQ(state.incident_k, state_before.incident_k);
+  EXPECT_EQ(state.incident_l, state_before.incident_l);
+  EXPECT_EQ(window->findChild<Spot_Rings*>("spot_rings"), nullptr);
+}
+
+TEST_F(Index_Test, SavedFigureOfTheZoneShownCarriesNoRings) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto window = make_window();
+  dialogs.zone_choice = 0;
+  click(*window, "index_button");
+  ASSERT_NE(window->findChild<Spot_Rings*>("spot_rings"), nullptr);
+  dialogs.answer = folder.filePath("zone.png");
+  window->save();
+  QImage saved(*dialogs.answer);
+  ASSERT_FALSE(saved.isNull());
+  const QString plain = folder.filePath("plain.png");
+  ASSERT_TRUE(save_figure(window->figure(), plain, saved_dots_per_inch).ok);
+  EXPECT_EQ(saved, QImage(plain));
+}
 
 }  // namespace
 }  // namespace orlenta

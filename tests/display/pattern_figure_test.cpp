@@ -218,6 +218,35 @@ TEST(Hkl_Label, Parentheses_And_Backslash_Spaces_Around_The_Indices) {
 
 // The notes name every parameter of the pass, as the output window's header shows them, and
 // the program version; the deviation as the percentage it was typed.
+TEST(Hkil_Label, FourIndicesWithIMinusHPlusKAndBarsOverNegatives) {
+  EXPECT_EQ(hkil_label(1, 0, 0), "$(1\\ 0\\ \\overline{1}\\ 0)$");
+  EXPECT_EQ(hkil_label(1, -2, 3), "$(1\\ \\overline{2}\\ 1\\ 3)$");
+  EXPECT_EQ(hkil_label(0, 0, -1), "$(0\\ 0\\ 0\\ \\overline{1})$");
+}
+
+TEST(Pattern_Figure, FourIndexSwitchLabelsEverySpotInFourIndices) {
+  const Diffraction_Result result = cubic_f_001(2);
+  const Parameter_State state = cubic_f_state();
+  Figure_Switches switches;
+  const Figure three = build_pattern_figure(result, state, switches);
+  switches.four_index = true;
+  const Figure four = build_pattern_figure(result, state, switches);
+  ASSERT_EQ(three.elements.size(), four.elements.size());
+  int labels = 0;
+  for (std::size_t i = 0; i < four.elements.size(); ++i) {
+    if (const auto* text = std::get_if<Figure_Text>(&four.elements[i])) {
+      const auto& plain = std::get<Figure_Text>(three.elements[i]);
+      EXPECT_EQ(text->x, plain.x);
+      EXPECT_EQ(text->y, plain.y);
+      EXPECT_EQ(std::count(text->source.begin(), text->source.end(), ' '),
+                std::count(plain.source.begin(), plain.source.end(), ' ') + 1)
+          << text->source;
+      ++labels;
+    }
+  }
+  EXPECT_GT(labels, 0);
+}
+
 TEST(Pattern_Figure_Notes, NameTheParametersOfThePass) {
   Parameter_State state = cubic_f_state();
   state.Crystal_System = "Cubic";

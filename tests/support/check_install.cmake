@@ -1,4 +1,4 @@
-# Installs the build into a fresh folder and checks that a desktop finds Orlenta there: both
+# Installs the build into a fresh folder and checks that a desktop finds Orlenta there: the
 # programs, the desktop entry with its keys, and the icon the entry names.
 set(prefix ${BUILD_DIR}/install-check)
 file(REMOVE_RECURSE ${prefix})
@@ -8,7 +8,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status})")
 endif()
 
-foreach(program orlenta orlenta-pattern)
+foreach(program orlenta orlenta-pattern orlenta-index)
   if(NOT EXISTS ${prefix}/bin/${program})
     message(FATAL_ERROR "bin/${program} was not installed")
   endif()

@@ -28,6 +28,12 @@ class Fake_Dialogs : public Dialogs {
   };
 
   std::optional<QString> answer;
+  // The Index dialog: the spots and tolerances "typed" into it, searched, and the candidate at
+  // `zone_choice` of the result taken (nothing: the user cancels).
+  Measured_Spots typed_spots;
+  Indexing_Tolerances typed_tolerances;
+  std::optional<std::size_t> zone_choice;
+  std::vector<Result<std::vector<Zone_Candidate>>> zone_searches;
   bool saves_allowed = true;
   bool errors_allowed = true;
   std::vector<Save_Request> save_requests;
@@ -48,6 +54,15 @@ class Fake_Dialogs : public Dialogs {
       ADD_FAILURE() << "unexpected error box " << title.toStdString() << ": " << text.toStdString();
     }
     error_boxes.push_back({parent, title, text});
+  }
+
+  std::optional<Zone_Candidate> ask_zone(QWidget*, const Zone_Search& search) override {
+    zone_searches.push_back(search(typed_spots, typed_tolerances));
+    const auto& found = zone_searches.back();
+    if (!zone_choice || !found || *zone_choice >= found.value().size()) {
+      return std::nullopt;
+    }
+    return found.value()[*zone_choice];
   }
 
   int errors() const { return static_cast<int>(error_boxes.size()); }

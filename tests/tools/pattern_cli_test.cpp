@@ -498,6 +498,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--system", "nonsense"},
                      {"--system 'nonsense'", "not a lattice system"}},
         Refused_Case{"system_code_8", {"--system", "8"}, {"--system '8'"}},
+        Refused_Case{"four_index_on_cubic",
+                     {"--system", "cubic", "--four-index", "on"},
+                     {"--four-index 'on'", "hexagonal axes"}},
+        Refused_Case{"four_index_on_rhombohedral_axes",
+                     {"--system", "trigonal", "--lattice", "R", "--four-index", "on"},
+                     {"--four-index 'on'", "hexagonal setting"}},
+        Refused_Case{"four_index_maybe",
+                     {"--system", "hexagonal", "--four-index", "maybe"},
+                     {"--four-index 'maybe'", "on or off"}},
+        Refused_Case{"zone_uvtw_with_zone",
+                     {"--system", "hexagonal", "--zone", "0,0,1", "--zone-uvtw", "0,0,0,1"},
+                     {"--zone-uvtw '0,0,0,1'", "either --zone or --zone-uvtw"}},
+        Refused_Case{"zone_uvtw_t_not_minus_u_plus_v",
+                     {"--system", "hexagonal", "--zone-uvtw", "1,1,1,0"},
+                     {"--zone-uvtw '1,1,1,0'", "t must be -(u + v) = -2, not 1"}},
+        Refused_Case{"zone_uvtw_three_numbers",
+                     {"--system", "hexagonal", "--zone-uvtw", "1,0,-1"},
+                     {"--zone-uvtw '1,0,-1'", "four whole numbers"}},
+        Refused_Case{"zone_uvtw_on_cubic",
+                     {"--system", "cubic", "--zone-uvtw", "1,0,-1,0"},
+                     {"--zone-uvtw '1,0,-1,0'", "hexagonal axes"}},
         Refused_Case{"unknown_option", {"--colour", "red"}, {"'colour'"}},
         Refused_Case{"missing_value", {"--a"}, {"'--a'"}},
         Refused_Case{"option_twice", {"--a", "1", "--a", "2"}, {"--a", "more than once"}},
@@ -518,6 +539,73 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--camera", "1e307"},
                      {"--camera '1e307'", "not finite"}}),
     test::Row_Name());
+
+// Four indices on hexagonal axes
+
+constexpr const char* hexagonal_cell[] = {"--system", "hexagonal", "--a", "0.3", "--c", "0.5"};
+
+std::vector<std::string> hexagonal_with(const std::vector<std::string>& more) {
+  std::vector<std::string> arguments(std::begin(hexagonal_cell), std::end(hexagonal_cell));
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+TEST(Pattern_Cli, FourIndexAddsHkilWithIMinusHPlusKAndLabelsInFourIndices) {
+  for (const auto& lattice : {std::vector<std::string>{"--system", "hexagonal"},
+                              std::vector<std::string>{"--system", "trigonal", "--lattice", "H"}}) {
+    std::vector<std::string> arguments = lattice;
+    for (const char* more : {"--a", "0.3", "--c", "0.5", "--zone", "0,0,1", "--four-index", "on"}) {
+      arguments.emplace_back(more);
+    }
+    const QJsonArray spots = run_json(arguments)["spots"].toArray();
+    ASSERT_FALSE(spots.isEmpty());
+    for (const QJsonValue& value : spots) {
+      const QJsonObject spot = value.toObject();
+      const int h = index_of(spot, "h");
+      const int k = index_of(spot, "k");
+      const int l = index_of(spot, "l");
+      const QJsonArray hkil = spot["hkil"].toArray();
+      ASSERT_EQ(hkil.size(), 4);
+      EXPECT_EQ(hkil[0].toInt(), h);
+      EXPECT_EQ(hkil[1].toInt(), k);
+      EXPECT_EQ(hkil[2].toInt(), -(h + k));
+      EXPECT_EQ(hkil[3].toInt(), l);
+      EXPECT_EQ(spot["label"].toString().toStdString(), hkil_label(h, k, l));
+    }
+  }
+  // (1 -2 0): i = 1, the negative k overbarred.
+  EXPECT_EQ(hkil_label(1, -2, 0), "$(1\\ \\overline{2}\\ 1\\ 0)$");
+}
+
+TEST(Pattern_Cli, FourIndexOffKeepsThreeIndicesAndNoHkil) {
+  const QJsonArray spots = run_json(hexagonal_with({"--four-index", "off"}))["spots"].toArray();
+  ASSERT_FALSE(spots.isEmpty());
+  const QJsonObject spot = spots.first().toObject();
+  EXPECT_FALSE(spot.contains("hkil"));
+  EXPECT_EQ(spot["label"].toString().toStdString(),
+            hkl_label(index_of(spot, "h"), index_of(spot, "k"), index_of(spot, "l")));
+}
+
+struct Four_Index_Zone_Case {
+  const char* name;
+  const char* uvtw;
+  const char* zone;  // [u - t, v - t, w] in lowest terms
+};
+
+class Pattern_Cli_Zone_Uvtw : public ::testing::TestWithParam<Four_Index_Zone_Case> {};
+
+TEST_P(Pattern_Cli_Zone_Uvtw, GivesThePatternOfTheThreeIndexZone) {
+  const QJsonObject four = run_json(hexagonal_with({"--zone-uvtw", GetParam().uvtw}));
+  const QJsonObject three = run_json(hexagonal_with({"--zone", GetParam().zone}));
+  EXPECT_EQ(four["spots"], three["spots"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, Pattern_Cli_Zone_Uvtw,
+                         ::testing::Values(Four_Index_Zone_Case{"a1", "2,-1,-1,0", "1,0,0"},
+                                           Four_Index_Zone_Case{"c", "0,0,0,1", "0,0,1"},
+                                           Four_Index_Zone_Case{"prism", "1,0,-1,0", "2,1,0"},
+                                           Four_Index_Zone_Case{"reduced", "2,2,-4,3", "2,2,1"}),
+                         test::Row_Name());
 
 TEST(Pattern_Cli, HelpGoesToStandardOutput) {
   const Cli_Run run = run_cli({"--help"});

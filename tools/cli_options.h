@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlenta {
+
+// An invalid command line or an output that cannot be written; the text is the whole message.
+class Cli_Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The exit status of a tool for any error.
+inline constexpr int cli_error_status = 2;
+
+// "--option 'value': rule", for a value given to an option that breaks the rule.
+std::string option_error(std::string_view option, std::string_view value, std::string_view rule);
+
+// "--option (default 'value'): rule", for a default value that breaks the rule.
+std::string default_option_error(std::string_view option, std::string_view value,
+                                 std::string_view rule);
+
+// Option values as given, by option name without the dashes.
+using Option_Values = std::map<std::string, std::string, std::less<>>;
+
+// The value given to `option`, or null when it is not given.
+const std::string* find_option(const Option_Values& given, std::string_view option);
+
+// One option that takes a value, declared once with its help.
+struct Option_Row {
+  std::string_view name;
+  std::string_view value_name;
+  std::string_view help;
+};
+
+// The crystal and the camera, as every tool that works on a crystal takes them.
+inline constexpr std::array<Option_Row, 10> crystal_option_rows{{
+    {"system", "NAME|1..7",
+     "triclinic, monoclinic, orthorhombic, square (tetragonal), trigonal, hexagonal, cubic"},
+    {"lattice", "NAME|CODE",
+     "1..6, 8, or P, I, A, B, C, F, R (trigonal rhombohedral), H (trigonal hexagonal setting), "
+     "or the name (\"face centered\"); default: the first lattice the system offers"},
+    {"a", "NM", "lattice constant a, if the system leaves it free (default 1)"},
+    {"b", "NM", "lattice constant b, if the system leaves it free (default 1)"},
+    {"c", "NM", "lattice constant c, if the system leaves it free (default 1)"},
+    {"alpha", "DEG", "angle alpha, if the system leaves it free (default 60)"},
+    {"beta", "DEG", "angle beta, if the system leaves it free (default 70)"},
+    {"gamma", "DEG", "angle gamma, if the system leaves it free (default 80)"},
+    {"voltage", "KV", "acceleration voltage (default 100)"},
+    {"camera", "M", "camera constant (default 1)"},
+}};
+
+// A command-line program: its name, what --help says before the options, and its options in
+// the order --help lists them.
+struct Cli_Program {
+  std::string_view name;
+  std::string_view description;
+  std::vector<std::span<const Option_Row>> option_groups;
+};
+
+struct Cli_Request {
+  bool help = false;
+  bool version = false;
+  Option_Values given;
+};
+
+// The options of the command-line arguments after the program name. Throws Cli_Error for an
+// unknown option, a missing value, a repeated option or a positional argument.
+Cli_Request parse_cli_request(const Cli_Program& program,
+                              const std::vector<std::string>& arguments);
+
+// The usage text that --help prints, generated from the options.
+std::string cli_usage_text(const Cli_Program& program);
+
+// What --version prints: the program name and the project version, one line.
+std::string cli_version_text(std::string_view program_name);
+
+std::string lower_case(std::string_view text);
+
+// An on|off option in any case; `fallback` when it is not given. Throws Cli_Error otherwise.
+bool parse_switch(const Option_Values& given, std::string_view option, bool fallback);
+
+// The pieces of a list separated by `separator`: "1,,2" gives "1", "", "2".
+std::vector<std::string> split_list(std::string_view text, char separator);
+
+// Flushes the output: a full disk or a closed pipe shows only then. Throws Cli_Error unless
+// every byte has gone out; returns 0, the status of a successful run.
+int finish_output(std::ostream& out);
+
+}  // namespace orlenta

@@ -1,0 +1,184 @@
+#include "tools/index_options.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/crystal_catalogue.h"
+#include "control/number_text.h"
+#include "control/text_to_number.h"
+
+namespace orlenta {
+
+namespace {
+
+constexpr std::string_view description =
+    R"(Finds the zone axes of a single crystal that fit two or three spots measured on a diffraction
+pattern, and prints the candidates, best first, as JSON (default) or CSV. The spots are given
+as their distances R from the direct beam with the angles between them (--r, --angle), or as
+their positions relative to the direct beam (--spots). The crystal takes the same options as
+orlenta-pattern and the same defaults.
+
+Exit status: 0 on success (also when no zone fits), 2 for an invalid option or value or an
+output that cannot be written.)";
+
+constexpr double percent = 100.0;
+constexpr auto largest_angle = static_cast<double>(max_angle_degrees);
+
+constexpr std::array<Option_Row, 7> index_option_rows{{
+    {"r", "MM,MM[,MM]", "distances of two or three spots from the direct beam, mm"},
+    {"angle", "DEG[,DEG[,DEG]]",
+     "angles between the spots given by --r, degrees: 1-2; with three spots 1-3 and "
+     "optionally 2-3"},
+    {"spots", "X,Y;X,Y[;X,Y]",
+     "positions of two or three spots relative to the direct beam, mm; instead of --r and "
+     "--angle"},
+    {"r-tolerance", "PERCENT", "tolerance of R, 0..100 (default 3)"},
+    {"angle-tolerance", "DEG", "tolerance of the angles, 0..180 (default 2)"},
+    {"top", "N", "the most candidates written (default 10)"},
+    {"format", "json|csv", "output format (default json)"},
+}};
+
+constexpr std::size_t min_spots = 2;
+constexpr std::size_t max_spots = 3;
+
+// Numbers separated by commas; nothing when a piece is no number.
+std::optional<std::vector<double>> number_list(std::string_view text) {
+  std::vector<double> values;
+  for (const std::string& piece : split_list(text, ',')) {
+    const Floating_Conversion value = convert_floating(piece);
+    if (value.status != Conversion_Status::Converted) {
+      return std::nullopt;
+    }
+    values.push_back(value.value);
+  }
+  return values;
+}
+
+std::vector<double> radii_of(const std::string& text) {
+  const auto values = number_list(text);
+  if (!values || values->size() < min_spots || values->size() > max_spots) {
+    throw Cli_Error(option_error("r", text, "expected 2 or 3 distances in mm separated by commas"));
+  }
+  for (const double radius : *values) {
+    if (!(std::isfinite(radius) && radius > 0)) {
+      throw Cli_Error(option_error("r", text, "a spot's R must be positive"));
+    }
+  }
+  return *values;
+}
+
+std::vector<double> angles_of(const std::string& text, std::size_t spot_count) {
+  const auto values = number_list(text);
+  const std::size_t least = spot_count == min_spots ? 1 : 2;
+  const std::size_t most = spot_count == min_spots ? 1 : 3;
+  if (!values || values->size() < least || values->size() > most) {
+    throw Cli_Error(option_error("angle", text,
+                                 spot_count == min_spots
+                                     ? "two spots need one angle in degrees"
+                                     : "three spots need 2 or 3 angles in degrees separated by "
+                                       "commas (1-2, 1-3 and optionally 2-3)"));
+  }
+  for (const double angle : *values) {
+    if (!(angle > 0 && angle < largest_angle)) {
+      throw Cli_Error(option_error("angle", text,
+                                   "an angle between spots must lie strictly between 0 and 180 "
+                                   "degrees"));
+    }
+  }
+  return *values;
+}
+
+Measured_Spots positions_of(const std::string& text) {
+  std::vector<Screen_Position> positions;
+  for (const std::string& pair : split_list(text, ';')) {
+    const auto values = number_list(pair);
+    if (!values || values->size() != 2 || !std::isfinite((*values)[0]) ||
+        !std::isfinite((*values)[1])) {
+      positions.clear();
+      break;
+    }
+    positions.push_back({(*values)[0], (*values)[1]});
+  }
+  if (positions.size() < min_spots || positions.size() > max_spots) {
+    throw Cli_Error(
+        option_error("spots", text, "expected 2 or 3 positions X,Y in mm separated by semicolons"));
+  }
+  const Result<Measured_Spots> spots = measure_spots(positions);
+  if (!spots) {
+    throw Cli_Error(option_error("spots", text,
+                                 "the spots must lie off the direct beam and no two on one line "
+                                 "through it"));
+  }
+  return spots.value();
+}
+
+Measured_Spots measured_spots(const Option_Values& given) {
+  const std::string* r = find_option(given, "r");
+  const std::string* angle = find_option(given, "angle");
+  if (const std::string* spots = find_option(given, "spots")) {
+    if (r || angle) {
+      throw Cli_Error(option_error("spots", *spots, "give either --spots or --r with --angle"));
+    }
+    return positions_of(*spots);
+  }
+  if (!r) {
+    throw Cli_Error("no spots: give --r with --angle, or --spots");
+  }
+  Measured_Spots spots;
+  spots.radii = radii_of(*r);
+  if (!angle) {
+    throw Cli_Error(option_error("r", *r, "the angles between the spots are needed (--angle)"));
+  }
+  spots.angles = angles_of(*angle, spots.radii.size());
+  return spots;
+}
+
+// A number of an option strictly between 0 and `most`, or `fallback` when it is not given.
+double open_interval(const Option_Values& given, std::string_view option, double most,
+                     double fallback) {
+  const std::string* text = find_option(given, option);
+  if (!text) {
+    return fallback;
+  }
+  const Floating_Conversion value = convert_floating(*text);
+  if (value.status != Conversion_Status::Converted || !(value.value > 0 && value.value < most)) {
+    throw Cli_Error(option_error(option, *text,
+                                 "expected a number greater than 0 and less than " +
+                                     double_to_text(most, Text_Form::Header)));
+  }
+  return value.value;
+}
+
+}  // namespace
+
+const Cli_Program& index_program() {
+  static const Cli_Program program{
+      index_program_name, description, {crystal_option_rows, index_option_rows}};
+  return program;
+}
+
+Index_Settings parse_index_settings(const Option_Values& given) {
+  Index_Settings settings;
+  settings.spots = measured_spots(given);
+  const Indexing_Tolerances defaults;
+  settings.tolerances.radius_fraction =
+      open_interval(given, "r-tolerance", percent, defaults.radius_fraction * percent) / percent;
+  settings.tolerances.angle =
+      open_interval(given, "angle-tolerance", largest_angle, defaults.angle);
+  if (const std::string* text = find_option(given, "top")) {
+    const Whole_Conversion top = convert_whole(*text);
+    if (top.status != Conversion_Status::Converted || top.value < 1 ||
+        top.value > std::numeric_limits<int>::max()) {
+      throw Cli_Error(option_error("top", *text, "expected a whole number of at least 1"));
+    }
+    settings.top = static_cast<int>(top.value);
+  }
+  settings.format = parse_format(given);
+  return settings;
+}
+
+}  // namespace orlenta
