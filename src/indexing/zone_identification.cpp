@@ -78,9 +78,11 @@ struct Ranked {
 void canonicalise(const std::vector<Index_Operation>& group, Ranked& ranked) {
   Zone_Candidate& c = ranked.candidate;
   ranked.key = solution_key(c.zone, c.spots);
-  std::vector<Miller_Index> image(c.spots.size());
+  // Every image is taken of the spots as found, so that the whole orbit is searched.
+  const std::vector<Miller_Index> found = c.spots;
+  std::vector<Miller_Index> image(found.size());
   for (const Index_Operation& op : group) {
-    std::ranges::transform(c.spots, image.begin(),
+    std::ranges::transform(found, image.begin(),
                            [&op](const Miller_Index& g) { return apply(op, g); });
     const Zone_Axis zone = *zone_of(image[0], image[1]);
     Solution_Key key = solution_key(zone, image);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,35 @@ TEST(Identify_Zone, FaceCentredCubeSquarePattern) {
   EXPECT_TRUE(test::near(best.radii[0], r, 1e-12));
   EXPECT_TRUE(test::near(best.angles[0], 90, 1e-12));
   EXPECT_TRUE(test::near(best.residual, 0, 0, 1e-18));
+}
+
+// No two candidates are images of each other under m-3m: every signed permutation of the
+// indices of one candidate's spots is tried against every other candidate's spots.
+TEST(Identify_Zone, EquivalentSolutionsAreShownOnce) {
+  const double r1 = cubic_radius(0.4, {1, 1, 1});
+  const double r2 = cubic_radius(0.4, {2, 0, 0});
+  const auto candidates =
+      identify_zone(cubic_query(lattice_code::face_centred, {{r1, r2}, {54.7356}})).value();
+  ASSERT_FALSE(candidates.empty());
+  const auto image = [](const Miller_Index& g, const std::array<int, 3>& order,
+                        const std::array<int, 3>& signs) {
+    const std::array<int, 3> v{g.h, g.k, g.l};
+    return Miller_Index{signs[0] * v[order[0]], signs[1] * v[order[1]], signs[2] * v[order[2]]};
+  };
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t j = i + 1; j < candidates.size(); ++j) {
+      std::array<int, 3> order{0, 1, 2};
+      do {
+        for (int s = 0; s < 8; ++s) {
+          const std::array<int, 3> signs{s & 1 ? -1 : 1, s & 2 ? -1 : 1, s & 4 ? -1 : 1};
+          const bool same =
+              std::ranges::equal(candidates[i].spots, candidates[j].spots, {},
+                                 [&](const Miller_Index& g) { return image(g, order, signs); });
+          EXPECT_FALSE(same) << "candidates " << i << " and " << j << " are equivalent";
+        }
+      } while (std::ranges::next_permutation(order).found);
+    }
+  }
 }
 
 // (1 1 1) and (2 0 0) at 54.7 degrees: the [0 1 1] zone of the face-centred cube, never the
