@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <string>
@@ -11,6 +12,7 @@
 #include "display/figure_resolution.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
+#include "indexing/four_index.h"
 #include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
@@ -21,6 +23,26 @@ template <typename Value>
 QString header(const Value& value) {
   return QString::fromStdString(header_text(value));
 }
+
+// The beam direction as the header shows it: "( h k l )", or on hexagonal axes with four-index
+// notation switched on "( u v t w )".
+QString beam_direction(const Parameter_State& state) {
+  if (switches_of(state).four_index) {
+    const Four_Index_Direction d =
+        four_index(Zone_Axis{static_cast<int>(state.incident_h), static_cast<int>(state.incident_k),
+                             static_cast<int>(state.incident_l)});
+    return QString("( %1 %2 %3 %4 )").arg(d.u).arg(d.v).arg(d.t).arg(d.w);
+  }
+  return "( " + header(state.incident_h) + " " + header(state.incident_k) + " " +
+         header(state.incident_l) + " )";
+}
+
+// The readout line: below the canvas (which ends at y 690), left of the buttons (from x 470),
+// two lines high.
+constexpr int readout_x = 50;
+constexpr int readout_y = 700;
+constexpr int readout_right = 465;
+constexpr int readout_lines = 2;
 
 struct Header_Line {
   const char* name;
@@ -53,10 +75,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
       {"Const_gamma", QStringLiteral("γ = ") + header(state.gamma) + " (deg)", 16, 250, 60},
       {"AccVoltage", "Acceleration Voltage = " + header(state.accvolt) + " kV", 32, 400, 10},
       {"CameraConst", "Camera Constant = " + header(state.cameraC) + " m", 32, 400, 35},
-      {"IncidentD",
-       "Incident Beam Direction = ( " + header(state.incident_h) + " " + header(state.incident_k) +
-           " " + header(state.incident_l) + " )",
-       32, 400, 60},
+      {"IncidentD", "Incident Beam Direction = " + beam_direction(state), 32, 400, 60},
   };
   for (const Header_Line& line : lines) {
     place_label(this, line.name, Style::Label, line.text, line.width_chars, line.x, line.y);
@@ -65,6 +84,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   canvas_ = new Figure_Canvas(build_pattern_figure(result, state), screen_pixels_per_inch, this);
   canvas_->setObjectName("canvas");
   place_widget(canvas_, 50, 90);
+  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch);
 
   connect(place_button(this, "save_button", "Save", 470, 700), &QPushButton::clicked, this,
           &Output_Window::save);
@@ -72,10 +92,38 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
           &Output_Window::retry);
   connect(place_button(this, "quit_button", "QUIT", 610, 700), &QPushButton::clicked, this,
           &Output_Window::end);
+
+  readout_label_ = place_label(this, "readout_label", Style::Label, "", 0, readout_x, readout_y);
+  readout_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  readout_label_->setTextFormat(Qt::PlainText);
+  readout_label_->resize(readout_right - readout_x,
+                         box_height(readout_label_->font()) +
+                             (readout_lines - 1) * readout_label_->fontMetrics().lineSpacing());
+  connect(canvas_, &Figure_Canvas::pointer_moved, this, [this](QPointF position) {
+    readout_.hover(position);
+    show_readout();
+  });
+  connect(canvas_, &Figure_Canvas::pointer_left, this, [this] {
+    readout_.leave();
+    show_readout();
+  });
+  connect(canvas_, &Figure_Canvas::clicked, this, [this](QPointF position) {
+    readout_.click(position);
+    show_readout();
+  });
+  connect(canvas_, &Figure_Canvas::escape_pressed, this, [this] {
+    readout_.clear();
+    show_readout();
+  });
 }
 
 const Figure& Output_Window::figure() const {
   return canvas_->figure();
+}
+
+void Output_Window::show_readout() {
+  readout_label_->setText(QString::fromStdString(readout_.text()));
+  canvas_->set_rings(readout_.rings());
 }
 
 void Output_Window::save() {

@@ -14,18 +14,29 @@ std::string hkl_str(long long q);
 // The math source of a label: "$(h\ k\ l)$" with hkl_str of each index.
 std::string hkl_label(long long h, long long k, long long l);
 
+// The math source of a four-index label, "$(h\ k\ i\ l)$", with i = -(h + k) given.
+std::string hkil_label(long long h, long long k, long long i, long long l);
+
 // How far a label sits below its spot, mm on the screen: a fifth of the mean scaled reciprocal
 // length, projected like the spots (0.2 x rec_const_ave x cameraC x 1000).
 double label_offset(const Diffraction_Result& result, const Parameter_State& state);
 
 // What the figure shows besides the allowed spots.
 struct Figure_Switches {
-  bool labels = true;   // Miller-index labels
-  bool grid = true;     // grid lines
-  bool extinct = true;  // extinct spots (and their labels) in grey
+  bool labels = true;       // Miller-index labels
+  bool grid = true;         // grid lines
+  bool extinct = true;      // extinct spots (and their labels) in grey
+  bool four_index = false;  // labels (h k i l); meant for cells on hexagonal axes only
 };
 
-// The switches as the input window leaves them in the state (midx, gl, extinct; 1 is on).
+// The marker measure of a spot of `weight`, square points: 5 points across at weight 1.
+double spot_size_pt2(double weight);
+
+// Whether the figure draws the extinct spots: when asked to, and for a centred lattice only.
+bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches);
+
+// The switches as the input window leaves them in the state (midx, gl, extinct, fidx; 1 is
+// on). Four-index labels only where the state's cell lies on hexagonal axes.
 Figure_Switches switches_of(const Parameter_State& state);
 
 // The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid,

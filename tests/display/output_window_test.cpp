@@ -237,10 +237,12 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
   for (const Placed_Label& row : header_layout) {
     expected.append(row.name);
   }
+  // The readout line, made last, lies in free space and covers nothing.
   expected << "canvas"
            << "save_button"
            << "retry_button"
-           << "quit_button";
+           << "quit_button"
+           << "readout_label";
   EXPECT_EQ(made, expected);
 }
 
