@@ -11,7 +11,7 @@
 namespace orlenta {
 namespace {
 
-constexpr double ring_width_px = 1.5;
+constexpr double ring_width_px = 2.0;
 // A red that stands out from the black and grey of the figure.
 QColor ring_colour() {
   return {200, 20, 20};
