@@ -37,11 +37,11 @@ QString beam_direction(const Parameter_State& state) {
          header(state.incident_l) + " )";
 }
 
-// The readout line: below the canvas (which ends at y 690), left of the buttons (from x 470),
-// two lines high.
+// The readout line: below the canvas (which ends at y 690), two lines high, left of the buttons
+// at y 700, clear of x 400 onwards where the foot row may hold one more button.
 constexpr int readout_x = 50;
 constexpr int readout_y = 700;
-constexpr int readout_right = 465;
+constexpr int readout_right = 395;
 constexpr int readout_lines = 2;
 
 struct Header_Line {

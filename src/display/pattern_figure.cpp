@@ -34,7 +34,7 @@ std::string label_of(const Grid_Position& p, Whole order, bool four_index) {
   const long long h = p.i - order;
   const long long k = p.j - order;
   const long long l = p.m - order;
-  return four_index ? hkil_label(h, k, -(h + k), l) : hkl_label(h, k, l);
+  return four_index ? hkil_label(h, k, l) : hkl_label(h, k, l);
 }
 
 void add_labels(Figure& figure, const std::vector<Spot>& spots,
@@ -76,8 +76,9 @@ std::string hkl_label(long long h, long long k, long long l) {
   return "$(" + hkl_str(h) + "\\ " + hkl_str(k) + "\\ " + hkl_str(l) + ")$";
 }
 
-std::string hkil_label(long long h, long long k, long long i, long long l) {
-  return "$(" + hkl_str(h) + "\\ " + hkl_str(k) + "\\ " + hkl_str(i) + "\\ " + hkl_str(l) + ")$";
+std::string hkil_label(long long h, long long k, long long l) {
+  return "$(" + hkl_str(h) + "\\ " + hkl_str(k) + "\\ " + hkl_str(-(h + k)) + "\\ " + hkl_str(l) +
+         ")$";
 }
 
 double spot_size_pt2(double weight) {

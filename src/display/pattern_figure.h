@@ -14,8 +14,8 @@ std::string hkl_str(long long q);
 // The math source of a label: "$(h\ k\ l)$" with hkl_str of each index.
 std::string hkl_label(long long h, long long k, long long l);
 
-// The math source of a four-index label, "$(h\ k\ i\ l)$", with i = -(h + k) given.
-std::string hkil_label(long long h, long long k, long long i, long long l);
+// The math source of a four-index label: "$(h\ k\ i\ l)$" with i = -(h + k).
+std::string hkil_label(long long h, long long k, long long l);
 
 // How far a label sits below its spot, mm on the screen: a fifth of the mean scaled reciprocal
 // length, projected like the spots (0.2 x rec_const_ave x cameraC x 1000).

@@ -6,7 +6,6 @@
 
 #include "display/pattern_figure.h"
 #include "indexing/miller_index.h"
-#include "indexing/unit_cell.h"
 
 namespace orlenta {
 namespace {

@@ -9,9 +9,8 @@ namespace orlenta {
 namespace {
 
 constexpr const char* per_nm = "nm\u207b\u00b9";
-constexpr const char* degree_sign = "\u00b0";
 constexpr const char* no_value = "\u2013";  // an en dash where a value is undefined
-constexpr const char* gap = "   ";
+constexpr const char* gap = "  ";
 
 // A value by a printf format in the C locale's decimal point; a dash when it is not finite.
 std::string number(const char* format, double value) {
@@ -38,7 +37,7 @@ std::string joined(std::initializer_list<int> indices) {
 constexpr const char* significant = "%.4g";
 constexpr const char* radius_format = "%.2f";
 constexpr const char* weight_format = "%.3f";
-constexpr const char* angle_format = "%.2f";
+constexpr const char* angle_format = "%.2f\u00b0";
 constexpr const char* ratio_format = "%.3f";
 
 }  // namespace
@@ -73,11 +72,11 @@ std::string spot_text(const Spot_Record& spot, Index_Notation notation) {
 
 std::string pair_text(const Spot_Pair_Readout& pair, Index_Notation notation) {
   const std::string zone = pair.zone ? zone_text(*pair.zone, notation) : no_value;
-  return index_text(pair.first.hkl, notation) + " and " + index_text(pair.second.hkl, notation) +
-         ":" + gap + "angle = " + number(angle_format, pair.angle) + degree_sign + gap +
-         "R2/R1 = " + number(ratio_format, pair.radius_ratio) + "\nzone " + zone + gap +
-         "R1 = " + number(radius_format, pair.first.radius) +
-         " mm, R2 = " + number(radius_format, pair.second.radius) + " mm";
+  return index_text(pair.first.hkl, notation) + " & " + index_text(pair.second.hkl, notation) +
+         ":" + gap + "angle = " + number(angle_format, pair.angle) + "\nzone " + zone + gap +
+         "R2/R1 = " + number(ratio_format, pair.radius_ratio) + " (" +
+         number(radius_format, pair.second.radius) + " / " +
+         number(radius_format, pair.first.radius) + " mm)";
 }
 
 std::string pointer_text(double x, double y, const Camera_Setting& camera) {

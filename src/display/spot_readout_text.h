@@ -32,7 +32,7 @@ std::string zone_text(const Zone_Axis& z, Index_Notation notation);
 std::string spot_text(const Spot_Record& spot, Index_Notation notation);
 
 // The readout lines of two selected spots: both indices, the angle between them (degrees, from
-// the metric), R2 / R1, both R, and their zone g1 x g2 in lowest terms.
+// the metric), their zone g1 x g2 in lowest terms, R2 / R1 and both R.
 std::string pair_text(const Spot_Pair_Readout& pair, Index_Notation notation);
 
 // The readout lines of a pointer at (x, y) mm on the screen: the position, R, and the reciprocal

@@ -175,8 +175,9 @@ TEST_F(Readout_Test, LineStandsInFreeSpaceBelowTheCanvasLeftOfTheButtons) {
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(line.intersects(button->geometry())) << name;
   }
-  // Two lines of readout fit the box.
+  // Two lines of readout fit the box, which stays clear of the foot row's buttons from x 400.
   EXPECT_GE(line.height(), 2 * label->fontMetrics().lineSpacing());
+  EXPECT_LT(line.right(), 400);
 }
 
 struct Hover_Case {
@@ -202,6 +203,10 @@ TEST_P(Hover_Test, ShowsIndicesSpacingReciprocalLengthRadiusAndWeight) {
   EXPECT_NEAR(number_after(shown_text, "R ="), wavelength_nm(100) * 1000.0 / c.spacing_nm, 0.006);
   EXPECT_NEAR(number_after(shown_text, "weight ="), 1.0, 0.05);
   EXPECT_EQ(shown_text.contains("extinct (centring)"), c.extinct);
+  for (const QString& text_line : shown_text.split('\n')) {
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(text_line), label->contentsRect().width())
+        << text_line.toStdString();
+  }
 }
 
 // Hexagonal: d(1 0 0) = a sqrt(3) / 2.
@@ -274,7 +279,12 @@ TEST_P(Pair_Test, TwoClickedSpotsShowAngleRatioAndZoneWithRings) {
       redness = std::max(redness, colour.red() - colour.green());
     }
     EXPECT_GT(redness, 100);
-  }  // The measurement stays while the pointer moves on.
+  }  // Each line fits the readout box.
+  for (const QString& text_line : shown_text.split('\n')) {
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(text_line), label->contentsRect().width())
+        << text_line.toStdString();
+  }
+  // The measurement stays while the pointer moves on.
   hover(at(c.g1) + QPoint(30, 17));
   EXPECT_EQ(text(), shown_text);
 }
@@ -286,7 +296,7 @@ const Pair_Case pair_cases[] = {
      cubic_001,
      {2, 0, 0},
      {0, 2, 0},
-     "(2 0 0) and (0 2 0)",
+     "(2 0 0) & (0 2 0)",
      "angle = 90.00\u00b0",
      "R2/R1 = 1.000",
      "zone [0 0 1]"},
@@ -294,7 +304,7 @@ const Pair_Case pair_cases[] = {
      cubic_001,
      {2, 0, 0},
      {1, 1, 0},
-     "(2 0 0) and (1 1 0)",
+     "(2 0 0) & (1 1 0)",
      "angle = 45.00\u00b0",
      "R2/R1 = 0.707",
      "zone [0 0 1]"},
@@ -302,7 +312,7 @@ const Pair_Case pair_cases[] = {
      cubic_001,
      {0, 1, 0},
      {1, 0, 0},
-     "(0 1 0) and (1 0 0)",
+     "(0 1 0) & (1 0 0)",
      "angle = 90.00\u00b0",
      "R2/R1 = 1.000",
      "zone [0 0 -1]"},
@@ -310,7 +320,7 @@ const Pair_Case pair_cases[] = {
      hexagonal_001,
      {1, 0, 0},
      {0, 1, 0},
-     "(1 0 0) and (0 1 0)",
+     "(1 0 0) & (0 1 0)",
      "angle = 60.00\u00b0",
      "R2/R1 = 1.000",
      "zone [0 0 1]"},
@@ -318,7 +328,7 @@ const Pair_Case pair_cases[] = {
      hexagonal_001,
      {1, 0, 0},
      {-1, 1, 0},
-     "(1 0 0) and (-1 1 0)",
+     "(1 0 0) & (-1 1 0)",
      "angle = 120.00\u00b0",
      "R2/R1 = 1.000",
      "zone [0 0 1]"},
@@ -326,7 +336,7 @@ const Pair_Case pair_cases[] = {
      hexagonal_001_four_index,
      {1, 0, 0},
      {0, 1, 0},
-     "(1 0 -1 0) and (0 1 -1 0)",
+     "(1 0 -1 0) & (0 1 -1 0)",
      "angle = 60.00\u00b0",
      "R2/R1 = 1.000",
      "zone [0 0 0 1]"},

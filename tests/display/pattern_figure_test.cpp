@@ -217,8 +217,8 @@ TEST(Hkl_Label, Parentheses_And_Backslash_Spaces_Around_The_Indices) {
 }
 
 TEST(Hkil_Label, Four_Indices_With_Bars_As_In_Three) {
-  EXPECT_EQ(hkil_label(1, 0, -1, 0), "$(1\\ 0\\ \\overline{1}\\ 0)$");
-  EXPECT_EQ(hkil_label(-1, 2, -1, 3), "$(\\overline{1}\\ 2\\ \\overline{1}\\ 3)$");
+  EXPECT_EQ(hkil_label(1, 0, 0), "$(1\\ 0\\ \\overline{1}\\ 0)$");
+  EXPECT_EQ(hkil_label(-1, 2, 3), "$(\\overline{1}\\ 2\\ \\overline{1}\\ 3)$");
 }
 
 // Four-index labels only where the switch is on and the cell lies on hexagonal axes; the
