@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the input and output windows of a typical pass to docs/input_window.png and
-# docs/output_window.png, headless. Usage: scripts/screenshots.sh [BUILD_DIR]
+# docs/output_window.png, and an output window with two spots measured to
+# docs/output_window_measured.png, headless. Usage: scripts/screenshots.sh [BUILD_DIR]
 # (default build/screenshots; an existing build directory is used as configured).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,18 +1,25 @@
 // orlenta-screenshots FOLDER: renders the two windows of one pass, headless, to
 // FOLDER/input_window.png and FOLDER/output_window.png. The pass is the typical one: a
-// face-centred cubic cell, a = 0.4 nm, beam [0 0 1], 200 kV, 1 m, 10 %, order 5.
+// face-centred cubic cell, a = 0.4 nm, beam [0 0 1], 200 kV, 1 m, 10 %, order 5. A second
+// pass, a hexagonal cell along [0 0 0 1] in four-index notation with two spots clicked, gives
+// FOLDER/output_window_measured.png.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPointer>
 #include <clocale>
 #include <cstdio>
 
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
+#include "display/figure_canvas.h"
+#include "display/figure_renderer.h"
+#include "display/figure_resolution.h"
 #include "display/output_window.h"
+#include "indexing/miller_index.h"
 #include "input/input_window.h"
 #include "physics/compute_pattern.h"
 #include "widgets/dialogs.h"
@@ -87,6 +94,49 @@ bool write_grab(QWidget& window, const QString& path) {
   return written;
 }
 
+// A hexagonal cell (a = 0.32 nm, c = 0.52 nm) along [0 0 1], order 3, four-index labels on.
+orlenta::Parameter_State hexagonal_pass() {
+  using orlenta::Number;
+  orlenta::Parameter_State state;
+  state.System_No = orlenta::system_code::hexagonal;
+  state.bravais = orlenta::lattice_code::primitive;
+  state.a = state.b = Number::floating(0.32);
+  state.c = Number::floating(0.52);
+  state.alpha = state.beta = Number::whole(90);
+  state.gamma = Number::whole(120);
+  state.incident_h = 0;
+  state.incident_k = 0;
+  state.incident_l = 1;
+  state.accvolt = Number::whole(200);
+  state.hkl_order = 3;
+  state.fidx = 1;
+  return state;
+}
+
+// Presses the mouse on the canvas where the spot of `g` is drawn, as a user's click would.
+bool click_spot(orlenta::Output_Window& window, const orlenta::Diffraction_Result& result,
+                const orlenta::Miller_Index& g) {
+  auto* canvas = window.findChild<orlenta::Figure_Canvas*>("canvas");
+  if (canvas == nullptr) {
+    std::fprintf(stderr, "orlenta-screenshots: the output window has no canvas\n");
+    return false;
+  }
+  const orlenta::Figure_Layout layout =
+      orlenta::figure_layout(canvas->figure(), orlenta::screen_pixels_per_inch);
+  for (std::size_t row = 0; row < result.indices.size(); ++row) {
+    if (orlenta::miller_of(result.indices[row], result.hkl_order) == g) {
+      const orlenta::Spot& spot = result.diff_spot[row];
+      const QPointF at = layout.to_device(spot.x, spot.y);
+      QMouseEvent press(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(canvas, &press);
+      return true;
+    }
+  }
+  std::fprintf(stderr, "orlenta-screenshots: no spot %d %d %d\n", g.h, g.k, g.l);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,5 +172,14 @@ int main(int argc, char** argv) {
   orlenta::Output_Window output(state, pass.result, dialogs);
   output.show();
   ok = write_grab(output, folder.filePath("output_window.png")) && ok;
+
+  orlenta::Parameter_State hexagonal = hexagonal_pass();
+  orlenta::set_names(hexagonal);
+  const orlenta::Pattern_Computation measured = orlenta::compute_pattern(hexagonal);
+  orlenta::Output_Window reading(hexagonal, measured.result, dialogs);
+  reading.show();
+  ok = click_spot(reading, measured.result, {1, 0, 0}) && ok;
+  ok = click_spot(reading, measured.result, {1, 1, 0}) && ok;
+  ok = write_grab(reading, folder.filePath("output_window_measured.png")) && ok;
   return ok && !dialogs.failed ? 0 : 1;
 }

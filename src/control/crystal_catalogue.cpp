@@ -194,4 +194,9 @@ std::optional<Cell_Rules> cell_rules(Whole system_no, Whole bravais) {
   }
 }
 
+bool has_hexagonal_axes(Whole system_no, Whole bravais) {
+  return system_no == system_code::hexagonal ||
+         (system_no == system_code::trigonal && bravais == lattice_code::hexagonal_setting);
+}
+
 }  // namespace orlenta

@@ -108,6 +108,11 @@ std::optional<Lattice_Info> find_lattice(Whole bravais);
 // trigonal system with a lattice code that is neither.
 std::optional<Cell_Rules> cell_rules(Whole system_no, Whole bravais);
 
+// Whether the cell of a system and lattice lies on hexagonal axes (a = b, gamma = 120 degrees),
+// where four-index (Miller-Bravais) notation applies: the hexagonal system and the trigonal
+// system in its hexagonal setting.
+bool has_hexagonal_axes(Whole system_no, Whole bravais);
+
 // Limits of the typed values.
 inline constexpr Whole max_order = 10;  // highest diffraction order
 inline constexpr Whole min_order = 1;

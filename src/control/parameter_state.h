@@ -41,6 +41,9 @@ struct Parameter_State {
   Whole midx = 1;     // Miller-index labels
   Whole gl = 1;       // grid lines
   Whole extinct = 1;  // extinct spots in grey
+  // Four-index (Miller-Bravais) notation of labels, beam direction and readout; used only for
+  // a cell on hexagonal axes (see has_hexagonal_axes).
+  Whole fidx = 0;
 
   Whole RetryFlag = 1;  // 1: run another pass; 0: end the program
 

@@ -134,7 +134,8 @@ std::optional<Axis_Range> view_of(const Figure& figure, double side) {
   return Axis_Range{lo, hi};
 }
 
-void place_elements(const Figure& figure, double points_to_device, Scene& scene) {
+void place_elements(const Figure& figure, double dots_per_inch, Scene& scene) {
+  const double points_to_device = dots_per_inch / 72.0;
   const Figure_Layout& layout = scene.layout;
   const QRectF& plot = layout.plot_area;
   for (const Figure_Element& element : figure.elements) {
@@ -144,8 +145,7 @@ void place_elements(const Figure& figure, double points_to_device, Scene& scene)
         continue;
       }
       const QPointF centre = layout.to_device(circle->x, circle->y);
-      // The marker measure is the square of the diameter in points.
-      const double radius = std::sqrt(circle->size_pt2) * points_to_device / 2.0;
+      const double radius = circle_radius(circle->size_pt2, dots_per_inch);
       const QRectF box(centre.x() - radius, centre.y() - radius, 2.0 * radius, 2.0 * radius);
       if (!std::isfinite(radius) || !box.intersects(plot)) {
         continue;
@@ -297,7 +297,7 @@ Scene build_scene(const Figure& figure, double dots_per_inch) {
   scene.tick_font = figure_font(tick_number_pt, points_to_device);
 
   if (scene.layout.view) {
-    place_elements(figure, points_to_device, scene);
+    place_elements(figure, dots_per_inch, scene);
     place_ticks(points_to_device, scene);
   } else if (!plot.isEmpty()) {
     scene.message = QString::fromStdString(figure.message);
@@ -359,9 +359,20 @@ QRectF visible_area(const QPainter& painter) {
 
 }  // namespace
 
+double circle_radius(double size_pt2, double dots_per_inch) {
+  // The marker measure is the square of the diameter in points.
+  return std::sqrt(size_pt2) * (dots_per_inch / 72.0) / 2.0;
+}
+
 QPointF Figure_Layout::to_device(double x, double y) const {
   const double lo = view ? view->lo : 0.0;
   return {plot_area.left() + (x - lo) * scale, plot_area.bottom() - (y - lo) * scale};
+}
+
+QPointF Figure_Layout::to_data(QPointF device) const {
+  const double lo = view ? view->lo : 0.0;
+  return {lo + (device.x() - plot_area.left()) / scale,
+          lo + (plot_area.bottom() - device.y()) / scale};
 }
 
 Figure_Layout figure_layout(const Figure& figure, double dots_per_inch) {

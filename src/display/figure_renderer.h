@@ -18,6 +18,9 @@ struct Figure_Layout {
 
   // Device position of a point given in mm; meaningful only with a view.
   QPointF to_device(double x, double y) const;
+  // The point in mm (x, y) at a device position: the inverse of to_device; meaningful only with
+  // a view.
+  QPointF to_data(QPointF device) const;
 };
 
 // The plot area and the interval shown. A range of zero width is widened to a square around
@@ -25,6 +28,10 @@ struct Figure_Layout {
 // label of a lone spot shows inside); a figure without a range, or with one that is not finite,
 // has no view.
 Figure_Layout figure_layout(const Figure& figure, double dots_per_inch);
+
+// The radius in device units of a circle of marker measure `size_pt2` (the square of its diameter
+// in points) at `dots_per_inch`.
+double circle_radius(double size_pt2, double dots_per_inch);
 
 // Paints the whole figure (width_in x height_in inches) with its top-left corner at the
 // painter's origin, at `dots_per_inch` device units per inch. Sizes in points scale with the

@@ -15,6 +15,7 @@
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
+#include "indexing/four_index.h"
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
@@ -27,11 +28,6 @@ namespace {
 template <typename Value>
 QString header(const Value& value) {
   return QString::fromStdString(header_text(value));
-}
-
-QString incident_text(const Parameter_State& state) {
-  return "Incident Beam Direction = ( " + header(state.incident_h) + " " +
-         header(state.incident_k) + " " + header(state.incident_l) + " )";
 }
 
 // The spots of a pattern at the reflections given, in that order; one not in the pattern is
@@ -49,6 +45,26 @@ std::vector<Spot> spots_at(const Diffraction_Result& result,
   }
   return out;
 }
+
+// The beam direction as the header shows it: "( h k l )", or on hexagonal axes with four-index
+// notation switched on "( u v t w )".
+QString beam_direction(const Parameter_State& state) {
+  if (switches_of(state).four_index) {
+    const Four_Index_Direction d =
+        four_index(Zone_Axis{static_cast<int>(state.incident_h), static_cast<int>(state.incident_k),
+                             static_cast<int>(state.incident_l)});
+    return QString("( %1 %2 %3 %4 )").arg(d.u).arg(d.v).arg(d.t).arg(d.w);
+  }
+  return "( " + header(state.incident_h) + " " + header(state.incident_k) + " " +
+         header(state.incident_l) + " )";
+}
+
+// The readout line: below the canvas (which ends at y 690), two lines high, left of the buttons
+// at y 700, clear of x 400 onwards where the foot row may hold one more button.
+constexpr int readout_x = 50;
+constexpr int readout_y = 700;
+constexpr int readout_right = 395;
+constexpr int readout_lines = 2;
 
 struct Header_Line {
   const char* name;
@@ -81,7 +97,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
       {"Const_gamma", QStringLiteral("γ = ") + header(state.gamma) + " (deg)", 16, 250, 60},
       {"AccVoltage", "Acceleration Voltage = " + header(state.accvolt) + " kV", 32, 400, 10},
       {"CameraConst", "Camera Constant = " + header(state.cameraC) + " m", 32, 400, 35},
-      {"IncidentD", incident_text(state), 32, 400, 60},
+      {"IncidentD", "Incident Beam Direction = " + beam_direction(state), 32, 400, 60},
   };
   for (const Header_Line& line : lines) {
     QLabel* label =
@@ -94,6 +110,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   canvas_ = new Figure_Canvas(build_pattern_figure(result, state), screen_pixels_per_inch, this);
   canvas_->setObjectName("canvas");
   place_widget(canvas_, 50, 90);
+  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch);
 
   connect(place_button(this, "save_button", "Save", 470, 700), &QPushButton::clicked, this,
           &Output_Window::save);
@@ -104,10 +121,38 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   // Left of Save, clear of the readout line that runs below the canvas from its left edge.
   connect(place_button(this, "index_button", "Index", 400, 700), &QPushButton::clicked, this,
           &Output_Window::index);
+
+  readout_label_ = place_label(this, "readout_label", Style::Label, "", 0, readout_x, readout_y);
+  readout_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  readout_label_->setTextFormat(Qt::PlainText);
+  readout_label_->resize(readout_right - readout_x,
+                         box_height(readout_label_->font()) +
+                             (readout_lines - 1) * readout_label_->fontMetrics().lineSpacing());
+  connect(canvas_, &Figure_Canvas::pointer_moved, this, [this](QPointF position) {
+    readout_.hover(position);
+    show_readout();
+  });
+  connect(canvas_, &Figure_Canvas::pointer_left, this, [this] {
+    readout_.leave();
+    show_readout();
+  });
+  connect(canvas_, &Figure_Canvas::clicked, this, [this](QPointF position) {
+    readout_.click(position);
+    show_readout();
+  });
+  connect(canvas_, &Figure_Canvas::escape_pressed, this, [this] {
+    readout_.clear();
+    show_readout();
+  });
 }
 
 const Figure& Output_Window::figure() const {
   return canvas_->figure();
+}
+
+void Output_Window::show_readout() {
+  readout_label_->setText(QString::fromStdString(readout_.text()));
+  canvas_->set_rings(readout_.rings());
 }
 
 void Output_Window::save() {
@@ -148,18 +193,18 @@ void Output_Window::show_zone(const Zone_Candidate& candidate) {
   const Pattern_Computation computation = compute_pattern(zone_state);
   const Figure figure = build_pattern_figure(computation.result, zone_state);
 
-  auto* canvas = new Figure_Canvas(figure, screen_pixels_per_inch, this);
-  canvas->setObjectName("canvas");
-  place_widget(canvas, canvas_->x(), canvas_->y());
-  delete canvas_;
-  canvas_ = canvas;
+  canvas_->set_figure(figure);
+  readout_ =
+      pattern_readout(computation.result, zone_state, canvas_->figure(), screen_pixels_per_inch);
+  show_readout();
+  delete canvas_->findChild<Spot_Rings*>("spot_rings");
   new Spot_Rings(figure, screen_pixels_per_inch, spots_at(computation.result, candidate.spots),
                  canvas_);
 
   state_.incident_h = state_.incident_h_last = candidate.zone.u;
   state_.incident_k = state_.incident_k_last = candidate.zone.v;
   state_.incident_l = state_.incident_l_last = candidate.zone.w;
-  incident_label_->setText(incident_text(state_));
+  incident_label_->setText("Incident Beam Direction = " + beam_direction(state_));
 }
 
 void Output_Window::retry() {

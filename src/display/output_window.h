@@ -6,6 +6,7 @@
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "indexing/zone_identification.h"
+#include "display/pattern_readout.h"
 #include "physics/diffraction_result.h"
 #include "widgets/dialogs.h"
 
@@ -18,6 +19,8 @@ class Figure_Canvas;
 
 // The window that shows the pattern of a pass: ten header lines naming the parameters the
 // pattern was computed for, the figure on a canvas, and the Index, Save, ReTry and QUIT buttons.
+// A readout line below the canvas tells what lies under the pointer and measures two spots
+// clicked in turn.
 class Output_Window : public QWidget {
   Q_OBJECT
 
@@ -30,6 +33,7 @@ class Output_Window : public QWidget {
   Output_Window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs);
 
   const Figure& figure() const;
+  const Pattern_Readout& readout() const { return readout_; }
 
   // Save: asks for a name and writes the figure there at saved_dots_per_inch; the window stays.
   void save();
@@ -55,11 +59,14 @@ class Output_Window : public QWidget {
 
  private:
   void finish(Whole retry_flag);
+  void show_readout();
 
   Parameter_State& state_;
   Dialogs& dialogs_;
   Figure_Canvas* canvas_ = nullptr;
   QLabel* incident_label_ = nullptr;
+  Pattern_Readout readout_;
+  QLabel* readout_label_ = nullptr;
 };
 
 // Runs one output window: builds it from the state and the result of the pass, runs its event

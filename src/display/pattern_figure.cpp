@@ -17,7 +17,7 @@ namespace orlenta {
 namespace {
 
 // Marker measure of a spot of weight 1, square points: 5 points across.
-constexpr double spot_size_pt2 = 25.0;
+constexpr double unit_spot_size_pt2 = 25.0;
 constexpr double label_size_pt = 8.0;
 constexpr double allowed_grey = 0.0;
 constexpr double extinct_spot_grey = 0.75;
@@ -27,19 +27,24 @@ constexpr const char* no_spot_message = "No diffraction spot for these parameter
 
 void add_spots(Figure& figure, const std::vector<Spot>& spots, double grey) {
   for (const Spot& spot : spots) {
-    figure.elements.emplace_back(Figure_Circle{spot.x, spot.y, spot_size_pt2 * spot.weight, grey});
+    figure.elements.emplace_back(Figure_Circle{spot.x, spot.y, spot_size_pt2(spot.weight), grey});
   }
+}
+
+std::string label_of(const Grid_Position& p, Whole order, bool four_index) {
+  const long long h = p.i - order;
+  const long long k = p.j - order;
+  const long long l = p.m - order;
+  return four_index ? hkil_label(h, k, l) : hkl_label(h, k, l);
 }
 
 void add_labels(Figure& figure, const std::vector<Spot>& spots,
                 const std::vector<Grid_Position>& indices, Whole order, double offset, double grey,
-                bool four_indices) {
-  const auto label = four_indices ? hkil_label : hkl_label;
+                bool four_index) {
   const std::size_t rows = std::min(spots.size(), indices.size());
   for (std::size_t row = 0; row < rows; ++row) {
-    const Grid_Position& p = indices[row];
     figure.elements.emplace_back(Figure_Text{spots[row].x, spots[row].y - offset,
-                                             label(p.i - order, p.j - order, p.m - order),
+                                             label_of(indices[row], order, four_index),
                                              label_size_pt, grey});
   }
 }
@@ -79,12 +84,21 @@ std::string hkil_label(long long h, long long k, long long l) {
          ")$";
 }
 
+double spot_size_pt2(double weight) {
+  return unit_spot_size_pt2 * weight;
+}
+
+bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches) {
+  return state.bravais != lattice_code::primitive && switches.extinct;
+}
+
 double label_offset(const Diffraction_Result& result, const Parameter_State& state) {
   return 0.2 * result.rec_const_ave * state.cameraC.value() * mm_per_metre;
 }
 
 Figure_Switches switches_of(const Parameter_State& state) {
-  return {state.midx == 1, state.gl == 1, state.extinct == 1};
+  return {state.midx == 1, state.gl == 1, state.extinct == 1,
+          state.fidx == 1 && has_hexagonal_axes(state.System_No, state.bravais)};
 }
 
 std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {
@@ -143,7 +157,7 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
     add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey,
                switches.four_index);
   }
-  if (state.bravais != lattice_code::primitive && switches.extinct) {
+  if (draws_extinct(state, switches)) {
     add_spots(figure, result.diff_spot_ext, extinct_spot_grey);
     if (switches.labels) {
       add_labels(figure, result.diff_spot_ext, result.indices_ext, result.hkl_order, offset,

@@ -23,14 +23,20 @@ double label_offset(const Diffraction_Result& result, const Parameter_State& sta
 
 // What the figure shows besides the allowed spots.
 struct Figure_Switches {
-  bool labels = true;   // Miller-index labels
-  bool grid = true;     // grid lines
-  bool extinct = true;  // extinct spots (and their labels) in grey
-  // Labels in four indices (h k i l), for a cell on hexagonal axes.
-  bool four_index = false;
+  bool labels = true;       // Miller-index labels
+  bool grid = true;         // grid lines
+  bool extinct = true;      // extinct spots (and their labels) in grey
+  bool four_index = false;  // labels (h k i l); meant for cells on hexagonal axes only
 };
 
-// The switches as the input window leaves them in the state (midx, gl, extinct; 1 is on).
+// The marker measure of a spot of `weight`, square points: 5 points across at weight 1.
+double spot_size_pt2(double weight);
+
+// Whether the figure draws the extinct spots: when asked to, and for a centred lattice only.
+bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches);
+
+// The switches as the input window leaves them in the state (midx, gl, extinct, fidx; 1 is
+// on). Four-index labels only where the state's cell lies on hexagonal axes.
 Figure_Switches switches_of(const Parameter_State& state);
 
 // The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid,

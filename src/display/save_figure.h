@@ -26,6 +26,7 @@ QRect saved_area(const Figure& figure, double dots_per_inch = saved_dots_per_inc
 // .pdf (vector), or any other extension that Qt can write. The raster files record the
 // resolution. The file is written beside the target and renamed over it only when complete, so
 // a failed save leaves an existing file as it was.
-Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch = saved_dots_per_inch);
+Save_Outcome save_figure(const Figure& figure, const QString& path,
+                         double dots_per_inch = saved_dots_per_inch);
 
 }  // namespace orlenta

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "control/crystal_catalogue.h"
@@ -85,6 +86,9 @@ void Input_Window::get_parameter(const Parameter_Form& form) {
       state_.midx = form.miller_index();
       state_.gl = form.grid_line();
       state_.extinct = form.extinct_spot();
+      if (const std::optional<Whole> fidx = form.four_index()) {
+        state_.fidx = *fidx;
+      }
       // Deferred, because the press is still being delivered to a child of this window.
       hide();
       deleteLater();

@@ -105,6 +105,13 @@ Parameter_Form::Parameter_Form(QWidget* window, const Parameter_State& state) {
   run_button_ = widgets_.add(place_button(window, "run_button", "RUN", 40, 680));
 }
 
+std::optional<Whole> Parameter_Form::four_index() const {
+  if (!selectionfidx_) {
+    return std::nullopt;
+  }
+  return selectionfidx_->value();
+}
+
 std::optional<std::string> Parameter_Form::entry_text(Entry entry) const {
   const QPointer<QLineEdit>& widget = entries_[static_cast<std::size_t>(entry)];
   if (!widget) {
@@ -175,6 +182,11 @@ void Parameter_Form::build_common_rows(QWidget* window, const Parameter_State& s
                               425, "gl_buttongl2", 475, state.gl);
   selectionext_ = build_switch(window, "radiobutton_label_ext", "Extinct Spot", 40, 630,
                                "ext_buttonext1", 140, "ext_buttonext2", 190, state.extinct);
+  // Beside "Extinct Spot", below "Grid Line" and aligned with it: the free part of that row.
+  if (has_hexagonal_axes(state.System_No, state.bravais)) {
+    selectionfidx_ = build_switch(window, "radiobutton_label_fidx", "4-Index", 345, 630,
+                                  "fidx_buttonfidx1", 425, "fidx_buttonfidx2", 475, state.fidx);
+  }
 }
 
 std::unique_ptr<Int_Selection> Parameter_Form::build_switch(

@@ -129,6 +129,12 @@ TEST_P(Catalogue_Agreement, InputWindowOffersAndShowsWhatTheCatalogueSays) {
       EXPECT_EQ(fixed->text(), QString::fromUtf8(symbols[static_cast<std::size_t>(rule->source)]));
     }
   }
+  // Four indices belong to cells on hexagonal axes: b a copy of a and gamma fixed at 120.
+  const bool hexagonal_axes = rules && rules->rules[1].kind == Constant_Rule::Kind::tied &&
+                              rules->rules[5].kind == Constant_Rule::Kind::fixed &&
+                              rules->rules[5].fixed_degrees == 120;
+  EXPECT_EQ(has_hexagonal_axes(GetParam().system_no, GetParam().bravais), hexagonal_axes);
+  EXPECT_EQ(find("fidx_buttonfidx1") != nullptr, hexagonal_axes);
   delete window.data();
 }
 

@@ -30,6 +30,7 @@ TEST(Parameter_State_Defaults, AreTheTriclinicCellAlongOneOneOne) {
   EXPECT_EQ(state.midx, 1);
   EXPECT_EQ(state.gl, 1);
   EXPECT_EQ(state.extinct, 1);
+  EXPECT_EQ(state.fidx, 0);
   EXPECT_EQ(state.RetryFlag, 1);
 }
 

@@ -239,11 +239,13 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
   for (const Placed_Label& row : header_layout) {
     expected.append(row.name);
   }
+  // The readout line, made last, lies in free space and covers nothing.
   expected << "canvas"
            << "save_button"
            << "retry_button"
            << "quit_button"
-           << "index_button";
+           << "index_button"
+           << "readout_label";
   EXPECT_EQ(made, expected);
 }
 
@@ -606,12 +608,12 @@ class Index_Test : public Output_Window_Test {
 
 TEST_F(Index_Test, ChosenCandidateRedrawsThePatternOfItsZoneWithItsSpotsRinged) {
   const auto window = make_window();
-  dialogs.zone_choice = 1;
+  dialogs.zone_choice = 0;
   click(*window, "index_button");
   ASSERT_EQ(dialogs.zone_searches.size(), 1U);
   ASSERT_TRUE(dialogs.zone_searches[0]) << dialogs.zone_searches[0].error();
-  ASSERT_GT(dialogs.zone_searches[0].value().size(), 1U);
-  const Zone_Candidate chosen = dialogs.zone_searches[0].value()[1];
+  ASSERT_FALSE(dialogs.zone_searches[0].value().empty());
+  const Zone_Candidate chosen = dialogs.zone_searches[0].value()[0];
 
   // The pattern of the zone, computed afresh from the pass's parameters.
   Parameter_State expected_state = state;

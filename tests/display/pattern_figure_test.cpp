@@ -216,6 +216,58 @@ TEST(Hkl_Label, Parentheses_And_Backslash_Spaces_Around_The_Indices) {
   EXPECT_EQ(hkl_label(0, 0, 0), "$(0\\ 0\\ 0)$");
 }
 
+TEST(Hkil_Label, Four_Indices_With_Bars_As_In_Three) {
+  EXPECT_EQ(hkil_label(1, 0, 0), "$(1\\ 0\\ \\overline{1}\\ 0)$");
+  EXPECT_EQ(hkil_label(-1, 2, 3), "$(\\overline{1}\\ 2\\ \\overline{1}\\ 3)$");
+}
+
+// Four-index labels only where the switch is on and the cell lies on hexagonal axes; the
+// lattice switch of the figure is independent of the system, so one hand-made result serves.
+struct Four_Index_Case {
+  const char* name;
+  Whole system_no;
+  Whole bravais;
+  Whole fidx;
+  bool four;
+};
+
+class Four_Index_Labels : public ::testing::TestWithParam<Four_Index_Case> {};
+
+TEST_P(Four_Index_Labels, FollowSwitchAndSystem) {
+  const Four_Index_Case& c = GetParam();
+  const Diffraction_Result result = cubic_f_001(2);
+  Parameter_State state = cubic_f_state();
+  state.System_No = c.system_no;
+  state.bravais = c.bravais;
+  state.fidx = c.fidx;
+  const Figure figure = build_pattern_figure(result, state);
+  std::vector<std::string> labels;
+  for (const Figure_Element& element : figure.elements) {
+    if (const auto* text = std::get_if<Figure_Text>(&element)) {
+      labels.push_back(text->source);
+    }
+  }
+  // The first allowed spot of the grid is (-2 -2 0); i = -(h + k) = 4.
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front(), c.four ? "$(\\overline{2}\\ \\overline{2}\\ 4\\ 0)$"
+                                   : "$(\\overline{2}\\ \\overline{2}\\ 0)$");
+  for (const std::string& label : labels) {
+    const auto spaces = std::count(label.begin(), label.end(), ' ');
+    EXPECT_EQ(spaces, c.four ? 3 : 2) << label;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, Four_Index_Labels,
+    ::testing::Values(
+        Four_Index_Case{"HexagonalOn", system_code::hexagonal, lattice_code::primitive, 1, true},
+        Four_Index_Case{"HexagonalOff", system_code::hexagonal, lattice_code::primitive, 0, false},
+        Four_Index_Case{"TrigonalHexagonalSettingOn", system_code::trigonal,
+                        lattice_code::hexagonal_setting, 1, true},
+        Four_Index_Case{"RhombohedralOn", system_code::trigonal, lattice_code::primitive, 1, false},
+        Four_Index_Case{"CubicOn", system_code::cubic, lattice_code::face_centred, 1, false}),
+    test::Row_Name());
+
 // The notes name every parameter of the pass, as the output window's header shows them, and
 // the program version; the deviation as the percentage it was typed.
 TEST(Hkil_Label, FourIndicesWithIMinusHPlusKAndBarsOverNegatives) {

@@ -237,6 +237,28 @@ TEST_F(Input_Window_Handlers, SwitchesAreTakenOnlyByAnAcceptedPress) {
   EXPECT_EQ(state.extinct, 0);
 }
 
+TEST_F(Input_Window_Handlers, FourIndexSwitchIsTakenByAnAcceptedPressAndRemembered) {
+  EXPECT_EQ(state.fidx, 0);
+  choose_system(system_code::hexagonal);
+  choose_lattice(0);
+  type("a_in", "0.3");
+  type("c_in", "0.5");
+  click("fidx_buttonfidx1");
+  press_run();
+  ASSERT_TRUE(window_deleted());
+  EXPECT_EQ(state.fidx, 1);
+
+  // The next pass opens On; a cubic pass, which has no such switch, keeps the choice.
+  open_window();
+  choose_system(system_code::hexagonal);
+  choose_lattice(0);
+  EXPECT_TRUE(find<QRadioButton>("fidx_buttonfidx1")->isChecked());
+  fill_cubic();
+  press_run();
+  ASSERT_TRUE(window_deleted());
+  EXPECT_EQ(state.fidx, 1);
+}
+
 TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn) {
   choose_system(system_code::cubic);
   choose_lattice(0);

@@ -385,6 +385,58 @@ TEST_F(Input_Window_Layout, FormBandIsCoveredBeforeItsWidgetsAreMade) {
   }
 }
 
+// The 4-Index switch stands beside "Extinct Spot", below "Grid Line", for cells on hexagonal
+// axes only, and opens Off.
+struct Four_Index_Case {
+  const char* name;
+  Whole system_no;
+  int lattice_button;  // 0: the system's default
+  bool shown;
+};
+
+class Four_Index_Switch : public Input_Window_Test,
+                          public ::testing::WithParamInterface<Four_Index_Case> {};
+
+TEST_P(Four_Index_Switch, StandsBesideExtinctSpotOnHexagonalAxesOnly) {
+  choose_system(GetParam().system_no);
+  choose_lattice(GetParam().lattice_button);
+  if (!GetParam().shown) {
+    for (const char* name : {"radiobutton_label_fidx", "fidx_buttonfidx1", "fidx_buttonfidx2"}) {
+      EXPECT_EQ(find(name), nullptr) << name;
+    }
+    return;
+  }
+  const Placed placed[] = {
+      {"radiobutton_label_fidx", "4-Index", 345, 630, 15},
+      {"fidx_buttonfidx1", "On", 425, 630, 0},
+      {"fidx_buttonfidx2", "Off", 475, 630, 0},
+  };
+  for (const Placed& widget : placed) {
+    expect_placed(window, widget);
+  }
+  EXPECT_EQ(find("radiobutton_label_fidx")->font(), style_font(Style::Label));
+  EXPECT_EQ(find("fidx_buttonfidx1")->font(), style_font(Style::Radio));
+  EXPECT_FALSE(find<QRadioButton>("fidx_buttonfidx1")->isChecked());
+  EXPECT_TRUE(find<QRadioButton>("fidx_buttonfidx2")->isChecked());
+  // It takes the clicks of its own place and covers no other widget of the form.
+  const QRect off = find("fidx_buttonfidx2")->geometry();
+  for (const char* other : {"gl_buttongl2", "ext_buttonext2", "run_button"}) {
+    EXPECT_FALSE(off.intersects(find(other)->geometry())) << other;
+  }
+  EXPECT_EQ(window->childAt(find("fidx_buttonfidx1")->geometry().center()),
+            find("fidx_buttonfidx1"));
+  EXPECT_LE(off.right(), window->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, Four_Index_Switch,
+    ::testing::Values(Four_Index_Case{"Hexagonal", system_code::hexagonal, 0, true},
+                      Four_Index_Case{"TrigonalHexagonalSetting", system_code::trigonal, 8, true},
+                      Four_Index_Case{"TrigonalRhombohedral", system_code::trigonal, 7, false},
+                      Four_Index_Case{"Cubic", system_code::cubic, 0, false},
+                      Four_Index_Case{"Triclinic", system_code::triclinic, 0, false}),
+    test::Row_Name());
+
 TEST_F(Input_Window_Layout, StylesShowTheirBackgrounds) {
   choose_system(system_code::cubic);
   choose_lattice(0);

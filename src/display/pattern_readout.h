@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointF>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/parameter_state.h"
+#include "display/figure.h"
+#include "display/figure_renderer.h"
+#include "display/spot_readout_text.h"
+#include "indexing/reciprocal_metric.h"
+#include "indexing/spot_geometry.h"
+#include "physics/diffraction_result.h"
+
+namespace orlenta {
+
+// A spot as the figure draws it, with what the readout tells of it.
+struct Readout_Spot {
+  double x = 0.0;         // mm on the screen
+  double y = 0.0;         // mm
+  double size_pt2 = 0.0;  // marker measure, as the figure's circle
+  Spot_Record record;
+};
+
+// A selection ring on the canvas, device units of the canvas (pixels).
+struct Selection_Ring {
+  QPointF centre;
+  double radius = 0.0;
+  friend bool operator==(const Selection_Ring&, const Selection_Ring&) = default;
+};
+
+// The readout and the two-spot measurement of one figure on a canvas: which spot lies under the
+// pointer, which spots are selected, and the text of the readout line. Positions are device
+// units of the canvas, mapped to mm by the renderer's layout of the figure.
+class Pattern_Readout {
+ public:
+  // A readout of nothing: no spot, no view.
+  Pattern_Readout() = default;
+  // No metric (a cell that forms none) leaves only the pointer's position to read.
+  Pattern_Readout(std::vector<Readout_Spot> spots, std::optional<Reciprocal_Metric> metric,
+                  Camera_Setting camera, Figure_Layout layout, double dots_per_inch,
+                  Index_Notation notation);
+
+  // The pointer moved to `device`; `leave` when it left the canvas.
+  void hover(QPointF device);
+  void leave();
+  // A click at `device`: on a spot it selects that spot as the first or the second of a pair
+  // (a third starts a new pair); elsewhere it clears the selection.
+  void click(QPointF device);
+  void clear();
+
+  // The spot drawn under `device`, within a few pixels of its circle: the nearest, and of
+  // spots equally near the one drawn last (on top).
+  std::optional<std::size_t> spot_at(QPointF device) const;
+
+  const std::vector<std::size_t>& selected() const { return selected_; }
+  std::vector<Selection_Ring> rings() const;
+  // Two selected spots measure each other; otherwise the spot under the pointer, else the
+  // pointer's position inside the plot area, else the one selected spot, else nothing.
+  std::string text() const;
+
+ private:
+  double radius_of(const Readout_Spot& spot) const;
+
+  std::vector<Readout_Spot> spots_;
+  std::optional<Reciprocal_Metric> metric_;
+  Camera_Setting camera_;
+  Figure_Layout layout_;
+  double dots_per_inch_ = 0.0;
+  Index_Notation notation_ = Index_Notation::three;
+  std::optional<QPointF> pointer_;
+  std::vector<std::size_t> selected_;
+};
+
+// The readout of the figure of a pass shown at `dots_per_inch`: the allowed spots and, where the
+// figure draws them, the extinct ones, in drawing order; the cell's metric and the camera of the
+// state; four indices where the switches ask for them.
+Pattern_Readout pattern_readout(const Diffraction_Result& result, const Parameter_State& state,
+                                const Figure& figure, double dots_per_inch);
+
+}  // namespace orlenta

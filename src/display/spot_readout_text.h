@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "indexing/miller_index.h"
+#include "indexing/spot_geometry.h"
+
+namespace orlenta {
+
+// Why a drawn spot has no intensity: not at all (an allowed reflection), or the lattice centring.
+enum class Absence { none, centring };
+
+// What the readout knows of one drawn spot. A structure will add its relative intensity and the
+// space-group absence class here; spot_text shows whatever the record holds.
+struct Spot_Record {
+  Spot_Readout geometry;  // indices, d, |g|, R
+  double weight = 0.0;    // marker weight, 1 on the zero plane
+  Absence absence = Absence::none;
+};
+
+// How indices are written: (h k l) and [u v w], or on hexagonal axes (h k i l) and [u v t w].
+enum class Index_Notation { three, four };
+
+// "(1 -1 0)" or, in four indices, "(1 -1 0 0)".
+std::string index_text(const Miller_Index& g, Index_Notation notation);
+
+// "[0 0 1]" or "[0 0 0 1]"; a four-index direction is brought to lowest terms.
+std::string zone_text(const Zone_Axis& z, Index_Notation notation);
+
+// The readout lines of a spot: indices, d (nm), |g| = 1/d (nm^-1), R (mm), weight and, for an
+// extinct spot, its absence.
+std::string spot_text(const Spot_Record& spot, Index_Notation notation);
+
+// The readout lines of two selected spots: both indices, the angle between them (degrees, from
+// the metric), their zone g1 x g2 in lowest terms, R2 / R1 and both R.
+std::string pair_text(const Spot_Pair_Readout& pair, Index_Notation notation);
+
+// The readout lines of a pointer at (x, y) mm on the screen: the position, R, and the reciprocal
+// length R / (wavelength L) that a spot there would have (nm^-1).
+std::string pointer_text(double x, double y, const Camera_Setting& camera);
+
+}  // namespace orlenta

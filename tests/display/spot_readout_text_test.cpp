@@ -1,0 +1,118 @@
+#include "display/spot_readout_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "table_rows.h"
+
+namespace orlenta {
+namespace {
+
+using ::orlenta::PrintTo;
+
+struct Index_Case {
+  const char* name;
+  Miller_Index g;
+  const char* three;
+  const char* four;
+};
+
+class Index_Text : public ::testing::TestWithParam<Index_Case> {};
+
+TEST_P(Index_Text, ThreeAndFourIndicesWithMinusSigns) {
+  const Index_Case& c = GetParam();
+  EXPECT_EQ(index_text(c.g, Index_Notation::three), c.three);
+  EXPECT_EQ(index_text(c.g, Index_Notation::four), c.four);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Index_Text,
+    ::testing::Values(Index_Case{"Origin", {0, 0, 0}, "(0 0 0)", "(0 0 0 0)"},
+                      Index_Case{"Prism", {1, 0, 0}, "(1 0 0)", "(1 0 -1 0)"},
+                      Index_Case{"Mixed", {-1, 2, 3}, "(-1 2 3)", "(-1 2 -1 3)"},
+                      Index_Case{"SecondOrder", {2, 0, 0}, "(2 0 0)", "(2 0 -2 0)"}),
+    test::Row_Name());
+
+struct Zone_Case {
+  const char* name;
+  Zone_Axis z;
+  const char* three;
+  const char* four;
+};
+
+class Zone_Text : public ::testing::TestWithParam<Zone_Case> {};
+
+TEST_P(Zone_Text, ThreeIndicesAsGivenFourInLowestTerms) {
+  const Zone_Case& c = GetParam();
+  EXPECT_EQ(zone_text(c.z, Index_Notation::three), c.three);
+  EXPECT_EQ(zone_text(c.z, Index_Notation::four), c.four);
+}
+
+// [U V W] -> [(2U - V)/3, (2V - U)/3, -(u + v), W], times 3 and reduced.
+INSTANTIATE_TEST_SUITE_P(
+    Values, Zone_Text,
+    ::testing::Values(Zone_Case{"C", {0, 0, 1}, "[0 0 1]", "[0 0 0 1]"},
+                      Zone_Case{"A1", {1, 0, 0}, "[1 0 0]", "[2 -1 -1 0]"},
+                      Zone_Case{"A1PlusA2", {1, 1, 0}, "[1 1 0]", "[1 1 -2 0]"},
+                      Zone_Case{"General", {-1, 2, 3}, "[-1 2 3]", "[-4 5 -1 9]"}),
+    test::Row_Name());
+
+TEST(Spot_Text, IndicesSpacingReciprocalLengthRadiusAndWeight) {
+  const Spot_Record spot{{{2, 0, 0}, 0.2, 5.0, 18.507}, 1.0, Absence::none};
+  EXPECT_EQ(spot_text(spot, Index_Notation::three),
+            "(2 0 0)  d = 0.2 nm  |g| = 5 nm\u207b\u00b9\nR = 18.51 mm  weight = 1.000");
+  EXPECT_EQ(spot_text(spot, Index_Notation::four).substr(0, 10), "(2 0 -2 0)");
+}
+
+TEST(Spot_Text, ExtinctSpotNamesItsAbsence) {
+  const Spot_Record spot{{{1, 0, 0}, 0.4, 2.5, 9.25}, 0.5, Absence::centring};
+  EXPECT_EQ(spot_text(spot, Index_Notation::three),
+            "(1 0 0)  d = 0.4 nm  |g| = 2.5 nm\u207b\u00b9\nR = 9.25 mm  weight = 0.500  "
+            "extinct (centring)");
+}
+
+TEST(Spot_Text, CentralSpotHasNoSpacing) {
+  const Spot_Record spot{
+      {{0, 0, 0}, std::numeric_limits<double>::infinity(), 0.0, 0.0}, 1.0, Absence::none};
+  EXPECT_EQ(spot_text(spot, Index_Notation::three),
+            "(0 0 0)  d = \u2013 nm  |g| = 0 nm\u207b\u00b9\nR = 0.00 mm  weight = 1.000");
+}
+
+TEST(Pair_Text, AngleZoneRatioAndBothRadii) {
+  Spot_Pair_Readout pair;
+  pair.first = {{2, 0, 0}, 0.2, 5.0, 18.5};
+  pair.second = {{0, 2, 0}, 0.2, 5.0, 18.5};
+  pair.angle = 90.0;
+  pair.radius_ratio = 1.0;
+  pair.zone = Zone_Axis{0, 0, 1};
+  EXPECT_EQ(pair_text(pair, Index_Notation::three),
+            "(2 0 0) & (0 2 0):  angle = 90.00\u00b0\nzone [0 0 1]  R2/R1 = 1.000 (18.50 / 18.50 "
+            "mm)");
+  EXPECT_EQ(pair_text(pair, Index_Notation::four),
+            "(2 0 -2 0) & (0 2 -2 0):  angle = 90.00\u00b0\nzone [0 0 0 1]  R2/R1 = 1.000 (18.50 "
+            "/ 18.50 mm)");
+}
+
+TEST(Pair_Text, CollinearSpotsAndTheCentralSpotHaveDashes) {
+  Spot_Pair_Readout pair;
+  pair.first = {{0, 0, 0}, std::numeric_limits<double>::infinity(), 0.0, 0.0};
+  pair.second = {{1, 0, 0}, 0.4, 2.5, 9.25};
+  pair.angle = std::numeric_limits<double>::quiet_NaN();
+  // R2 / R1 over R1 = 0.
+  pair.radius_ratio = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(pair_text(pair, Index_Notation::three),
+            "(0 0 0) & (1 0 0):  angle = \u2013\nzone \u2013  R2/R1 = \u2013 (9.25 / 0.00 mm)");
+}
+
+TEST(Pointer_Text, PositionRadiusAndReciprocalLength) {
+  // R = 5 mm with wavelength x L = 0.002 nm x 1000 mm: |g| = 5 / 2 = 2.5 nm^-1.
+  const Camera_Setting camera{0.002, 1.0};
+  EXPECT_EQ(pointer_text(3.0, -4.0, camera),
+            "x = 3.00 mm, y = -4.00 mm  R = 5.00 mm\nR / (\u03bbL) = 2.5 nm\u207b\u00b9");
+}
+
+}  // namespace
+}  // namespace orlenta
