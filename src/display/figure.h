@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/figure_resolution.h"
+#include "display/figure_underlay.h"
 
 namespace orlenta {
 
@@ -54,6 +55,7 @@ struct Figure {
   std::optional<Axis_Range> range;  // nothing when there is no spot to span
   bool grid = false;
   std::vector<Figure_Element> elements;
+  std::optional<Figure_Underlay> underlay;  // a recorded pattern under the spots
   std::string message;  // shown in the middle of an empty plot (why there is no pattern)
   // The parameters of the pass and the program version; saved files carry them, unseen.
   std::vector<Figure_Note> notes;

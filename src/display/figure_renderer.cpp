@@ -11,6 +11,7 @@
 
 #include "display/axis_ticks.h"
 #include "display/math_text.h"
+#include "display/underlay_painter.h"
 
 namespace orlenta {
 
@@ -407,6 +408,9 @@ void paint_figure(QPainter& painter, const Figure& figure, double dots_per_inch)
   painter.fillRect(scene.figure_area, Qt::white);
 
   const QRectF& plot = scene.layout.plot_area;
+  if (figure.underlay) {
+    paint_underlay(painter, *figure.underlay, scene.layout);
+  }
   if (figure.grid && scene.layout.view) {
     painter.setPen(QPen(grey_colour(grid_grey), scene.grid_width, Qt::SolidLine, Qt::FlatCap));
     for (const double x : scene.tick_x) {

@@ -18,6 +18,7 @@ namespace orlenta::test {
 struct Random_Zone {
   Whole system = system_code::cubic;
   std::string description;            // system, lattice, cell and zone, for failure messages
+  Parameter_State state;              // the crystal, the zone and the camera that drew it
   std::vector<Simulated_Spot> spots;  // the allowed diffracted spots, the origin left out
 };
 
@@ -92,6 +93,7 @@ inline Random_Zone random_zone(std::mt19937& random, Whole system) {
     const double camera_constant_nm_mm = pass.geometry.wavelength * zone_camera_m * 1000;
     Random_Zone zone;
     zone.system = system;
+    zone.state = state;
     for (const Spot& spot : pass.result.diff_spot) {
       const double gx = spot.x / camera_constant_nm_mm;
       const double gy = spot.y / camera_constant_nm_mm;

@@ -1,0 +1,69 @@
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "pattern_indexing/auto_indexing.h"
+#include "synthetic_indexing.h"
+
+namespace {
+
+using namespace orlenta;
+
+constexpr int side_px = 2048;
+constexpr int reference_side_px = 512;
+
+// A 2k x 2k recording of a random zone of one lattice system, drawn as the tests draw their
+// 512 x 512 ones with every length in pixels scaled by four.
+test::Synthetic_Case large_case(Whole system, std::uint32_t seed) {
+  constexpr double stretch = static_cast<double>(side_px) / reference_side_px;
+  std::mt19937 random(seed);
+  test::Synthetic_Case c;
+  c.zone = test::random_zone(random, system);
+  c.nominal_scale = test::nominal_scale(c.zone, side_px, 12.0 * stretch);
+  c.setup.width_px = c.setup.height_px = side_px;
+  c.setup.truth = {side_px / 2.0 + 41.3, side_px / 2.0 - 27.8, 23.4, c.nominal_scale * 1.021,
+                   false};
+  c.setup.spot_sigma_px = 1.5 * stretch;
+  c.setup.beam_sigma_px = 4.0 * stretch;
+  c.setup.diffuse_length_px = 80.0 * stretch;
+  c.setup.seed = seed;
+  c.image = render_synthetic_pattern(c.zone.spots, c.setup);
+  return c;
+}
+
+// Spot finding, centre, zone identification, simulation and fit of one 2k x 2k pattern.
+void BM_auto_index_2k(benchmark::State& bench) {
+  const test::Synthetic_Case c =
+      large_case(bench.range(0), static_cast<std::uint32_t>(17 + bench.range(0)));
+  Auto_Index_Query query;
+  query.crystal = test::crystal_of(c.zone);
+  query.accvolt = test::zone_accvolt_kv;
+  query.scale_nm_inv_per_px = c.nominal_scale;
+  query.spot_finder.centroid_radius_px = 6;
+  query.spot_finder.min_separation_px = 8;
+  query.options.friedel_tolerance_px = 4;
+  query.options.centre_search_px = 16;
+  query.options.match.start_tolerance_px = 16;
+  query.options.match.final_tolerance_px = 5;
+  bool zone_found = false;
+  double centre_error = 0;
+  for ([[maybe_unused]] auto _ : bench) {
+    const Result<Auto_Index_Result> indexed = auto_index(c.image, query);
+    if (!indexed) {
+      bench.SkipWithError(indexed.error().c_str());
+      break;
+    }
+    const Indexed_Zone& best = indexed->zones.front();
+    zone_found = test::same_zone(c.zone, best.zone);
+    centre_error = test::placement_error(c, best, query.crystal, 8).centre_px;
+    benchmark::DoNotOptimize(indexed);
+  }
+  bench.counters["zone_found"] = zone_found ? 1 : 0;
+  bench.counters["centre_error_px"] = centre_error;
+}
+
+BENCHMARK(BM_auto_index_2k)
+    ->DenseRange(system_code::triclinic, system_code::cubic)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "control/result.h"
+#include "image/pattern_image.h"
+
+class QImage;
+
+namespace orlenta {
+
+// The pixels of an image Qt decoded (PNG, JPEG and whatever else its plugins read): grey
+// images keep their 8 or 16 bits, everything else becomes 8-bit RGB (alpha dropped).
+Result<Pattern_Image> pattern_image_from_qimage(const QImage& image);
+
+// Opens a recorded pattern: TIFF, DM3 and DM4 (told by their first bytes) through the core
+// reader, which keeps their type and calibration; anything else through Qt. A failure names
+// the file and the reason.
+Result<Pattern_Image> open_pattern_image(const QString& path);
+
+}  // namespace orlenta

@@ -1,0 +1,71 @@
+#include "pattern_indexing/zone_simulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "physics/compute_pattern.h"
+
+namespace orlenta {
+
+namespace {
+
+constexpr Whole largest_order = 10;
+// Only the zero layer is wanted; a small deviation keeps the excited set small.
+constexpr double deviation_percent = 0.5;
+// Any camera length gives the same nm^-1 positions; 1 m keeps the numbers plain.
+constexpr double camera_m = 1.0;
+constexpr double mm_per_m = 1000.0;
+
+// |h| = |g . a| <= |g| a: the order that reaches every reflection within |g|.
+Whole order_for(const Unit_Cell& cell, double max_reciprocal_length) {
+  const double longest = std::max({cell.a, cell.b, cell.c});
+  const double reach = std::ceil(max_reciprocal_length * longest);
+  return static_cast<Whole>(std::clamp(reach, 1.0, static_cast<double>(largest_order)));
+}
+
+}  // namespace
+
+Result<Zone_Simulation> simulate_zone(const Indexing_Crystal& crystal, double accvolt,
+                                      const Zone_Axis& zone, double max_reciprocal_length) {
+  Parameter_State state;
+  state.System_No = crystal.system_no;
+  state.bravais = crystal.bravais;
+  state.a = Number::floating(crystal.cell.a);
+  state.b = Number::floating(crystal.cell.b);
+  state.c = Number::floating(crystal.cell.c);
+  state.alpha = Number::floating(crystal.cell.alpha);
+  state.beta = Number::floating(crystal.cell.beta);
+  state.gamma = Number::floating(crystal.cell.gamma);
+  state.incident_h = zone.u;
+  state.incident_k = zone.v;
+  state.incident_l = zone.w;
+  state.accvolt = Number::floating(accvolt);
+  state.cameraC = Number::floating(camera_m);
+  state.spotD = Number::floating(deviation_percent);
+  state.hkl_order = order_for(crystal.cell, max_reciprocal_length);
+  const Pattern_Computation pass = compute_pattern(state);
+  if (!pass.result.failure.empty()) {
+    return failure(pass.result.failure);
+  }
+  // Screen mm to nm^-1: x_mm = lambda (nm) L (mm) g.
+  const double camera_constant_nm_mm = pass.geometry.wavelength * camera_m * mm_per_m;
+  // The computation's allowed set already leaves out what the centring forbids.
+  Zone_Simulation out;
+  for (std::size_t i = 0; i < pass.result.indices.size(); ++i) {
+    const Miller_Index g = miller_of(pass.result.indices[i], pass.result.hkl_order);
+    if (g == Miller_Index{} || zone_product(g, zone) != 0 ||
+        (crystal.is_absent && crystal.is_absent(g.h, g.k, g.l))) {
+      continue;
+    }
+    const Spot& spot = pass.result.diff_spot[i];
+    const Reciprocal_Point p{spot.x / camera_constant_nm_mm, spot.y / camera_constant_nm_mm};
+    if (std::hypot(p.x_nm_inv, p.y_nm_inv) > max_reciprocal_length) {
+      continue;
+    }
+    out.spots.push_back({p, spot.weight});
+    out.indices.push_back(g);
+  }
+  return out;
+}
+
+}  // namespace orlenta
