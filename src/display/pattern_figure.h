@@ -5,6 +5,7 @@
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/diffraction_result.h"
+#include "structure/pattern_annotation.h"
 
 namespace orlenta {
 
@@ -31,9 +32,12 @@ Figure_Switches switches_of(const Parameter_State& state);
 // The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid,
 // and the notes of how it was made. `state` is the state after the computation (spotD holds the
 // fraction). A result without any allowed spot (or with a failure) gives an empty plot: no
-// range, no element, and `message` telling why.
+// range, no element, and `message` telling why. With the `annotation` of a crystal structure the
+// allowed spots' areas follow their relative intensities, the spots it finds absent are the
+// extinct ones, and those that may appear by double diffraction are grey rings.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
-                            const Figure_Switches& switches);
+                            const Figure_Switches& switches,
+                            const Pattern_Annotation* annotation = nullptr);
 
 // The same with the state's own switches.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state);
