@@ -7,6 +7,7 @@
 #include "control/parameter_state.h"
 #include "display/pattern_figure.h"
 #include "physics/compute_pattern.h"
+#include "structure/pattern_annotation.h"
 #include "tools/pattern_image.h"
 #include "tools/pattern_options.h"
 #include "tools/pattern_report.h"
@@ -51,7 +52,11 @@ std::string refusal_message(const Pattern_Computation& computation, const Option
           options += (options.empty() ? "--" : ", --") + std::string(option) + " '" + *text + "'";
         }
       }
-      return (options.empty() ? std::string("the default cell") : options) + ": " + rule;
+      if (options.empty()) {
+        const std::string* cif = find_option(given, "cif");
+        options = cif ? "the cell of --cif '" + *cif + "'" : "the default cell";
+      }
+      return options + ": " + rule;
     }
     case Refusal_Cause::state:
       break;
@@ -70,20 +75,26 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
       return finish_output(out);
     }
     const Output_Settings settings = parse_output_settings(request.given);
-    Parameter_State state = state_from_options(request.given);
+    const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
+    Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
 
     set_names(state);
     const Pattern_Computation computation = compute_pattern(state);
     if (!computation.result.failure.empty()) {
       throw Cli_Error(refusal_message(computation, request.given));
     }
-    const Figure figure = build_pattern_figure(computation.result, state, settings.switches);
+    const std::optional<Pattern_Annotation> annotation =
+        structure ? std::optional(annotate_pattern(computation.result, state, *structure))
+                  : std::nullopt;
+    const Pattern_Annotation* notes = annotation ? &*annotation : nullptr;
+    const Figure figure = build_pattern_figure(computation.result, state, settings.switches, notes);
 
     std::ostringstream text;
     if (settings.format == Output_Format::csv) {
-      write_pattern_csv(text, computation);
+      write_pattern_csv(text, computation, notes);
     } else {
-      write_pattern_json(text, state, computation, figure);
+      write_pattern_json(text, state, computation, figure, structure ? &*structure : nullptr,
+                         notes);
     }
     if (settings.image_path) {
       write_pattern_image(figure, *settings.image_path, settings.dpi, err);

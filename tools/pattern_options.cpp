@@ -36,7 +36,7 @@ struct Option_Row {
 
 // Every option but --help and --version, each declared once with its help. Any parameter
 // option means a run through acceptance.
-constexpr std::array<Option_Row, 19> option_rows{{
+constexpr std::array<Option_Row, 21> option_rows{{
     {"system", "NAME|1..7",
      "triclinic, monoclinic, orthorhombic, square (tetragonal), trigonal, hexagonal, cubic",
      Option_Kind::parameter},
@@ -62,6 +62,12 @@ constexpr std::array<Option_Row, 19> option_rows{{
     {"deviation", "PERCENT", "allowable deviation from the zero plane, 0..100 (default 10)",
      Option_Kind::parameter},
     {"order", "N", "highest diffraction order, 1..10 (default 5)", Option_Kind::parameter},
+    {"cif", "FILE",
+     "crystal structure from a CIF: sets system, lattice and cell (a constant the system leaves "
+     "free may still be given); adds kinematic intensities and space-group absences",
+     Option_Kind::parameter},
+    {"block", "NAME", "data block of the --cif file (default: the first with a structure)",
+     Option_Kind::parameter},
     {"format", "json|csv", "output format (default json)", Option_Kind::output},
     {"output", "FILE", "also save the figure as an image (.png, .jpg, .tif, .svg, .pdf, ...)",
      Option_Kind::output},
