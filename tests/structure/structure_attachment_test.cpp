@@ -61,12 +61,11 @@ TEST_P(Structure_Codes, DetachWhenTheCodesChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Structure_Codes,
-    ::testing::Values(
-        Change_Case{"Unchanged", system_code::cubic, lattice_code::face_centred, ""},
-        Change_Case{"SystemChanged", system_code::square, lattice_code::face_centred,
-                    "lattice system changed"},
-        Change_Case{"LatticeChanged", system_code::cubic, lattice_code::primitive,
-                    "lattice changed"}),
+    ::testing::Values(Change_Case{"Unchanged", system_code::cubic, lattice_code::face_centred, ""},
+                      Change_Case{"SystemChanged", system_code::square, lattice_code::face_centred,
+                                  "lattice system changed"},
+                      Change_Case{"LatticeChanged", system_code::cubic, lattice_code::primitive,
+                                  "lattice changed"}),
     test::Row_Name());
 
 TEST(Structure_Attachment, NothingAttachedGivesNoStructure) {
