@@ -35,6 +35,9 @@ class Headless_Dialogs : public orlenta::Dialogs {
                                        const QStringList&) override {
     return std::nullopt;
   }
+  std::optional<QString> ask_open_path(QWidget*, const QString&, const QStringList&) override {
+    return std::nullopt;
+  }
   void show_error(QWidget*, const QString& title, const QString& text) override {
     std::fprintf(stderr, "orlenta-screenshots: %s: %s\n", qPrintable(title), qPrintable(text));
     failed = true;

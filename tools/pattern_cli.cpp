@@ -9,6 +9,7 @@
 #include "display/pattern_figure.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
+#include "structure/pattern_annotation.h"
 #include "tools/pattern_image.h"
 #include "tools/pattern_options.h"
 #include "tools/pattern_report.h"
@@ -95,7 +96,11 @@ std::string refusal_message(const Pattern_Computation& computation, const Option
           options += (options.empty() ? "--" : ", --") + std::string(option) + " '" + *text + "'";
         }
       }
-      return (options.empty() ? std::string("the default cell") : options) + ": " + rule;
+      if (options.empty()) {
+        const std::string* cif = find_option(given, "cif");
+        options = cif ? "the cell of --cif '" + *cif + "'" : "the default cell";
+      }
+      return options + ": " + rule;
     }
     case Refusal_Cause::state:
       break;
@@ -116,7 +121,8 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     const Output_Settings settings = parse_output_settings(request.given);
     const Option_Values typed = request.given;
     take_four_index_zone(request.given);
-    Parameter_State state = state_from_options(request.given);
+    const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
+    Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
     check_hexagonal_axes(typed, state, settings);
 
     set_names(state);
@@ -124,13 +130,18 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     if (!computation.result.failure.empty()) {
       throw Cli_Error(refusal_message(computation, request.given));
     }
-    const Figure figure = build_pattern_figure(computation.result, state, settings.switches);
+    const std::optional<Pattern_Annotation> annotation =
+        structure ? std::optional(annotate_pattern(computation.result, state, *structure))
+                  : std::nullopt;
+    const Pattern_Annotation* notes = annotation ? &*annotation : nullptr;
+    const Figure figure = build_pattern_figure(computation.result, state, settings.switches, notes);
 
     std::ostringstream text;
     if (settings.format == Output_Format::csv) {
-      write_pattern_csv(text, computation);
+      write_pattern_csv(text, computation, notes);
     } else {
-      write_pattern_json(text, state, computation, figure, settings.switches.four_index);
+      write_pattern_json(text, state, computation, figure, settings.switches.four_index,
+                         structure ? &*structure : nullptr, notes);
     }
     if (settings.image_path) {
       write_pattern_image(figure, *settings.image_path, settings.dpi, err);

@@ -55,17 +55,51 @@ std::string bool_text(bool value) {
   return value ? "true" : "false";
 }
 
+// The name of an absence, empty for an allowed reflection.
+std::string_view absence_text(Absence absence) {
+  switch (absence) {
+    case Absence::centring:
+      return "centring";
+    case Absence::symmetry:
+      return "symmetry";
+    case Absence::allowed:
+      break;
+  }
+  return {};
+}
+
+void write_structure_json(std::ostream& out, const Crystal_Structure& structure) {
+  out << "  \"structure\": {\"name\": " << json_string(structure.name)
+      << ", \"formula\": " << json_string(structure.formula)
+      << ", \"space_group\": " << json_string(structure.space_group.symbol)
+      << ", \"space_group_number\": " << std::to_string(structure.space_group.number)
+      << ", \"atoms_in_cell\": " << std::to_string(structure.atoms.size()) << "},\n";
+}
+
+void write_annotation_json(std::ostream& out, const Pattern_Annotation& annotation,
+                           std::size_t row) {
+  const std::string_view absence = absence_text(annotation.absence[row]);
+  out << ", \"f_abs\": " << json_number(annotation.f_abs[row])
+      << ", \"intensity\": " << json_number(annotation.intensity[row])
+      << ", \"absence\": " << (absence.empty() ? "null" : json_string(absence))
+      << ", \"double_diffraction\": " << bool_text(annotation.double_diffraction[row] != 0);
+}
+
 }  // namespace
 
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
-                        bool four_indices) {
+                        bool four_indices, const Crystal_Structure* structure,
+                        const Pattern_Annotation* annotation) {
   const Cell_Geometry& geometry = computation.geometry;
   const Diffraction_Result& result = computation.result;
 
   out << "{\n";
   out << "  \"system\": " << json_string(state.Crystal_System) << ",\n";
   out << "  \"lattice\": " << json_string(state.Bravais_Lattice) << ",\n";
+  if (structure) {
+    write_structure_json(out, *structure);
+  }
   out << "  \"wavelength_nm\": " << json_number(geometry.wavelength) << ",\n";
   out << "  \"cell_volume_nm3\": " << json_number(geometry.cell_volume) << ",\n";
   out << "  \"rec_const_ave\": " << json_number(result.rec_const_ave) << ",\n";
@@ -97,19 +131,32 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
           Miller_Index{static_cast<int>(row.h), static_cast<int>(row.k), static_cast<int>(row.l)});
       out << ", \"hkil\": [" << g.h << ", " << g.k << ", " << g.i << ", " << g.l << "]";
     }
+    if (annotation) {
+      write_annotation_json(out, *annotation, i);
+    }
     out << "}";
   }
   out << (rows.empty() ? "]\n" : "\n  ]\n");
   out << "}\n";
 }
 
-void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation) {
-  out << "h,k,l,x_mm,y_mm,weight,allowed,d_nm\n";
-  for (const Spot_Row& row : spot_rows(computation)) {
+void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation,
+                       const Pattern_Annotation* annotation) {
+  out << "h,k,l,x_mm,y_mm,weight,allowed,d_nm"
+      << (annotation ? ",f_abs,intensity,absence,double_diffraction" : "") << '\n';
+  const std::vector<Spot_Row> rows = spot_rows(computation);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Spot_Row& row = rows[i];
     out << whole_to_text(row.h) << ',' << whole_to_text(row.k) << ',' << whole_to_text(row.l) << ','
         << csv_number(row.spot.x) << ',' << csv_number(row.spot.y) << ','
         << csv_number(row.spot.weight) << ',' << bool_text(row.allowed) << ','
-        << csv_number(row.d_nm) << '\n';
+        << csv_number(row.d_nm);
+    if (annotation) {
+      out << ',' << csv_number(annotation->f_abs[i]) << ',' << csv_number(annotation->intensity[i])
+          << ',' << absence_text(annotation->absence[i]) << ','
+          << bool_text(annotation->double_diffraction[i] != 0);
+    }
+    out << '\n';
   }
 }
 

@@ -5,6 +5,8 @@
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/compute_pattern.h"
+#include "structure/crystal_structure.h"
+#include "structure/pattern_annotation.h"
 
 namespace orlenta {
 
@@ -13,13 +15,19 @@ namespace orlenta {
 // and every excited point in grid order with its screen position (mm), weight, centring verdict,
 // plane spacing (nm) and label source. Doubles are written as their shortest round-trip text.
 // `state` is the state after the computation (spotD holds the fraction). With `four_indices` each
-// point also has its indices (h k i l) as `hkil`, and its label reads them.
+// point also has its indices (h k i l) as `hkil`, and its label reads them. With a crystal
+// `structure` and its `annotation` the object also names the structure (name, formula, space
+// group symbol and number, atoms in the cell) and each point gains f_abs (|F|, nm), intensity
+// (relative), absence (null, "centring" or "symmetry") and double_diffraction.
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
-                        bool four_indices);
+                        bool four_indices, const Crystal_Structure* structure = nullptr,
+                        const Pattern_Annotation* annotation = nullptr);
 
 // The excited points as CSV with the header h,k,l,x_mm,y_mm,weight,allowed,d_nm; d_nm is empty
-// for 0 0 0.
-void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation);
+// for 0 0 0. An annotation adds the columns f_abs,intensity,absence,double_diffraction, absence
+// empty for an allowed point.
+void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation,
+                       const Pattern_Annotation* annotation = nullptr);
 
 }  // namespace orlenta

@@ -16,6 +16,8 @@
 #include "control/parameter_acceptance.h"
 #include "control/result.h"
 #include "control/stored_texts.h"
+#include "structure/read_cif.h"
+#include "structure/structure_attachment.h"
 #include "tools/lattice_choice.h"
 
 namespace orlenta {
@@ -31,8 +33,19 @@ std::string system_label(Whole system_no) {
   return std::string(*system_name(system_no));
 }
 
-Result<Codes> parse_codes(const Option_Values& given, const Parameter_State& defaults) {
+Result<Codes> parse_codes(const Option_Values& given, const Parameter_State& defaults,
+                          bool from_structure) {
   Codes codes{defaults.System_No, defaults.bravais};
+  if (from_structure) {
+    for (const std::string_view option : {"system", "lattice"}) {
+      if (const std::string* text = find_option(given, option)) {
+        return failure(option_error(option, *text,
+                                    "not with --cif: the structure sets the lattice system and "
+                                    "the lattice"));
+      }
+    }
+    return codes;
+  }
   const std::string* system_text = find_option(given, "system");
   if (system_text) {
     const auto system_no = parse_system(*system_text);
@@ -182,13 +195,19 @@ bool has_parameter_option(const Option_Values& given) {
 
 }  // namespace
 
-Result<Parameter_State> parse_state(const Option_Values& given) {
-  const Parameter_State defaults;
+Result<Parameter_State> parse_state(const Option_Values& given,
+                                    const Crystal_Structure* structure) {
+  Parameter_State defaults;
+  if (structure) {
+    // The file's codes and cell take the place of the defaults, as opening it in the window does.
+    Structure_Attachment attachment;
+    attach_structure(attachment, defaults, *structure);
+  }
   Parameter_State state = defaults;
   if (!has_parameter_option(given)) {
     return state;
   }
-  const Result<Codes> codes = parse_codes(given, defaults);
+  const Result<Codes> codes = parse_codes(given, defaults, structure != nullptr);
   if (!codes) {
     return failure(codes.error());
   }
@@ -209,12 +228,29 @@ Result<Parameter_State> parse_state(const Option_Values& given) {
   return state;
 }
 
-Parameter_State state_from_options(const Option_Values& given) {
-  Result<Parameter_State> state = parse_state(given);
+Parameter_State state_from_options(const Option_Values& given, const Crystal_Structure* structure) {
+  Result<Parameter_State> state = parse_state(given, structure);
   if (!state) {
     throw Cli_Error(state.error());
   }
   return std::move(state).value();
+}
+
+std::optional<Crystal_Structure> structure_from_options(const Option_Values& given) {
+  const std::string* path = find_option(given, "cif");
+  const std::string* block = find_option(given, "block");
+  if (!path) {
+    if (block) {
+      throw Cli_Error(option_error("block", *block, "names a block of the --cif file; no --cif"));
+    }
+    return std::nullopt;
+  }
+  Result<Crystal_Structure> read =
+      read_cif_file(*path, block ? std::optional<std::string>(*block) : std::nullopt);
+  if (!read) {
+    throw Cli_Error(option_error("cif", *path, read.error()));
+  }
+  return std::move(read).value();
 }
 
 }  // namespace orlenta

@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QLocale>
+#include <QString>
 #include <clocale>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program_answer.h"
 #include "app/retry_loop.h"
 #include "control/parameter_state.h"
+#include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +28,15 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
 
+  // QApplication has taken its own options out of argv; what is left may name a CIF.
+  std::optional<QString> cif;
+  if (const auto file = orlenta::file_argument(std::vector<std::string>(argv + 1, argv + argc))) {
+    cif = QString::fromLocal8Bit(file->c_str());
+  }
+
   orlenta::Parameter_State state;
   orlenta::Modal_Dialogs dialogs;
-  orlenta::run_retry_loop(state, dialogs);
+  orlenta::Structure_Attachment attachment;
+  orlenta::run_retry_loop(state, dialogs, attachment, cif);
   return 0;
 }

@@ -11,4 +11,8 @@ namespace orlenta {
 // arguments, none included, are left to Qt and the windows: nothing.
 std::optional<std::string> program_answer(const std::vector<std::string>& arguments);
 
+// The file that the program opens at start: the first argument that is not an option, from the
+// arguments that Qt has left (`orlenta silicon.cif`); nothing when there is none.
+std::optional<std::string> file_argument(const std::vector<std::string>& arguments);
+
 }  // namespace orlenta

@@ -7,13 +7,21 @@
 
 namespace orlenta {
 
-void run_retry_loop(Parameter_State& state, Dialogs& dialogs) {
+void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Structure_Attachment& attachment,
+                    const std::optional<QString>& first_cif) {
+  std::optional<QString> cif = first_cif;
   while (state.RetryFlag == 1) {
-    run_input_window(state, dialogs);
+    run_input_window(state, dialogs, &attachment, cif);
+    cif.reset();
     set_names(state);
     const Pattern_Computation pass = compute_pattern(state);
-    run_output_window(state, pass.result, dialogs);
+    run_output_window(state, pass.result, dialogs, structure_for(attachment, state));
   }
+}
+
+void run_retry_loop(Parameter_State& state, Dialogs& dialogs) {
+  Structure_Attachment attachment;
+  run_retry_loop(state, dialogs, attachment);
 }
 
 }  // namespace orlenta

@@ -10,13 +10,15 @@
 
 namespace orlenta {
 
-// A filled circle at data coordinates (mm). size_pt2 is the marker measure in square points:
-// the square of the diameter, so the diameter is sqrt(size_pt2) points.
+// A circle at data coordinates (mm). size_pt2 is the marker measure in square points: the
+// square of the diameter, so the diameter is sqrt(size_pt2) points. An unfilled circle is a
+// ring of ring_width_pt drawn inside that diameter.
 struct Figure_Circle {
   double x = 0.0;
   double y = 0.0;
   double size_pt2 = 0.0;
   double grey = 0.0;  // red = green = blue = grey; 0 is black
+  bool filled = true;
   friend bool operator==(const Figure_Circle&, const Figure_Circle&) = default;
 };
 
@@ -30,6 +32,9 @@ struct Figure_Text {
   double grey = 0.0;
   friend bool operator==(const Figure_Text&, const Figure_Text&) = default;
 };
+
+// The width of an unfilled circle's ring, points.
+inline constexpr double ring_width_pt = 0.8;
 
 using Figure_Element = std::variant<Figure_Circle, Figure_Text>;
 

@@ -62,6 +62,7 @@ struct Placed_Circle {
   double radius = 0.0;
   QColor colour;
   bool crosses_border = false;
+  double ring_width = 0.0;  // 0: a filled disc
 };
 
 struct Placed_Text {
@@ -151,7 +152,10 @@ void place_elements(const Figure& figure, double dots_per_inch, Scene& scene) {
       if (!std::isfinite(radius) || !box.intersects(plot)) {
         continue;
       }
-      scene.circles.push_back({centre, radius, grey_colour(circle->grey), !plot.contains(box)});
+      const double ring_width =
+          circle->filled ? 0.0 : std::min(radius, ring_width_pt * points_to_device);
+      scene.circles.push_back(
+          {centre, radius, grey_colour(circle->grey), !plot.contains(box), ring_width});
     } else if (const auto* text = std::get_if<Figure_Text>(&element)) {
       if (!std::isfinite(text->x) || !std::isfinite(text->y) || !std::isfinite(text->size_pt) ||
           !(text->size_pt > 0.0)) {
@@ -315,7 +319,16 @@ void paint_circles(QPainter& painter, const Scene& scene) {
   plot_path.addRect(scene.layout.plot_area);
   for (const Placed_Circle& circle : scene.circles) {
     painter.setBrush(circle.colour);
-    if (circle.crosses_border) {
+    if (circle.ring_width > 0.0) {
+      // A ring is the area between two circles, filled like a disc, so that every paint device
+      // draws it alike and it is cut at the border the same way.
+      QPainterPath ring;
+      ring.setFillRule(Qt::OddEvenFill);
+      ring.addEllipse(circle.centre, circle.radius, circle.radius);
+      const double inner = circle.radius - circle.ring_width;
+      ring.addEllipse(circle.centre, inner, inner);
+      painter.drawPath(circle.crosses_border ? ring.intersected(plot_path) : ring);
+    } else if (circle.crosses_border) {
       // Cut at the plot area's border by geometry, which every paint device honours.
       QPainterPath disc;
       disc.addEllipse(circle.centre, circle.radius, circle.radius);

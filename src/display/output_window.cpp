@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +20,8 @@
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
+#include "structure/pattern_annotation.h"
+#include "structure/structure_attachment.h"
 #include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
@@ -81,14 +84,17 @@ QStringList Output_Window::save_filters() {
 }
 
 Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& result,
-                             Dialogs& dialogs)
+                             Dialogs& dialogs, const Crystal_Structure* structure)
     : state_(state), dialogs_(dialogs) {
   setObjectName("output_window");
   set_up_window(*this, "Electron Beam Diffraction Pattern", 700, 750, 60, 30);
 
+  std::string crystal_type = state.Crystal_System + " / " + state.Bravais_Lattice;
+  if (structure) {
+    crystal_type += " / " + structure_header(*structure);
+  }
   const Header_Line lines[] = {
-      {"Crystal_Type", QString::fromStdString(state.Crystal_System + " / " + state.Bravais_Lattice),
-       50, 40, 10},
+      {"Crystal_Type", QString::fromStdString(crystal_type), 50, 40, 10},
       {"Const_a", "a = " + header(state.a), 11, 50, 35},
       {"Const_b", "b = " + header(state.b), 11, 150, 35},
       {"Const_c", "c = " + header(state.c) + " (nm)", 16, 250, 35},
@@ -106,8 +112,19 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
       incident_label_ = label;
     }
   }
+  if (structure) {
+    // A long formula ends in an ellipsis before the next header line; the whole text is its tip.
+    auto* label = findChild<QLabel*>("Crystal_Type");
+    label->setToolTip(label->text());
+    label->setText(QFontMetrics(label->font())
+                       .elidedText(label->text(), Qt::ElideRight, label->contentsRect().width()));
+  }
 
-  canvas_ = new Figure_Canvas(build_pattern_figure(result, state), screen_pixels_per_inch, this);
+  const std::optional<Pattern_Annotation> annotation =
+      structure ? std::optional(annotate_pattern(result, state, *structure)) : std::nullopt;
+  canvas_ = new Figure_Canvas(
+      build_pattern_figure(result, state, switches_of(state), annotation ? &*annotation : nullptr),
+      screen_pixels_per_inch, this);
   canvas_->setObjectName("canvas");
   place_widget(canvas_, 50, 90);
   readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch);
@@ -229,9 +246,10 @@ void Output_Window::finish(Whole retry_flag) {
   deleteLater();
 }
 
-void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs) {
+void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
+                       const Crystal_Structure* structure) {
   QEventLoop loop;
-  QPointer<Output_Window> window = new Output_Window(state, result, dialogs);
+  QPointer<Output_Window> window = new Output_Window(state, result, dialogs, structure);
   QObject::connect(window, &Output_Window::stop_requested, &loop, &QEventLoop::quit);
   window->show();
   loop.exec();

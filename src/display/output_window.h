@@ -5,9 +5,10 @@
 
 #include "control/parameter_state.h"
 #include "display/figure.h"
-#include "indexing/zone_identification.h"
 #include "display/pattern_readout.h"
+#include "indexing/zone_identification.h"
 #include "physics/diffraction_result.h"
+#include "structure/crystal_structure.h"
 #include "widgets/dialogs.h"
 
 class QCloseEvent;
@@ -29,8 +30,10 @@ class Output_Window : public QWidget {
   static QStringList save_filters();
 
   // Builds the window from the state and the result of the pass; the header reads the state
-  // once, here. The window is not shown yet.
-  Output_Window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs);
+  // once, here. The window is not shown yet. With a crystal `structure` the header names its
+  // formula and space group and the figure shows its kinematic intensities and absences.
+  Output_Window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
+                const Crystal_Structure* structure = nullptr);
 
   const Figure& figure() const;
   const Pattern_Readout& readout() const { return readout_; }
@@ -72,6 +75,7 @@ class Output_Window : public QWidget {
 // Runs one output window: builds it from the state and the result of the pass, runs its event
 // loop until ReTry (RetryFlag = 1), QUIT or the close request (RetryFlag = 0), and returns once
 // the window is gone.
-void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs);
+void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
+                       const Crystal_Structure* structure = nullptr);
 
 }  // namespace orlenta

@@ -10,6 +10,7 @@
 #include "control/units.h"
 #include "control/version.h"
 #include "display/figure_resolution.h"
+#include "display/structure_spots.h"
 #include "indexing/four_index.h"
 
 namespace orlenta {
@@ -25,9 +26,10 @@ constexpr double extinct_label_grey = 0.7;
 
 constexpr const char* no_spot_message = "No diffraction spot for these parameters";
 
-void add_spots(Figure& figure, const std::vector<Spot>& spots, double grey) {
+void add_spots(Figure& figure, const std::vector<Spot>& spots, double grey, bool filled = true) {
   for (const Spot& spot : spots) {
-    figure.elements.emplace_back(Figure_Circle{spot.x, spot.y, spot_size_pt2(spot.weight), grey});
+    figure.elements.emplace_back(
+        Figure_Circle{spot.x, spot.y, spot_size_pt2(spot.weight), grey, filled});
   }
 }
 
@@ -48,6 +50,12 @@ void add_labels(Figure& figure, const std::vector<Spot>& spots,
                                              label_size_pt, grey});
   }
 }
+
+// Spots and their grid positions, row-aligned, without a copy.
+struct Spot_View {
+  const std::vector<Spot>& spots;
+  const std::vector<Grid_Position>& indices;
+};
 
 // The least and greatest of all x and y values of the sets.
 Axis_Range span_of(std::initializer_list<const std::vector<Spot>*> sets) {
@@ -88,8 +96,10 @@ double spot_size_pt2(double weight) {
   return unit_spot_size_pt2 * weight;
 }
 
-bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches) {
-  return state.bravais != lattice_code::primitive && switches.extinct;
+bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches,
+                   bool with_structure) {
+  // A structure finds absences in a primitive cell too: its glides and screws.
+  return (with_structure || state.bravais != lattice_code::primitive) && switches.extinct;
 }
 
 double label_offset(const Diffraction_Result& result, const Parameter_State& state) {
@@ -127,7 +137,7 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
 }
 
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
-                            const Figure_Switches& switches) {
+                            const Figure_Switches& switches, const Pattern_Annotation* annotation) {
   Figure figure;
   figure.width_in = figure_side_in;
   figure.height_in = figure_side_in;
@@ -139,7 +149,16 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
     return figure;
   }
 
-  add_spots(figure, result.diff_spot, allowed_grey);
+  // A structure sorts the spots itself: it knows the glides and screws, and it sees the
+  // centring of its space group where a triclinic cell holds a centred setting.
+  const Structure_Spots sorted =
+      annotation ? structure_spots(result, *annotation) : Structure_Spots{};
+  const Spot_View allowed = annotation ? Spot_View{sorted.allowed.spots, sorted.allowed.indices}
+                                       : Spot_View{result.diff_spot, result.indices};
+  const Spot_View extinct = annotation ? Spot_View{sorted.extinct.spots, sorted.extinct.indices}
+                                       : Spot_View{result.diff_spot_ext, result.indices_ext};
+
+  add_spots(figure, allowed.spots, allowed_grey);
   const double offset = label_offset(result, state);
 
   // The extinct spots count whether or not they are drawn, so the extinct switch never
@@ -154,14 +173,17 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
   }
 
   if (switches.labels) {
-    add_labels(figure, result.diff_spot, result.indices, result.hkl_order, offset, allowed_grey,
+    add_labels(figure, allowed.spots, allowed.indices, result.hkl_order, offset, allowed_grey,
                switches.four_index);
   }
-  if (draws_extinct(state, switches)) {
-    add_spots(figure, result.diff_spot_ext, extinct_spot_grey);
+  if (draws_extinct(state, switches, annotation != nullptr)) {
+    add_spots(figure, extinct.spots, extinct_spot_grey);
+    add_spots(figure, sorted.double_diffraction.spots, extinct_spot_grey, false);
     if (switches.labels) {
-      add_labels(figure, result.diff_spot_ext, result.indices_ext, result.hkl_order, offset,
+      add_labels(figure, extinct.spots, extinct.indices, result.hkl_order, offset,
                  extinct_label_grey, switches.four_index);
+      add_labels(figure, sorted.double_diffraction.spots, sorted.double_diffraction.indices,
+                 result.hkl_order, offset, extinct_label_grey, switches.four_index);
     }
   }
   return figure;

@@ -5,6 +5,7 @@
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/diffraction_result.h"
+#include "structure/pattern_annotation.h"
 
 namespace orlenta {
 
@@ -32,8 +33,10 @@ struct Figure_Switches {
 // The marker measure of a spot of `weight`, square points: 5 points across at weight 1.
 double spot_size_pt2(double weight);
 
-// Whether the figure draws the extinct spots: when asked to, and for a centred lattice only.
-bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches);
+// Whether the figure draws the extinct spots: when asked to, and for a centred lattice or a
+// crystal structure only.
+bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches,
+                   bool with_structure = false);
 
 // The switches as the input window leaves them in the state (midx, gl, extinct, fidx; 1 is
 // on). Four-index labels only where the state's cell lies on hexagonal axes.
@@ -42,9 +45,12 @@ Figure_Switches switches_of(const Parameter_State& state);
 // The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid,
 // and the notes of how it was made. `state` is the state after the computation (spotD holds the
 // fraction). A result without any allowed spot (or with a failure) gives an empty plot: no
-// range, no element, and `message` telling why.
+// range, no element, and `message` telling why. With the `annotation` of a crystal structure the
+// allowed spots' areas follow their relative intensities, the spots it finds absent are the
+// extinct ones, and those that may appear by double diffraction are grey rings.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
-                            const Figure_Switches& switches);
+                            const Figure_Switches& switches,
+                            const Pattern_Annotation* annotation = nullptr);
 
 // The same with the state's own switches.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state);

@@ -139,7 +139,7 @@ Pattern_Readout pattern_readout(const Diffraction_Result& result, const Paramete
   std::vector<Readout_Spot> spots;
   if (result.failure.empty()) {
     add_spots(spots, result.diff_spot, result.indices, result.hkl_order, metric, camera,
-              Absence::none);
+              Absence::allowed);
     if (draws_extinct(state, switches)) {
       add_spots(spots, result.diff_spot_ext, result.indices_ext, result.hkl_order, metric, camera,
                 Absence::centring);

@@ -64,8 +64,20 @@ std::string spot_text(const Spot_Record& spot, Index_Notation notation) {
                      " nm" + gap + "|g| = " + number(significant, g.reciprocal_length) + " " +
                      per_nm + "\nR = " + number(radius_format, g.radius) + " mm" + gap +
                      "weight = " + number(weight_format, spot.weight);
-  if (spot.absence == Absence::centring) {
-    text += std::string(gap) + "extinct (centring)";
+  if (spot.intensity) {
+    text += std::string(gap) + "I = " + number(weight_format, *spot.intensity);
+  }
+  switch (spot.absence) {
+    case Absence::allowed:
+      break;
+    case Absence::centring:
+      text += std::string(gap) + "extinct (centring)";
+      break;
+    case Absence::symmetry:
+      text += std::string(gap) + (spot.double_diffraction
+                                      ? "absent (glide or screw), may appear by double diffraction"
+                                      : "absent (glide or screw)");
+      break;
   }
   return text;
 }

@@ -1,21 +1,22 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "indexing/miller_index.h"
 #include "indexing/spot_geometry.h"
+#include "structure/absence.h"
 
 namespace orlenta {
 
-// Why a drawn spot has no intensity: not at all (an allowed reflection), or the lattice centring.
-enum class Absence { none, centring };
-
-// What the readout knows of one drawn spot. A structure will add its relative intensity and the
-// space-group absence class here; spot_text shows whatever the record holds.
+// What the readout knows of one drawn spot; with a crystal structure also its relative
+// intensity, and whether a forbidden reflection may appear by double diffraction.
 struct Spot_Record {
   Spot_Readout geometry;  // indices, d, |g|, R
   double weight = 0.0;    // marker weight, 1 on the zero plane
-  Absence absence = Absence::none;
+  Absence absence = Absence::allowed;
+  std::optional<double> intensity;  // |F|^2 / max |F|^2 of the drawn spots
+  bool double_diffraction = false;
 };
 
 // How indices are written: (h k l) and [u v w], or on hexagonal axes (h k i l) and [u v t w].
@@ -27,8 +28,8 @@ std::string index_text(const Miller_Index& g, Index_Notation notation);
 // "[0 0 1]" or "[0 0 0 1]"; a four-index direction is brought to lowest terms.
 std::string zone_text(const Zone_Axis& z, Index_Notation notation);
 
-// The readout lines of a spot: indices, d (nm), |g| = 1/d (nm^-1), R (mm), weight and, for an
-// extinct spot, its absence.
+// The readout lines of a spot: indices, d (nm), |g| = 1/d (nm^-1), R (mm), weight, with a
+// structure the relative intensity, and for an absent spot why it is absent.
 std::string spot_text(const Spot_Record& spot, Index_Notation notation);
 
 // The readout lines of two selected spots: both indices, the angle between them (degrees, from

@@ -1,6 +1,11 @@
 #include "input/input_window.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +15,7 @@
 
 #include "control/crystal_catalogue.h"
 #include "control/parameter_acceptance.h"
+#include "structure/read_cif.h"
 #include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
@@ -23,11 +29,33 @@ constexpr int system_button_dx = 150;
 constexpr int system_button_y = 80;
 constexpr int system_button_dy = 30;
 
+// "CIF ..." stands beside stage-1 OK and the structure's label after it, up to the window's
+// right margin: a row that no stage uses.
+constexpr int cif_button_x = 120;
+constexpr int structure_label_x = 210;
+constexpr int stage_one_ok_y = 150;
+constexpr int structure_label_right_px = 640;
+
+// The local CIF among dropped URLs, if there is one.
+std::optional<QString> dropped_cif(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) {
+    return std::nullopt;
+  }
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile() && url.toLocalFile().endsWith(".cif", Qt::CaseInsensitive)) {
+      return url.toLocalFile();
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-Input_Window::Input_Window(Parameter_State& state, Dialogs& dialogs)
-    : state_(state), dialogs_(dialogs) {
+Input_Window::Input_Window(Parameter_State& state, Dialogs& dialogs,
+                           Structure_Attachment* attachment)
+    : state_(state), dialogs_(dialogs), attachment_(attachment ? *attachment : own_attachment_) {
   setObjectName("start_window");
+  setAcceptDrops(true);
   setAttribute(Qt::WA_DeleteOnClose);
   set_up_window(*this, "Orlenta", 660, 730, 50, 20);
 
@@ -48,10 +76,67 @@ Input_Window::Input_Window(Parameter_State& state, Dialogs& dialogs)
   }
   QPushButton* ok_button = place_button(this, "ok_button", "OK ?", 40, 150);
   connect(ok_button, &QPushButton::clicked, this, [this] { get_system(); });
+  QPushButton* cif_button =
+      place_button(this, "cif_button", "CIF ...", cif_button_x, stage_one_ok_y);
+  connect(cif_button, &QPushButton::clicked, this, [this] { ask_cif(); });
+  structure_label_ =
+      place_label(this, "structure_label", Style::Label, "", 0, structure_label_x, stage_one_ok_y);
+  structure_label_->resize(structure_label_right_px - structure_label_x,
+                           structure_label_->height());
+  show_structure();
+}
+
+void Input_Window::ask_cif() {
+  if (const std::optional<QString> path =
+          dialogs_.ask_open_path(this, "Open CIF", {"CIF files (*.cif *.CIF)", "All files (*)"})) {
+    open_cif(*path);
+  }
+}
+
+void Input_Window::open_cif(const QString& path) {
+  Result<Crystal_Structure> read = read_cif_file(path.toStdString());
+  if (!read) {
+    dialogs_.show_error(this, "Error", path + ": " + QString::fromStdString(read.error()));
+    return;
+  }
+  attach_structure(attachment_, state_, std::move(read).value());
+  // The two OKs, as the user would press them with the structure's choices: the window's own
+  // handlers build stage 2 and the form, and find the codes unchanged.
+  selection0_->set_value(state_.System_No);
+  get_system();
+  get_bravais(stage2_->selection());
+}
+
+void Input_Window::show_structure() {
+  QString text;
+  if (attachment_.structure) {
+    text = QString::fromStdString(structure_summary(*attachment_.structure));
+  } else if (!attachment_.detached_because.empty()) {
+    text = "structure detached: " + QString::fromStdString(attachment_.detached_because);
+  }
+  structure_label_->setToolTip(text);
+  structure_label_->setText(
+      QFontMetrics(structure_label_->font())
+          .elidedText(text, Qt::ElideRight, structure_label_->contentsRect().width()));
+}
+
+void Input_Window::dragEnterEvent(QDragEnterEvent* event) {
+  if (dropped_cif(event->mimeData())) {
+    event->acceptProposedAction();
+  }
+}
+
+void Input_Window::dropEvent(QDropEvent* event) {
+  if (const std::optional<QString> path = dropped_cif(event->mimeData())) {
+    event->acceptProposedAction();
+    open_cif(*path);
+  }
 }
 
 void Input_Window::get_system() {
   state_.System_No = selection0_->value();
+  follow_codes(attachment_, state_);
+  show_structure();
   // The superseded stage is deleted rather than covered: the new one, made in the same places,
   // shows and takes the clicks just the same, and presses do not pile up widgets.
   stage2_.reset();
@@ -63,6 +148,8 @@ void Input_Window::get_system() {
 
 void Input_Window::get_bravais(const Int_Selection& selectionb) {
   state_.bravais = selectionb.value();
+  follow_codes(attachment_, state_);
+  show_structure();
   // As with stage 2; text typed into the superseded form goes with it.
   form_.reset();
   form_ = std::make_unique<Parameter_Form>(this, state_);
@@ -96,11 +183,15 @@ void Input_Window::get_parameter(const Parameter_Form& form) {
   }
 }
 
-void run_input_window(Parameter_State& state, Dialogs& dialogs) {
+void run_input_window(Parameter_State& state, Dialogs& dialogs, Structure_Attachment* attachment,
+                      const std::optional<QString>& cif_path) {
   QEventLoop loop;
-  QPointer<Input_Window> window = new Input_Window(state, dialogs);
+  QPointer<Input_Window> window = new Input_Window(state, dialogs, attachment);
   QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
   window->show();
+  if (cif_path) {
+    window->open_cif(*cif_path);
+  }
   loop.exec();
   // The loop ends early only when the application quits; no window outlives its pass.
   delete window.data();

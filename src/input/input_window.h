@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "control/parameter_state.h"
 #include "input/bravais_stage.h"
 #include "input/int_selection.h"
 #include "input/parameter_form.h"
+#include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"
+
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
 
 namespace orlenta {
 
@@ -15,11 +22,27 @@ namespace orlenta {
 // stage 1 (the lattice system) when it is made, stage 2 (the Bravais lattice) by each press of
 // stage-1 OK, stage 3 (the parameter form) by each press of stage-2 OK. It deletes itself when
 // closed and when RUN accepts the values; it installs no handler of its own for the close request.
+// A crystal structure opened from a CIF ("CIF ...", or a file dropped on the window) is kept in
+// `attachment` (the window's own when none is given) while the codes stay the ones it set.
 class Input_Window : public QWidget {
  public:
-  Input_Window(Parameter_State& state, Dialogs& dialogs);
+  Input_Window(Parameter_State& state, Dialogs& dialogs,
+               Structure_Attachment* attachment = nullptr);
+
+  // Opens the structure of a CIF: writes its codes and cell and builds stages 2 and 3 as the two
+  // OKs would. A file that gives no structure shows the "Error" box and changes nothing.
+  void open_cif(const QString& path);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  // "CIF ...": asks for a file and opens it.
+  void ask_cif();
+  // The structure label: the attached structure, or why the last one was let go.
+  void show_structure();
+
   // Stage-1 OK: writes System_No and builds a new stage 2.
   void get_system();
   // Stage-2 OK of the stage that owns `selectionb`: writes bravais and builds a new form.
@@ -29,6 +52,9 @@ class Input_Window : public QWidget {
 
   Parameter_State& state_;
   Dialogs& dialogs_;
+  Structure_Attachment own_attachment_;
+  Structure_Attachment& attachment_;
+  QLabel* structure_label_ = nullptr;
   Int_Selection* selection0_ = nullptr;
   std::unique_ptr<Bravais_Stage> stage2_;
   std::unique_ptr<Parameter_Form> form_;
@@ -36,6 +62,9 @@ class Input_Window : public QWidget {
 
 // Runs one input window: builds it at stage 1 from the state, runs its event loop, and returns
 // once the window is gone (destroyed by an accepted RUN, or closed by the user at any stage).
-void run_input_window(Parameter_State& state, Dialogs& dialogs);
+// With `cif_path` the window opens with that file loaded.
+void run_input_window(Parameter_State& state, Dialogs& dialogs,
+                      Structure_Attachment* attachment = nullptr,
+                      const std::optional<QString>& cif_path = std::nullopt);
 
 }  // namespace orlenta

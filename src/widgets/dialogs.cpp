@@ -32,6 +32,18 @@ std::optional<QString> Modal_Dialogs::ask_save_path(QWidget* parent, const QStri
   return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> Modal_Dialogs::ask_open_path(QWidget* parent, const QString& title,
+                                                    const QStringList& filters) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog.selectedFiles().constFirst();
+}
+
 void Modal_Dialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox::critical(parent, title, text);
 }

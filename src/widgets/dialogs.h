@@ -33,6 +33,11 @@ class Dialogs {
                                                const QString& default_suffix,
                                                const QStringList& filters) = 0;
 
+  // An open-file dialog for an existing file, with Qt name filters in order ("CIF files (*.cif)",
+  // ...). Returns the chosen path, or nothing when the user cancels.
+  virtual std::optional<QString> ask_open_path(QWidget* parent, const QString& title,
+                                               const QStringList& filters) = 0;
+
   // A modal error box with a title and a text.
   virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
 
@@ -50,6 +55,8 @@ class Modal_Dialogs : public Dialogs {
  public:
   std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
                                        const QString& default_suffix,
+                                       const QStringList& filters) override;
+  std::optional<QString> ask_open_path(QWidget* parent, const QString& title,
                                        const QStringList& filters) override;
   void show_error(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search) override;

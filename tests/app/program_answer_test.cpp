@@ -27,6 +27,15 @@ TEST(Program_Answer, OtherArgumentsAreLeftToTheWindows) {
   EXPECT_FALSE(program_answer({"--version", "--help"}).has_value());
 }
 
+// What Qt leaves of the command line may name the CIF to open.
+TEST(Program_Answer, FirstArgumentThatIsNoOptionIsTheFile) {
+  EXPECT_EQ(file_argument({"silicon.cif"}), "silicon.cif");
+  EXPECT_EQ(file_argument({"--stray", "a.cif", "b.cif"}), "a.cif");
+  EXPECT_FALSE(file_argument({}).has_value());
+  EXPECT_FALSE(file_argument({"--flag"}).has_value());
+  EXPECT_FALSE(program_answer({"silicon.cif"}).has_value());
+}
+
 // The built program answers without a display.
 TEST(Program_Answer, TheProgramPrintsItsVersion) {
   QProcess process;

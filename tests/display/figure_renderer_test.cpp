@@ -647,5 +647,20 @@ INSTANTIATE_TEST_SUITE_P(Labels, Overbar_On_Screen,
                                            Bar_Case{"Grey", 0.7, 200, 230}),
                          test::Row_Name());
 
+// An unfilled circle is a ring: grey along its edge, the background inside.
+TEST(Figure_Ring, IsPaintedAsARingInsideItsDiameter) {
+  Figure figure = figure_with_range(-10.0, 10.0);
+  figure.grid = false;
+  figure.elements.push_back(Figure_Circle{0.0, 0.0, 40000.0, 0.5, false});  // 200 points across
+  constexpr double dpi = 100.0;
+  const QImage image = render(figure, dpi);
+  const QPointF centre = figure_layout(figure, dpi).to_device(0.0, 0.0);
+  const double radius = 100.0 * dpi / 72.0;
+  EXPECT_EQ(grey_at(image, centre), 255);
+  EXPECT_EQ(grey_at(image, centre + QPointF(radius / 2.0, 0.0)), 255);
+  EXPECT_NEAR(grey_at(image, centre + QPointF(radius - 0.5, 0.0)), 128, 40);
+  EXPECT_EQ(grey_at(image, centre + QPointF(radius + 2.0, 0.0)), 255);
+}
+
 }  // namespace
 }  // namespace orlenta

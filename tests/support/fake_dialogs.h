@@ -21,6 +21,11 @@ class Fake_Dialogs : public Dialogs {
     QString default_suffix;
     QStringList filters;
   };
+  struct Open_Request {
+    QWidget* parent;
+    QString title;
+    QStringList filters;
+  };
   struct Error_Box {
     QWidget* parent;
     QString title;
@@ -36,7 +41,9 @@ class Fake_Dialogs : public Dialogs {
   std::vector<Result<std::vector<Zone_Candidate>>> zone_searches;
   bool saves_allowed = true;
   bool errors_allowed = true;
+  std::optional<QString> open_answer;  // the open dialog's answer (nothing: the user cancels)
   std::vector<Save_Request> save_requests;
+  std::vector<Open_Request> open_requests;
   std::vector<Error_Box> error_boxes;
 
   std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
@@ -47,6 +54,12 @@ class Fake_Dialogs : public Dialogs {
     }
     save_requests.push_back({parent, title, default_suffix, filters});
     return answer;
+  }
+
+  std::optional<QString> ask_open_path(QWidget* parent, const QString& title,
+                                       const QStringList& filters) override {
+    open_requests.push_back({parent, title, filters});
+    return open_answer;
   }
 
   void show_error(QWidget* parent, const QString& title, const QString& text) override {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "physics/diffraction_result.h"
+#include "structure/pattern_annotation.h"
+
+namespace orlenta {
+
+// A set of spots with their grid positions, row-aligned.
+struct Spot_Set {
+  std::vector<Spot> spots;
+  std::vector<Grid_Position> indices;
+};
+
+// The spots of a pass as a crystal structure sorts them. The allowed spots carry, as weight,
+// their weight times their relative intensity, at least min_relative_intensity of it, so that
+// a spot's area follows its kinematic intensity and a weak one stays in sight.
+struct Structure_Spots {
+  Spot_Set allowed;
+  Spot_Set extinct;             // absent by the centring, or by a glide or screw with no way back
+  Spot_Set double_diffraction;  // absent by a glide or screw, but a sum of two allowed spots
+};
+
+inline constexpr double min_relative_intensity = 0.1;
+
+Structure_Spots structure_spots(const Diffraction_Result& result,
+                                const Pattern_Annotation& annotation);
+
+}  // namespace orlenta
