@@ -20,6 +20,7 @@
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
+#include "structure/absence.h"
 #include "structure/pattern_annotation.h"
 #include "structure/structure_attachment.h"
 #include "widgets/handler_report.h"
@@ -85,7 +86,7 @@ QStringList Output_Window::save_filters() {
 
 Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& result,
                              Dialogs& dialogs, const Crystal_Structure* structure)
-    : state_(state), dialogs_(dialogs) {
+    : state_(state), dialogs_(dialogs), structure_(structure) {
   setObjectName("output_window");
   set_up_window(*this, "Electron Beam Diffraction Pattern", 700, 750, 60, 30);
 
@@ -120,14 +121,10 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
                        .elidedText(label->text(), Qt::ElideRight, label->contentsRect().width()));
   }
 
-  const std::optional<Pattern_Annotation> annotation =
-      structure ? std::optional(annotate_pattern(result, state, *structure)) : std::nullopt;
-  canvas_ = new Figure_Canvas(
-      build_pattern_figure(result, state, switches_of(state), annotation ? &*annotation : nullptr),
-      screen_pixels_per_inch, this);
+  canvas_ = new Figure_Canvas(Figure{}, screen_pixels_per_inch, this);
   canvas_->setObjectName("canvas");
   place_widget(canvas_, 50, 90);
-  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch);
+  show_pattern(result, state);
 
   connect(place_button(this, "save_button", "Save", 470, 700), &QPushButton::clicked, this,
           &Output_Window::save);
@@ -188,11 +185,28 @@ void Output_Window::save() {
   dialogs_.show_error(this, "Error", outcome.error);
 }
 
+void Output_Window::show_pattern(const Diffraction_Result& result, const Parameter_State& state) {
+  const std::optional<Pattern_Annotation> annotation =
+      structure_ ? std::optional(annotate_pattern(result, state, *structure_)) : std::nullopt;
+  const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
+  canvas_->set_figure(build_pattern_figure(result, state, switches_of(state), annotated));
+  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch, annotated);
+}
+
 void Output_Window::index() {
   const Parameter_State pass = state_;
-  const Zone_Search search = [pass](const Measured_Spots& spots,
-                                    const Indexing_Tolerances& tolerances) {
-    return identify_zone(state_zone_query(pass, spots, tolerances));
+  Absence_Rule absent;
+  if (structure_) {
+    // The structure's glides and screws forbid more than its centring: never index with them.
+    absent = [rules = Absence_Rules(structure_->space_group)](int h, int k, int l) {
+      return rules.classify(h, k, l) != Absence::allowed;
+    };
+  }
+  const Zone_Search search = [pass, absent](const Measured_Spots& spots,
+                                            const Indexing_Tolerances& tolerances) {
+    Zone_Query query = state_zone_query(pass, spots, tolerances);
+    query.crystal.is_absent = absent;
+    return identify_zone(query);
   };
   if (const std::optional<Zone_Candidate> chosen = dialogs_.ask_zone(this, search)) {
     show_zone(*chosen);
@@ -208,15 +222,11 @@ void Output_Window::show_zone(const Zone_Candidate& candidate) {
   // percentage as typed.
   zone_state.spotD = state_.spotD_last;
   const Pattern_Computation computation = compute_pattern(zone_state);
-  const Figure figure = build_pattern_figure(computation.result, zone_state);
-
-  canvas_->set_figure(figure);
-  readout_ =
-      pattern_readout(computation.result, zone_state, canvas_->figure(), screen_pixels_per_inch);
+  show_pattern(computation.result, zone_state);
   show_readout();
   delete canvas_->findChild<Spot_Rings*>("spot_rings");
-  new Spot_Rings(figure, screen_pixels_per_inch, spots_at(computation.result, candidate.spots),
-                 canvas_);
+  new Spot_Rings(canvas_->figure(), screen_pixels_per_inch,
+                 spots_at(computation.result, candidate.spots), canvas_);
 
   state_.incident_h = state_.incident_h_last = candidate.zone.u;
   state_.incident_k = state_.incident_k_last = candidate.zone.v;

@@ -64,8 +64,13 @@ class Output_Window : public QWidget {
   void finish(Whole retry_flag);
   void show_readout();
 
+  // The pattern of `state` (the pass's, or one with a chosen zone) on the canvas, with the
+  // structure's intensities and absences when one is attached.
+  void show_pattern(const Diffraction_Result& result, const Parameter_State& state);
+
   Parameter_State& state_;
   Dialogs& dialogs_;
+  const Crystal_Structure* structure_ = nullptr;
   Figure_Canvas* canvas_ = nullptr;
   QLabel* incident_label_ = nullptr;
   Pattern_Readout readout_;

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "display/pattern_figure.h"
+#include "display/structure_spots.h"
 #include "indexing/miller_index.h"
+#include "physics/unit_cell.h"
 
 namespace orlenta {
 namespace {
@@ -126,10 +128,53 @@ std::string Pattern_Readout::text() const {
   return {};
 }
 
+namespace {
+
+// The spots a structure sorts, in the order the figure draws them: allowed, then (where drawn)
+// the absent ones, then those that may appear by double diffraction.
+void add_structure_spots(std::vector<Readout_Spot>& out, const Diffraction_Result& result,
+                         const Pattern_Annotation& annotation, bool extinct_drawn,
+                         const std::optional<Reciprocal_Metric>& metric,
+                         const Camera_Setting& camera) {
+  const std::size_t rows =
+      std::min({result.indices_all.size(), result.diff_spot_all.size(), annotation.absence.size()});
+  enum class Pass { allowed, absent, double_diffraction };
+  for (const Pass pass : {Pass::allowed, Pass::absent, Pass::double_diffraction}) {
+    if (pass != Pass::allowed && !extinct_drawn) {
+      break;
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+      const Absence absence = annotation.absence[row];
+      const bool double_diffraction = annotation.double_diffraction[row] != 0;
+      const Pass of_row = absence == Absence::allowed ? Pass::allowed
+                          : double_diffraction        ? Pass::double_diffraction
+                                                      : Pass::absent;
+      if (of_row != pass) {
+        continue;
+      }
+      const Spot& spot = result.diff_spot_all[row];
+      const Miller_Index g = miller_of(result.indices_all[row], result.hkl_order);
+      Spot_Record record;
+      record.geometry = metric ? read_spot(*metric, camera, g) : Spot_Readout{g};
+      record.weight = spot.weight;
+      record.absence = absence;
+      record.intensity = annotation.intensity[row];
+      record.double_diffraction = double_diffraction;
+      const double drawn_weight =
+          pass == Pass::allowed
+              ? spot.weight * std::max(annotation.intensity[row], min_relative_intensity)
+              : spot.weight;
+      out.push_back({spot.x, spot.y, spot_size_pt2(drawn_weight), record});
+    }
+  }
+}
+
+}  // namespace
+
 Pattern_Readout pattern_readout(const Diffraction_Result& result, const Parameter_State& state,
-                                const Figure& figure, double dots_per_inch) {
-  const Unit_Cell cell{state.a.value(),     state.b.value(),    state.c.value(),
-                       state.alpha.value(), state.beta.value(), state.gamma.value()};
+                                const Figure& figure, double dots_per_inch,
+                                const Pattern_Annotation* annotation) {
+  const Unit_Cell cell = cell_of(state);
   std::optional<Reciprocal_Metric> metric;
   if (Result<Reciprocal_Metric> computed = reciprocal_metric(cell)) {
     metric = *computed;
@@ -137,7 +182,10 @@ Pattern_Readout pattern_readout(const Diffraction_Result& result, const Paramete
   const Camera_Setting camera = camera_setting(state.accvolt.value(), state.cameraC.value());
   const Figure_Switches switches = switches_of(state);
   std::vector<Readout_Spot> spots;
-  if (result.failure.empty()) {
+  if (result.failure.empty() && annotation) {
+    add_structure_spots(spots, result, *annotation, draws_extinct(state, switches, true), metric,
+                        camera);
+  } else if (result.failure.empty()) {
     add_spots(spots, result.diff_spot, result.indices, result.hkl_order, metric, camera,
               Absence::allowed);
     if (draws_extinct(state, switches)) {

@@ -12,6 +12,7 @@
 #include "indexing/reciprocal_metric.h"
 #include "indexing/spot_geometry.h"
 #include "physics/diffraction_result.h"
+#include "structure/pattern_annotation.h"
 
 namespace orlenta {
 
@@ -75,8 +76,10 @@ class Pattern_Readout {
 
 // The readout of the figure of a pass shown at `dots_per_inch`: the allowed spots and, where the
 // figure draws them, the extinct ones, in drawing order; the cell's metric and the camera of the
-// state; four indices where the switches ask for them.
+// state; four indices where the switches ask for them. With the `annotation` of a crystal
+// structure the spots are those the structure sorts, each with its intensity and absence.
 Pattern_Readout pattern_readout(const Diffraction_Result& result, const Parameter_State& state,
-                                const Figure& figure, double dots_per_inch);
+                                const Figure& figure, double dots_per_inch,
+                                const Pattern_Annotation* annotation = nullptr);
 
 }  // namespace orlenta

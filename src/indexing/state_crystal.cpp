@@ -1,11 +1,12 @@
 #include "indexing/state_crystal.h"
 
+#include "physics/unit_cell.h"
+
 namespace orlenta {
 
 Indexing_Crystal state_crystal(const Parameter_State& state) {
   Indexing_Crystal crystal;
-  crystal.cell = {state.a.value(),     state.b.value(),    state.c.value(),
-                  state.alpha.value(), state.beta.value(), state.gamma.value()};
+  crystal.cell = cell_of(state);
   crystal.system_no = state.System_No;
   crystal.bravais = state.bravais;
   return crystal;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/parameter_state.h"
+
 namespace orlenta {
 
 // The six lattice constants of a crystal: lengths in nm, angles in degrees (alpha between b
@@ -12,5 +14,11 @@ struct Unit_Cell {
   double beta = 90.0;
   double gamma = 90.0;
 };
+
+// The cell the state holds.
+inline Unit_Cell cell_of(const Parameter_State& state) {
+  return {state.a.value(),     state.b.value(),    state.c.value(),
+          state.alpha.value(), state.beta.value(), state.gamma.value()};
+}
 
 }  // namespace orlenta

@@ -4,13 +4,9 @@
 #include <complex>
 
 #include "control/crystal_catalogue.h"
+#include "physics/unit_cell.h"
 
 namespace orlenta {
-
-Unit_Cell cell_of(const Parameter_State& state) {
-  return {state.a.value(),     state.b.value(),    state.c.value(),
-          state.alpha.value(), state.beta.value(), state.gamma.value()};
-}
 
 void annotate_pattern(const Diffraction_Result& result, const std::array<Whole, 3>& beam,
                       const Structure_Factor_Model& factors, const Absence_Rules& rules,

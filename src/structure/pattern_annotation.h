@@ -40,7 +40,4 @@ void annotate_pattern(const Diffraction_Result& result, const std::array<Whole, 
 Pattern_Annotation annotate_pattern(const Diffraction_Result& result, const Parameter_State& state,
                                     const Crystal_Structure& structure);
 
-// The cell constants of the state: lengths in nm, angles in degrees.
-Unit_Cell cell_of(const Parameter_State& state);
-
 }  // namespace orlenta

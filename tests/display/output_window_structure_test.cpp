@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
 
 #include "control/name_setting.h"
+#include "display/figure_canvas.h"
+#include "display/figure_renderer.h"
+#include "display/figure_resolution.h"
 #include "display/output_window.h"
 #include "fake_dialogs.h"
+#include "indexing/miller_index.h"
 #include "physics/compute_pattern.h"
+#include "physics/electron_wavelength.h"
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
 
@@ -29,11 +37,87 @@ TEST(Output_Window_Structure, HeaderNamesFormulaAndSpaceGroup) {
   const auto* plain = without.findChild<QLabel*>("Crystal_Type");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(plain->text(), "Cubic / Face Centered");
-  EXPECT_EQ(line->text(), "Cubic / Face Centered / " +
-                              QString::fromStdString(structure_header(read.value())));
+  EXPECT_EQ(line->text(),
+            "Cubic / Face Centered / " + QString::fromStdString(structure_header(read.value())));
   EXPECT_TRUE(line->text().contains("F m -3 m"));
   EXPECT_EQ(line->geometry(), plain->geometry());
   EXPECT_EQ(line->font(), plain->font());
+}
+
+// Silicon along [1 1 0]: the readout names (0 0 2) as forbidden by the diamond glide but
+// possible by double diffraction, and gives the intensity of an allowed spot; the Index search
+// never assigns a reflection the space group forbids.
+class Silicon_Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Result<Crystal_Structure> read = read_cif_file(ORLENTA_STRUCTURE_DATA "/si.cif");
+    ASSERT_TRUE(read.ok()) << read.error();
+    silicon = std::move(read.value());
+    attach_structure(attachment, state, silicon);
+    state.incident_h = 1;
+    state.incident_k = 1;
+    state.incident_l = 0;
+    state.accvolt = state.accvolt_last = Number::whole(200);
+    set_names(state);
+    result = compute_pattern(state).result;
+    window = std::make_unique<Output_Window>(state, result, dialogs, &silicon);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    canvas = window->findChild<Figure_Canvas*>("canvas");
+    ASSERT_NE(canvas, nullptr);
+  }
+
+  QString hover(const Miller_Index& g) {
+    const Figure_Layout layout = figure_layout(window->figure(), screen_pixels_per_inch);
+    for (std::size_t row = 0; row < result.indices_all.size(); ++row) {
+      if (miller_of(result.indices_all[row], result.hkl_order) == g) {
+        const Spot& spot = result.diff_spot_all[row];
+        QTest::mouseMove(canvas, QPoint(0, 0));
+        QTest::mouseMove(canvas, layout.to_device(spot.x, spot.y).toPoint());
+        return window->findChild<QLabel*>("readout_label")->text();
+      }
+    }
+    ADD_FAILURE() << "no spot " << g.h << " " << g.k << " " << g.l;
+    return {};
+  }
+
+  Crystal_Structure silicon;
+  Structure_Attachment attachment;
+  Parameter_State state;
+  Diffraction_Result result;
+  test::Fake_Dialogs dialogs;
+  std::unique_ptr<Output_Window> window;
+  Figure_Canvas* canvas = nullptr;
+};
+
+TEST_F(Silicon_Window, ReadoutNamesIntensityAndDoubleDiffraction) {
+  const QString forbidden = hover({0, 0, 2});
+  EXPECT_TRUE(forbidden.contains("absent (glide or screw), may appear by double diffraction"))
+      << forbidden.toStdString();
+  EXPECT_TRUE(forbidden.contains("I = 0.000")) << forbidden.toStdString();
+  const QString allowed = hover({1, -1, 1});
+  EXPECT_TRUE(allowed.contains("I = ")) << allowed.toStdString();
+  EXPECT_FALSE(allowed.contains("absent")) << allowed.toStdString();
+}
+
+TEST_F(Silicon_Window, IndexSearchNeverUsesAForbiddenReflection) {
+  // (0 0 2) and (2 2 0) at 90 degrees as a lattice would index them: R = lambda L / d.
+  const double lambda_l_mm = electron_wavelength(200) * 1000;
+  const double a = state.a.value();
+  const double r002 = lambda_l_mm * 2 / a;
+  const double r220 = lambda_l_mm * std::sqrt(8.0) / a;
+  dialogs.typed_spots = {{r002, r220}, {90}};
+  window->findChild<QPushButton*>("index_button")->click();
+  ASSERT_EQ(dialogs.zone_searches.size(), 1U);
+  ASSERT_TRUE(dialogs.zone_searches[0]) << dialogs.zone_searches[0].error();
+  for (const Zone_Candidate& candidate : dialogs.zone_searches[0].value()) {
+    for (const Miller_Index& g : candidate.spots) {
+      // The diamond glide leaves of h, k, l all even only those with h + k + l divisible by 4.
+      const bool all_even = g.h % 2 == 0 && g.k % 2 == 0 && g.l % 2 == 0;
+      EXPECT_FALSE(all_even && (g.h + g.k + g.l) % 4 != 0)
+          << "(" << g.h << " " << g.k << " " << g.l << ") is forbidden in Fd-3m";
+    }
+  }
 }
 
 }  // namespace
