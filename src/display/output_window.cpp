@@ -208,7 +208,8 @@ void Output_Window::index() {
     query.crystal.is_absent = absent;
     return identify_zone(query);
   };
-  if (const std::optional<Zone_Candidate> chosen = dialogs_.ask_zone(this, search)) {
+  if (const std::optional<Zone_Candidate> chosen =
+          dialogs_.ask_zone(this, search, readout_.selected_positions())) {
     show_zone(*chosen);
   }
 }

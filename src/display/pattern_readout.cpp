@@ -98,6 +98,14 @@ void Pattern_Readout::clear() {
   selected_.clear();
 }
 
+std::vector<Screen_Position> Pattern_Readout::selected_positions() const {
+  std::vector<Screen_Position> positions;
+  for (const std::size_t s : selected_) {
+    positions.push_back({spots_[s].x, spots_[s].y});
+  }
+  return positions;
+}
+
 std::vector<Selection_Ring> Pattern_Readout::rings() const {
   std::vector<Selection_Ring> rings;
   for (const std::size_t i : selected_) {

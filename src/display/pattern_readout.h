@@ -9,6 +9,7 @@
 #include "display/figure.h"
 #include "display/figure_renderer.h"
 #include "display/spot_readout_text.h"
+#include "indexing/measured_spots.h"
 #include "indexing/reciprocal_metric.h"
 #include "indexing/spot_geometry.h"
 #include "physics/diffraction_result.h"
@@ -56,6 +57,8 @@ class Pattern_Readout {
   std::optional<std::size_t> spot_at(QPointF device) const;
 
   const std::vector<std::size_t>& selected() const { return selected_; }
+  // Where the selected spots are drawn, mm relative to the direct beam.
+  std::vector<Screen_Position> selected_positions() const;
   std::vector<Selection_Ring> rings() const;
   // Two selected spots measure each other; otherwise the spot under the pointer, else the
   // pointer's position inside the plot area, else the one selected spot, else nothing.

@@ -42,9 +42,11 @@ class Dialogs {
   virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
 
   // The Index dialog: asks for two or three measured spots and the tolerances, runs `search`
-  // on them and lists the candidates. Returns the candidate chosen, or nothing when the user
-  // cancels.
-  virtual std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search) = 0;
+  // on them and lists the candidates. `selected` (positions relative to the direct beam, mm)
+  // fills the position entries: the spots picked on the canvas. Returns the candidate chosen,
+  // or nothing when the user cancels.
+  virtual std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search,
+                                                 const std::vector<Screen_Position>& selected) = 0;
 };
 
 // The extension, without the dot, of the first pattern of a name filter: "jpg" for
@@ -59,7 +61,8 @@ class Modal_Dialogs : public Dialogs {
   std::optional<QString> ask_open_path(QWidget* parent, const QString& title,
                                        const QStringList& filters) override;
   void show_error(QWidget* parent, const QString& title, const QString& text) override;
-  std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search) override;
+  std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search,
+                                         const std::vector<Screen_Position>& selected) override;
 };
 
 }  // namespace orlenta

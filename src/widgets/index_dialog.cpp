@@ -63,7 +63,8 @@ QString candidate_text(const Zone_Candidate& candidate) {
   return text;
 }
 
-Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search)
+Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search,
+                           const std::vector<Screen_Position>& selected)
     : QDialog(parent), search_(std::move(search)) {
   setObjectName("index_dialog");
   setWindowTitle("Index the Pattern");
@@ -88,6 +89,12 @@ Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search)
     const QString n = QString::number(i + 1);
     position_entries_[2 * i] = add_entry(*grid, this, "x" + n, "x" + n + " (mm)", 4 + i, 0);
     position_entries_[2 * i + 1] = add_entry(*grid, this, "y" + n, "y" + n + " (mm)", 4 + i, 2);
+  }
+  for (std::size_t i = 0; i < selected.size() && i < 3; ++i) {
+    position_entries_[2 * i]->setText(
+        QString::fromStdString(double_to_text(selected[i].x, Text_Form::Header)));
+    position_entries_[2 * i + 1]->setText(
+        QString::fromStdString(double_to_text(selected[i].y, Text_Form::Header)));
   }
   radius_tolerance_ = add_entry(*grid, this, "r_tolerance", "R tolerance (%)", 7, 0,
                                 QString::fromStdString(double_to_text(

@@ -23,7 +23,9 @@ class Index_Dialog : public QDialog {
   Q_OBJECT
 
  public:
-  Index_Dialog(QWidget* parent, Zone_Search search);
+  // `selected` fills the position entries (mm relative to the direct beam), at most three.
+  Index_Dialog(QWidget* parent, Zone_Search search,
+               const std::vector<Screen_Position>& selected = {});
 
   // Reads the entries and runs the search; the list shows the candidates, or the status line
   // tells what is wrong with the entries.

@@ -384,6 +384,23 @@ TEST_F(Readout_Test, ThirdSpotStartsANewPair) {
   EXPECT_TRUE(text().startsWith("(1 1 0)")) << text().toStdString();
 }
 
+// The Index dialog starts from the spots picked on the canvas: their places relative to the
+// direct beam, R = lambda L / d apart on the axes for (2 0 0) and (0 2 0) of a = 0.4 nm.
+TEST_F(Readout_Test, IndexDialogIsFilledWithTheSelectedSpots) {
+  open(cubic_001());
+  click(at({2, 0, 0}));
+  click(at({0, 2, 0}));
+  window->findChild<QPushButton*>("index_button")->click();
+  ASSERT_EQ(dialogs.zone_selections.size(), 1U);
+  const std::vector<Screen_Position>& picked = dialogs.zone_selections[0];
+  ASSERT_EQ(picked.size(), 2U);
+  // The program's wavelength formula rounds its constants: 1e-5 relative.
+  const double r = wavelength_nm(100) * 1000 * 2 / 0.4;  // mm at 100 kV and 1 m
+  EXPECT_NEAR(std::hypot(picked[0].x, picked[0].y), r, 1e-5 * r);
+  EXPECT_NEAR(std::hypot(picked[1].x, picked[1].y), r, 1e-5 * r);
+  EXPECT_NEAR(picked[0].x * picked[1].x + picked[0].y * picked[1].y, 0, 1e-9 * r * r);
+}
+
 TEST_F(Readout_Test, SavedPictureShowsNeitherTheReadoutNorTheRings) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());

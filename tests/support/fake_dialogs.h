@@ -39,6 +39,7 @@ class Fake_Dialogs : public Dialogs {
   Indexing_Tolerances typed_tolerances;
   std::optional<std::size_t> zone_choice;
   std::vector<Result<std::vector<Zone_Candidate>>> zone_searches;
+  std::vector<std::vector<Screen_Position>> zone_selections;  // the spots picked on the canvas
   bool saves_allowed = true;
   bool errors_allowed = true;
   std::optional<QString> open_answer;  // the open dialog's answer (nothing: the user cancels)
@@ -69,7 +70,9 @@ class Fake_Dialogs : public Dialogs {
     error_boxes.push_back({parent, title, text});
   }
 
-  std::optional<Zone_Candidate> ask_zone(QWidget*, const Zone_Search& search) override {
+  std::optional<Zone_Candidate> ask_zone(QWidget*, const Zone_Search& search,
+                                         const std::vector<Screen_Position>& selected) override {
+    zone_selections.push_back(selected);
     zone_searches.push_back(search(typed_spots, typed_tolerances));
     const auto& found = zone_searches.back();
     if (!zone_choice || !found || *zone_choice >= found.value().size()) {
