@@ -10,7 +10,7 @@
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
-#include "structure/system_from_structure.h"
+#include "structure_state.h"
 
 namespace {
 
@@ -64,25 +64,7 @@ std::string two_hundred_atom_cif(bool anisotropic) {
   return text;
 }
 
-Parameter_State state_for(const Crystal_Structure& structure, std::array<Whole, 3> beam,
-                          Whole order) {
-  const Structure_Lattice lattice = system_from_structure(structure);
-  Parameter_State state;
-  state.System_No = lattice.system_no;
-  state.bravais = lattice.bravais;
-  state.a = Number::floating(lattice.constants[0]);
-  state.b = Number::floating(lattice.constants[1]);
-  state.c = Number::floating(lattice.constants[2]);
-  state.alpha = Number::floating(lattice.constants[3]);
-  state.beta = Number::floating(lattice.constants[4]);
-  state.gamma = Number::floating(lattice.constants[5]);
-  state.incident_h = beam[0];
-  state.incident_k = beam[1];
-  state.incident_l = beam[2];
-  state.accvolt = Number::floating(200);
-  state.hkl_order = order;
-  return state;
-}
+using test::state_for;
 
 // A whole pass with rock salt along [0 0 1], order 5: the pattern, then |F|, intensities,
 // absences and double diffraction; the structure's model is made once, as it is while the

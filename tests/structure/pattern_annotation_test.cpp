@@ -7,34 +7,15 @@
 #include "approx.h"
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
-#include "structure/system_from_structure.h"
 #include "structure_fixtures.h"
+#include "structure_state.h"
 
 namespace orlenta {
 namespace {
 
 using test::near;
 
-// The state that opening `structure` sets, along [u v w] at 200 kV, 1 m, 10 %, order n.
-Parameter_State state_for(const Crystal_Structure& structure, std::array<Whole, 3> beam,
-                          Whole order) {
-  const Structure_Lattice lattice = system_from_structure(structure);
-  Parameter_State state;
-  state.System_No = lattice.system_no;
-  state.bravais = lattice.bravais;
-  state.a = Number::floating(lattice.constants[0]);
-  state.b = Number::floating(lattice.constants[1]);
-  state.c = Number::floating(lattice.constants[2]);
-  state.alpha = Number::floating(lattice.constants[3]);
-  state.beta = Number::floating(lattice.constants[4]);
-  state.gamma = Number::floating(lattice.constants[5]);
-  state.incident_h = beam[0];
-  state.incident_k = beam[1];
-  state.incident_l = beam[2];
-  state.accvolt = Number::floating(200);
-  state.hkl_order = order;
-  return state;
-}
+using test::state_for;
 
 struct Annotated {
   Diffraction_Result result;
