@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
@@ -13,7 +14,9 @@
 #include "control/number_text.h"
 #include "display/figure_canvas.h"
 #include "display/figure_resolution.h"
+#include "display/image_controls.h"
 #include "display/pattern_figure.h"
+#include "display/qt_pattern_image.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
 #include "indexing/four_index.h"
@@ -62,12 +65,17 @@ QString beam_direction(const Parameter_State& state) {
          header(state.incident_l) + " )";
 }
 
-// The readout line: below the canvas (which ends at y 690), two lines high, left of the buttons
-// at y 700, clear of x 400 onwards where the foot row may hold one more button.
+// The readout line: below the canvas (which ends at y 690), two lines high, left of the Image
+// button at x 330 and of the buttons from x 400 on.
 constexpr int readout_x = 50;
 constexpr int readout_y = 700;
-constexpr int readout_right = 395;
+constexpr int readout_right = 325;
 constexpr int readout_lines = 2;
+
+// The controls of a recorded pattern: in the canvas's blank band below the tick numbers, from
+// the plot area's left edge, where the figure draws nothing.
+constexpr int image_controls_x = 135;
+constexpr int image_controls_y = 664;
 
 struct Header_Line {
   const char* name;
@@ -83,9 +91,13 @@ QStringList Output_Window::save_filters() {
   return {"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "All files (*.*)"};
 }
 
+QStringList Output_Window::image_filters() {
+  return {"Images (*.tif *.tiff *.dm3 *.dm4 *.png *.jpg *.jpeg)", "All files (*)"};
+}
+
 Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& result,
                              Dialogs& dialogs, const Crystal_Structure* structure)
-    : state_(state), dialogs_(dialogs) {
+    : state_(state), dialogs_(dialogs), structure_(structure) {
   setObjectName("output_window");
   set_up_window(*this, "Electron Beam Diffraction Pattern", 700, 750, 60, 30);
 
@@ -138,6 +150,24 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   // Left of Save, clear of the readout line that runs below the canvas from its left edge.
   connect(place_button(this, "index_button", "Index", 400, 700), &QPushButton::clicked, this,
           &Output_Window::index);
+  connect(place_button(this, "image_button", "Image", 330, 700), &QPushButton::clicked, this,
+          &Output_Window::open_image);
+  image_controls_ = new Image_Controls(this);
+  place_widget(image_controls_, image_controls_x, image_controls_y);
+  image_controls_->hide();
+  connect(image_controls_, &Image_Controls::curve_clicked, this, [this] {
+    recorded_->mapping.curve = next_curve(recorded_->mapping.curve);
+    show_recorded();
+  });
+  connect(image_controls_, &Image_Controls::flip_clicked, this, [this] {
+    recorded_->calibration.flip = !recorded_->calibration.flip;
+    show_recorded();
+  });
+  connect(image_controls_, &Image_Controls::scale_typed, this, [this](double scale) {
+    recorded_->calibration.scale_nm_inv_per_px = scale;
+    show_recorded();
+  });
+  connect(image_controls_, &Image_Controls::auto_clicked, this, &Output_Window::auto_index_image);
 
   readout_label_ = place_label(this, "readout_label", Style::Label, "", 0, readout_x, readout_y);
   readout_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -208,7 +238,10 @@ void Output_Window::show_zone(const Zone_Candidate& candidate) {
   // percentage as typed.
   zone_state.spotD = state_.spotD_last;
   const Pattern_Computation computation = compute_pattern(zone_state);
-  const Figure figure = build_pattern_figure(computation.result, zone_state);
+  Figure figure = build_pattern_figure(computation.result, zone_state);
+  if (recorded_) {
+    figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
+  }
 
   canvas_->set_figure(figure);
   readout_ =
@@ -222,6 +255,58 @@ void Output_Window::show_zone(const Zone_Candidate& candidate) {
   state_.incident_k = state_.incident_k_last = candidate.zone.v;
   state_.incident_l = state_.incident_l_last = candidate.zone.w;
   incident_label_->setText("Incident Beam Direction = " + beam_direction(state_));
+}
+
+void Output_Window::open_image() {
+  if (const std::optional<QString> path =
+          dialogs_.ask_open_path(this, "Open Image", image_filters())) {
+    show_image(*path);
+  }
+}
+
+bool Output_Window::show_image(const QString& path) {
+  Result<Pattern_Image> image = open_pattern_image(path);
+  if (!image) {
+    dialogs_.show_error(this, "Error", QString::fromStdString(image.error()));
+    return false;
+  }
+  const std::optional<Axis_Range>& range = figure().range;
+  const double half_range_mm = range ? (range->hi - range->lo) / 2 : 1.0;
+  const double filling = filling_scale(*image, half_range_mm, pass_camera_constant_nm_mm(state_));
+  recorded_ = open_recorded_pattern(std::make_shared<const Pattern_Image>(std::move(image).value()),
+                                    filling);
+  image_name_ = QFileInfo(path).fileName();
+  show_recorded();
+  image_controls_->show();
+  image_controls_->raise();
+  return true;
+}
+
+void Output_Window::show_recorded() {
+  Figure shown = figure();
+  shown.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
+  canvas_->set_figure(std::move(shown));
+  show_readout();
+  image_controls_->show_state(*recorded_);
+}
+
+void Output_Window::auto_index_image() {
+  const Result<Auto_Index_Result> indexed =
+      auto_index(*recorded_->image, recorded_index_query(state_, structure_, *recorded_));
+  if (!indexed) {
+    dialogs_.show_error(
+        this, "Error",
+        "No indexing of " + image_name_ + ": " + QString::fromStdString(indexed.error()));
+    return;
+  }
+  const Indexed_Zone& best = indexed->zones.front();
+  recorded_->calibration = best.fit.calibration;
+  Zone_Candidate candidate;
+  candidate.zone = best.zone;
+  candidate.spots = best.identified;
+  show_zone(candidate);
+  image_controls_->show_state(*recorded_);
+  readout_label_->setText(QString::fromStdString(indexed_zone_summary(best)));
 }
 
 void Output_Window::retry() {
@@ -247,9 +332,12 @@ void Output_Window::finish(Whole retry_flag) {
 }
 
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                       const Crystal_Structure* structure) {
+                       const Crystal_Structure* structure, const std::optional<QString>& image) {
   QEventLoop loop;
   QPointer<Output_Window> window = new Output_Window(state, result, dialogs, structure);
+  if (image) {
+    window->show_image(*image);
+  }
   QObject::connect(window, &Output_Window::stop_requested, &loop, &QEventLoop::quit);
   window->show();
   loop.exec();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "approx.h"
-#include "synthetic_indexing.h"
+#include "recorded_fcc.h"
 #include "table_rows.h"
 #include "tools/index_cli.h"
 #include "tools/pattern_cli.h"
@@ -21,7 +21,12 @@
 namespace orlenta {
 namespace {
 
+using test::fcc_crystal;
+using test::fcc_options;
 using test::near;
+using test::recorded_nominal_scale;
+using test::recorded_true_scale;
+using test::side_px;
 
 struct Cli_Run {
   int status = -1;
@@ -45,65 +50,6 @@ QJsonObject json_of(const Cli_Run& run) {
   return document.object();
 }
 
-// Face-centred cubic a = 0.4 nm seen along [1 1 0] at 200 kV: a recording 512 pixels wide with
-// the beam off the middle, turned by 23 degrees, at a scale 2 % off the nominal one.
-constexpr double cube_edge_nm = 0.4;
-constexpr double nominal_scale = 0.05;  // nm^-1 per pixel
-constexpr double true_scale = nominal_scale * 1.02;
-constexpr int side_px = 512;
-
-const std::vector<std::string> fcc_options = {"--system", "cubic", "--lattice", "F",
-                                              "--a",      "0.4",   "--voltage", "200"};
-
-Indexing_Crystal fcc_crystal() {
-  Indexing_Crystal crystal;
-  crystal.cell = {cube_edge_nm, cube_edge_nm, cube_edge_nm, 90, 90, 90};
-  crystal.system_no = system_code::cubic;
-  crystal.bravais = lattice_code::face_centred;
-  return crystal;
-}
-
-test::Synthetic_Case fcc_case() {
-  test::Synthetic_Case c;
-  c.zone.system = system_code::cubic;
-  c.zone.description = "fcc a = 0.4 nm along [1 1 0]";
-  c.zone.state.System_No = system_code::cubic;
-  c.zone.state.bravais = lattice_code::face_centred;
-  c.zone.state.incident_h = 1;
-  c.zone.state.incident_k = 1;
-  c.zone.state.incident_l = 0;
-  c.nominal_scale = nominal_scale;
-  c.setup.width_px = side_px;
-  c.setup.height_px = side_px;
-  c.setup.truth = {260.3, 249.6, 23.0, true_scale, false};
-  const double reach = std::hypot(side_px, side_px) * true_scale;
-  const Result<Zone_Simulation> zone =
-      simulate_zone(fcc_crystal(), test::zone_accvolt_kv, Zone_Axis{1, 1, 0}, reach);
-  EXPECT_TRUE(zone.ok()) << zone.error();
-  c.zone.spots = zone->spots;
-  c.image = render_synthetic_pattern(c.zone.spots, c.setup);
-  return c;
-}
-
-// The recording as a file the tools read; a DM4 file carries the true scale in 1/nm.
-std::string write_recording(const QTemporaryDir& dir, const test::Synthetic_Case& c,
-                            test::Recording_Format format) {
-  const std::vector<std::byte> pixels = uint16_pixels(c.image);
-  const Result<std::vector<std::byte>> file =
-      format == test::Recording_Format::tiff
-          ? write_tiff({c.image.width(), c.image.height(), Pixel_Type::uint16, pixels})
-          : write_dm({c.image.width(), c.image.height(), Pixel_Type::uint16, pixels,
-                      Pixel_Calibration{true_scale, true_scale, "1/nm"}},
-                     {format == test::Recording_Format::dm3 ? Dm_Version::dm3 : Dm_Version::dm4});
-  EXPECT_TRUE(file.ok()) << file.error();
-  const QString path =
-      dir.filePath(format == test::Recording_Format::tiff ? "recorded.tif" : "recorded.dm4");
-  QFile out(path);
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(reinterpret_cast<const char*>(file->data()), static_cast<qint64>(file->size()));
-  return path.toStdString();
-}
-
 std::string write_bytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
   const QString path = dir.filePath(name);
   QFile out(path);
@@ -121,10 +67,10 @@ std::vector<std::string> joined(std::vector<std::string> first,
 class Image_Tools : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    recording = new test::Synthetic_Case(fcc_case());
+    recording = new test::Synthetic_Case(test::fcc_case());
     dir = new QTemporaryDir;
-    tiff_path = write_recording(*dir, *recording, test::Recording_Format::tiff);
-    dm4_path = write_recording(*dir, *recording, test::Recording_Format::dm4);
+    tiff_path = test::write_recording(*dir, *recording, test::Recording_Format::tiff);
+    dm4_path = test::write_recording(*dir, *recording, test::Recording_Format::dm4);
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -166,7 +112,7 @@ void expect_indexed(const QJsonObject& answer, const test::Synthetic_Case& c) {
   EXPECT_LT(e.centre_px, 1.0);
   EXPECT_LT(std::fabs(e.rotation_deg), 0.5);
   EXPECT_GT(e.matched_share, 0.8);
-  EXPECT_TRUE(near(fit["scale_nm_inv_per_px"].toDouble(), true_scale, 5e-3));
+  EXPECT_TRUE(near(fit["scale_nm_inv_per_px"].toDouble(), recorded_true_scale, 5e-3));
   EXPECT_GE(fit["matched"].toInt(), 8);
   EXPECT_LT(fit["residual_px"].toDouble(), 1.0);
 
@@ -182,8 +128,8 @@ void expect_indexed(const QJsonObject& answer, const test::Synthetic_Case& c) {
 }
 
 TEST_F(Image_Tools, IndexesASixteenBitTiffAtTheTypedScale) {
-  const QJsonObject answer = json_of(run_index(
-      joined({"--image", tiff_path, "--scale", std::to_string(nominal_scale)}, fcc_options)));
+  const QJsonObject answer = json_of(run_index(joined(
+      {"--image", tiff_path, "--scale", std::to_string(recorded_nominal_scale)}, fcc_options)));
   expect_indexed(answer, *recording);
 }
 
@@ -224,7 +170,7 @@ TEST_F(Image_Tools, DescribeTellsSizeTypeRangeAndCalibration) {
   EXPECT_EQ(dm4["max"].toDouble(), *high);
   const QJsonArray scale = dm4["scale"].toArray();
   ASSERT_EQ(scale.size(), 2);
-  EXPECT_TRUE(near(scale[0].toDouble(), true_scale, 1e-6));
+  EXPECT_TRUE(near(scale[0].toDouble(), recorded_true_scale, 1e-6));
   EXPECT_EQ(dm4["units"].toString(), "1/nm");
 }
 
