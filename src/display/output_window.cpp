@@ -65,17 +65,19 @@ QString beam_direction(const Parameter_State& state) {
          header(state.incident_l) + " )";
 }
 
-// The readout line: below the canvas (which ends at y 690), two lines high, left of the Image
-// button at x 330 and of the buttons from x 400 on.
+// The readout line: below the canvas (which ends at y 690), two lines high, left of the buttons
+// at y 700, clear of x 400 onwards where the foot row may hold one more button.
 constexpr int readout_x = 50;
 constexpr int readout_y = 700;
-constexpr int readout_right = 325;
+constexpr int readout_right = 395;
 constexpr int readout_lines = 2;
 
-// The controls of a recorded pattern: in the canvas's blank band below the tick numbers, from
-// the plot area's left edge, where the figure draws nothing.
-constexpr int image_controls_x = 135;
-constexpr int image_controls_y = 664;
+// The Image button and, once a recorded pattern is open, its controls to the right: in the
+// canvas's blank band below the tick numbers, from the plot area's left edge, where the figure
+// draws nothing; the foot row has no room left beside the readout line.
+constexpr int image_button_x = 135;
+constexpr int image_row_y = 664;
+constexpr int image_controls_x = image_button_x + 70;
 
 struct Header_Line {
   const char* name;
@@ -150,10 +152,10 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   // Left of Save, clear of the readout line that runs below the canvas from its left edge.
   connect(place_button(this, "index_button", "Index", 400, 700), &QPushButton::clicked, this,
           &Output_Window::index);
-  connect(place_button(this, "image_button", "Image", 330, 700), &QPushButton::clicked, this,
-          &Output_Window::open_image);
+  connect(place_button(this, "image_button", "Image", image_button_x, image_row_y),
+          &QPushButton::clicked, this, &Output_Window::open_image);
   image_controls_ = new Image_Controls(this);
-  place_widget(image_controls_, image_controls_x, image_controls_y);
+  place_widget(image_controls_, image_controls_x, image_row_y);
   image_controls_->hide();
   connect(image_controls_, &Image_Controls::curve_clicked, this, [this] {
     recorded_->mapping.curve = next_curve(recorded_->mapping.curve);

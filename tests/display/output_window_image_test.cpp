@@ -94,15 +94,18 @@ QStringList widgets_meeting(const QWidget& window, const QRect& box, const QWidg
   return out;
 }
 
-TEST_F(Image_Window_Test, WithoutAnImageOnlyTheImageButtonIsNewAndItStandsInFreeSpace) {
+TEST_F(Image_Window_Test, WithoutAnImageOnlyTheImageButtonIsNewAndItStandsInBlankSpace) {
   QPushButton* image = button("image_button");
   EXPECT_EQ(image->text(), "Image");
   EXPECT_EQ(image->font(), style_font(Style::Button));
   EXPECT_GE(image->width(), char_width(style_font(Style::Button), 5));
-  EXPECT_EQ(image->pos(), QPoint(330, 700));
-  EXPECT_TRUE(window->rect().contains(image->geometry()));
-  EXPECT_EQ(widgets_meeting(*window, image->geometry(), image, {}), QStringList{});
-  EXPECT_LT(image->geometry().right(), button("index_button")->x());
+  // In the canvas's blank band below the plot, where the figure draws nothing, clear of every
+  // other widget.
+  const auto* canvas = window->findChild<Figure_Canvas*>("canvas");
+  EXPECT_TRUE(canvas->geometry().contains(image->geometry()));
+  const QRect drawn = drawn_bounds(window->figure(), screen_pixels_per_inch).toAlignedRect();
+  EXPECT_FALSE(drawn.translated(canvas->pos()).intersects(image->geometry()));
+  EXPECT_EQ(widgets_meeting(*window, image->geometry(), image, {"canvas"}), QStringList{});
   EXPECT_FALSE(controls()->isVisibleTo(window.get()));
   EXPECT_FALSE(window->figure().underlay.has_value());
 }
