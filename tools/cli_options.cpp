@@ -33,7 +33,9 @@ struct Option_Parser {
     for (const auto& group : program.option_groups) {
       for (const Option_Row& row : group) {
         parser.addOption(
-            QCommandLineOption(q_text(row.name), q_text(row.help), q_text(row.value_name)));
+            row.value_name.empty()
+                ? QCommandLineOption(q_text(row.name), q_text(row.help))
+                : QCommandLineOption(q_text(row.name), q_text(row.help), q_text(row.value_name)));
       }
     }
   }
@@ -76,6 +78,13 @@ Cli_Request parse_cli_request(const Cli_Program& program,
   request.version = parser.isSet(options.version_option);
   for (const auto& group : program.option_groups) {
     for (const Option_Row& row : group) {
+      // A switch without a value (an empty value name) is given as an empty text.
+      if (row.value_name.empty()) {
+        if (parser.isSet(q_text(row.name))) {
+          request.given.emplace(std::string(row.name), std::string());
+        }
+        continue;
+      }
       const QStringList values = parser.values(q_text(row.name));
       if (values.size() > 1) {
         throw Cli_Error("--" + std::string(row.name) + " is given more than once");

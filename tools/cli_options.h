@@ -33,7 +33,8 @@ using Option_Values = std::map<std::string, std::string, std::less<>>;
 // The value given to `option`, or null when it is not given.
 const std::string* find_option(const Option_Values& given, std::string_view option);
 
-// One option that takes a value, declared once with its help.
+// One option, declared once with its help; one without a value name is a switch that takes
+// no value.
 struct Option_Row {
   std::string_view name;
   std::string_view value_name;

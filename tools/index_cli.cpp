@@ -8,11 +8,53 @@
 #include "indexing/state_crystal.h"
 #include "indexing/zone_identification.h"
 #include "tools/cli_options.h"
+#include "tools/image_options.h"
+#include "tools/image_report.h"
 #include "tools/index_options.h"
 #include "tools/index_report.h"
 #include "tools/pattern_state.h"
 
 namespace orlenta {
+
+namespace {
+
+// The zones written when --top is not given.
+constexpr int default_image_top = 5;
+
+// --image: the spots found on the recorded pattern, its zones and the best fit; --describe:
+// what was read.
+void run_image_index(const Image_Options& options, const Option_Values& given, std::ostream& text) {
+  for (const std::string_view measured : {"r", "angle", "spots"}) {
+    if (const std::string* value = find_option(given, measured)) {
+      throw Cli_Error(option_error(measured, *value,
+                                   "give measured spots or a recorded pattern (--image), not "
+                                   "both"));
+    }
+  }
+  if (parse_format(given) != Output_Format::json) {
+    throw Cli_Error(option_error("format", *find_option(given, "format"),
+                                 "a recorded pattern's indexing is written as JSON only"));
+  }
+  const int top = parse_top(given, default_image_top);
+  Parameter_State state = state_from_options(given);
+  set_names(state);
+  const std::shared_ptr<const Pattern_Image> image = open_image_option(options);
+  if (find_option(given, "describe")) {
+    write_image_description_json(text, *image);
+    return;
+  }
+  const Recorded_Pattern recorded = recorded_from_options(options, image, state);
+  Auto_Index_Query query = recorded_index_query(state, nullptr, recorded);
+  query.centre = options.centre;
+  query.pixel_size_mm = options.pixel_size_mm;
+  const Result<Auto_Index_Result> indexed = auto_index(*image, query);
+  if (!indexed) {
+    throw Cli_Error("no indexing of " + options.path + ": " + indexed.error());
+  }
+  write_auto_index_json(text, *indexed, top);
+}
+
+}  // namespace
 
 int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   try {
@@ -21,6 +63,15 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
       out << (request.help ? cli_usage_text(index_program())
                            : cli_version_text(index_program_name));
       return finish_output(out);
+    }
+    if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
+      std::ostringstream text;
+      run_image_index(*image, request.given, text);
+      out << text.str();
+      return finish_output(out);
+    }
+    if (find_option(request.given, "describe")) {
+      throw Cli_Error("--describe needs a recorded pattern (--image)");
     }
     const Index_Settings settings = parse_index_settings(request.given);
     Parameter_State state = state_from_options(request.given);

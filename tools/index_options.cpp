@@ -10,6 +10,7 @@
 #include "control/crystal_catalogue.h"
 #include "control/number_text.h"
 #include "control/text_to_number.h"
+#include "tools/image_options.h"
 
 namespace orlenta {
 
@@ -22,8 +23,12 @@ as their distances R from the direct beam with the angles between them (--r, --a
 their positions relative to the direct beam (--spots). The crystal takes the same options as
 orlenta-pattern and the same defaults.
 
-Exit status: 0 on success (also when no zone fits), 2 for an invalid option or value or an
-output that cannot be written.)";
+With --image, the spots are found on a recorded pattern instead, the zones identified from
+them and each laid onto the pattern by a fit of centre, rotation and scale; the found spots,
+the zones and the best fit are printed as JSON. --describe prints what was read from the file.
+
+Exit status: 0 on success (also when no zone fits), 2 for an invalid option or value, a
+recorded pattern that cannot be read, or an output that cannot be written.)";
 
 constexpr double percent = 100.0;
 constexpr auto largest_angle = static_cast<double>(max_angle_degrees);
@@ -40,6 +45,10 @@ constexpr std::array<Option_Row, 7> index_option_rows{{
     {"angle-tolerance", "DEG", "tolerance of the angles, 0..180 (default 2)"},
     {"top", "N", "the most candidates written (default 10)"},
     {"format", "json|csv", "output format (default json)"},
+}};
+
+constexpr std::array<Option_Row, 1> describe_option_rows{{
+    {"describe", "", "with --image: print the size, pixel type, value range and calibration read"},
 }};
 
 constexpr std::size_t min_spots = 2;
@@ -157,7 +166,9 @@ double open_interval(const Option_Values& given, std::string_view option, double
 
 const Cli_Program& index_program() {
   static const Cli_Program program{
-      index_program_name, description, {crystal_option_rows, index_option_rows}};
+      index_program_name,
+      description,
+      {crystal_option_rows, index_option_rows, image_option_rows, describe_option_rows}};
   return program;
 }
 
@@ -169,16 +180,22 @@ Index_Settings parse_index_settings(const Option_Values& given) {
       open_interval(given, "r-tolerance", percent, defaults.radius_fraction * percent) / percent;
   settings.tolerances.angle =
       open_interval(given, "angle-tolerance", largest_angle, defaults.angle);
-  if (const std::string* text = find_option(given, "top")) {
-    const Whole_Conversion top = convert_whole(*text);
-    if (top.status != Conversion_Status::Converted || top.value < 1 ||
-        top.value > std::numeric_limits<int>::max()) {
-      throw Cli_Error(option_error("top", *text, "expected a whole number of at least 1"));
-    }
-    settings.top = static_cast<int>(top.value);
-  }
+  settings.top = parse_top(given, settings.top);
   settings.format = parse_format(given);
   return settings;
+}
+
+int parse_top(const Option_Values& given, int fallback) {
+  const std::string* text = find_option(given, "top");
+  if (!text) {
+    return fallback;
+  }
+  const Whole_Conversion top = convert_whole(*text);
+  if (top.status != Conversion_Status::Converted || top.value < 1 ||
+      top.value > std::numeric_limits<int>::max()) {
+    throw Cli_Error(option_error("top", *text, "expected a whole number of at least 1"));
+  }
+  return static_cast<int>(top.value);
 }
 
 }  // namespace orlenta

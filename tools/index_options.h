@@ -27,4 +27,7 @@ struct Index_Settings {
 // checked; throws Cli_Error with the option, its value and the rule broken.
 Index_Settings parse_index_settings(const Option_Values& given);
 
+// --top checked, or `fallback` when it is not given.
+int parse_top(const Option_Values& given, int fallback);
+
 }  // namespace orlenta

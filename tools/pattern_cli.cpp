@@ -1,5 +1,6 @@
 #include "tools/pattern_cli.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "control/name_setting.h"
@@ -10,6 +11,7 @@
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
+#include "tools/image_options.h"
 #include "tools/pattern_image.h"
 #include "tools/pattern_options.h"
 #include "tools/pattern_report.h"
@@ -108,6 +110,27 @@ std::string refusal_message(const Pattern_Computation& computation, const Option
   return rule;
 }
 
+// The recorded pattern of --image under the figure's spots, laid and shown as the options say.
+void lay_recorded_pattern(Figure& figure, const Image_Options& options, const Option_Values& given,
+                          const Parameter_State& state) {
+  Recorded_Pattern recorded = recorded_from_options(options, open_image_option(options), state);
+  if (const std::string* text = find_option(given, "rotation")) {
+    const Floating_Conversion value = convert_floating(*text);
+    if (value.status != Conversion_Status::Converted || !std::isfinite(value.value)) {
+      throw Cli_Error(option_error("rotation", *text, "expected an angle in degrees"));
+    }
+    recorded.calibration.rotation_deg = value.value;
+  }
+  if (const std::string* text = find_option(given, "display")) {
+    const std::optional<Display_Curve> curve = curve_from_name(lower_case(*text));
+    if (!curve) {
+      throw Cli_Error(option_error("display", *text, "expected log, gamma or linear"));
+    }
+    recorded.mapping.curve = *curve;
+  }
+  figure.underlay = underlay_of(recorded, pass_camera_constant_nm_mm(state));
+}
+
 }  // namespace
 
 int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out,
@@ -134,7 +157,16 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
         structure ? std::optional(annotate_pattern(computation.result, state, *structure))
                   : std::nullopt;
     const Pattern_Annotation* notes = annotation ? &*annotation : nullptr;
-    const Figure figure = build_pattern_figure(computation.result, state, settings.switches, notes);
+    Figure figure = build_pattern_figure(computation.result, state, settings.switches, notes);
+    if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
+      lay_recorded_pattern(figure, *image, request.given, state);
+    } else {
+      for (const std::string_view option : {"rotation", "display"}) {
+        if (const std::string* text = find_option(request.given, option)) {
+          throw Cli_Error(option_error(option, *text, "needs a recorded pattern (--image)"));
+        }
+      }
+    }
 
     std::ostringstream text;
     if (settings.format == Output_Format::csv) {

@@ -4,6 +4,7 @@
 
 #include "control/number_text.h"
 #include "control/text_to_number.h"
+#include "tools/image_options.h"
 
 namespace orlenta {
 
@@ -16,6 +17,7 @@ constexpr std::string_view description =
     R"(Computes the electron diffraction spot pattern of a single crystal and prints it as JSON
 (default) or CSV. Without options it computes the defaults: triclinic primitive,
 a = b = c = 1 nm, alpha 60, beta 70, gamma 80 degrees, zone [1 1 1], 100 kV, 1 m, 10 %, order 5.
+With --image, the image of --output shows the recorded pattern under the spots.
 
 Exit status: 0 on success, 2 for an invalid option or value, an image that cannot be written,
 or an output that cannot be written.)";
@@ -42,11 +44,20 @@ constexpr std::array<Option_Row, 13> pattern_option_rows{{
      "labels (h k i l) and hkil in the JSON, for hexagonal axes (default off)"},
 }};
 
+// How the recorded pattern of --image lies under the spots and how it is shown.
+constexpr std::array<Option_Row, 2> underlay_option_rows{{
+    {"rotation", "DEG",
+     "turn of the simulation on the recorded pattern, counterclockwise, degrees (default 0)"},
+    {"display", "log|gamma|linear", "grey curve of the recorded pattern (default log)"},
+}};
+
 }  // namespace
 
 const Cli_Program& pattern_program() {
   static const Cli_Program program{
-      program_name, description, {crystal_option_rows, pattern_option_rows}};
+      program_name,
+      description,
+      {crystal_option_rows, pattern_option_rows, image_option_rows, underlay_option_rows}};
   return program;
 }
 

@@ -28,15 +28,21 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
 
-  // QApplication has taken its own options out of argv; what is left may name a CIF.
+  // QApplication has taken its own options out of argv; what is left may name a CIF and a
+  // recorded pattern.
   std::optional<QString> cif;
   if (const auto file = orlenta::file_argument(std::vector<std::string>(argv + 1, argv + argc))) {
     cif = QString::fromLocal8Bit(file->c_str());
   }
 
+  std::optional<QString> image;
+  if (const auto file = orlenta::image_argument(std::vector<std::string>(argv + 1, argv + argc))) {
+    image = QString::fromLocal8Bit(file->c_str());
+  }
+
   orlenta::Parameter_State state;
   orlenta::Modal_Dialogs dialogs;
   orlenta::Structure_Attachment attachment;
-  orlenta::run_retry_loop(state, dialogs, attachment, cif);
+  orlenta::run_retry_loop(state, dialogs, attachment, cif, image);
   return 0;
 }

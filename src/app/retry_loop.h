@@ -12,9 +12,11 @@ namespace orlenta {
 // The passes of the program: while RetryFlag is 1, the input window, name setting, the
 // computation and the output window, one event loop per window. A structure opened in an input
 // window stays in `attachment` from pass to pass while the codes are the ones it set; the first
-// input window opens `first_cif` when one is given.
+// input window opens `first_cif` when one is given. Every output window shows the recorded
+// pattern at `image` when one is given.
 void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Structure_Attachment& attachment,
-                    const std::optional<QString>& first_cif = std::nullopt);
+                    const std::optional<QString>& first_cif = std::nullopt,
+                    const std::optional<QString>& image = std::nullopt);
 
 // The same with an attachment of the loop's own.
 void run_retry_loop(Parameter_State& state, Dialogs& dialogs);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
@@ -13,14 +14,15 @@
 #include "control/number_text.h"
 #include "display/figure_canvas.h"
 #include "display/figure_resolution.h"
+#include "display/image_controls.h"
 #include "display/pattern_figure.h"
+#include "display/qt_pattern_image.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
 #include "indexing/four_index.h"
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
-#include "structure/absence.h"
 #include "structure/pattern_annotation.h"
 #include "structure/structure_attachment.h"
 #include "widgets/handler_report.h"
@@ -70,6 +72,13 @@ constexpr int readout_y = 700;
 constexpr int readout_right = 395;
 constexpr int readout_lines = 2;
 
+// The Image button and, once a recorded pattern is open, its controls to the right: in the
+// canvas's blank band below the tick numbers, from the plot area's left edge, where the figure
+// draws nothing; the foot row has no room left beside the readout line.
+constexpr int image_button_x = 135;
+constexpr int image_row_y = 664;
+constexpr int image_controls_x = image_button_x + 70;
+
 struct Header_Line {
   const char* name;
   QString text;
@@ -82,6 +91,10 @@ struct Header_Line {
 
 QStringList Output_Window::save_filters() {
   return {"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "All files (*.*)"};
+}
+
+QStringList Output_Window::image_filters() {
+  return {"Images (*.tif *.tiff *.dm3 *.dm4 *.png *.jpg *.jpeg)", "All files (*)"};
 }
 
 Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& result,
@@ -135,6 +148,24 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   // Left of Save, clear of the readout line that runs below the canvas from its left edge.
   connect(place_button(this, "index_button", "Index", 400, 700), &QPushButton::clicked, this,
           &Output_Window::index);
+  connect(place_button(this, "image_button", "Image", image_button_x, image_row_y),
+          &QPushButton::clicked, this, &Output_Window::open_image);
+  image_controls_ = new Image_Controls(this);
+  place_widget(image_controls_, image_controls_x, image_row_y);
+  image_controls_->hide();
+  connect(image_controls_, &Image_Controls::curve_clicked, this, [this] {
+    recorded_->mapping.curve = next_curve(recorded_->mapping.curve);
+    show_recorded();
+  });
+  connect(image_controls_, &Image_Controls::flip_clicked, this, [this] {
+    recorded_->calibration.flip = !recorded_->calibration.flip;
+    show_recorded();
+  });
+  connect(image_controls_, &Image_Controls::scale_typed, this, [this](double scale) {
+    recorded_->calibration.scale_nm_inv_per_px = scale;
+    show_recorded();
+  });
+  connect(image_controls_, &Image_Controls::auto_clicked, this, &Output_Window::auto_index_image);
 
   readout_label_ = place_label(this, "readout_label", Style::Label, "", 0, readout_x, readout_y);
   readout_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -189,23 +220,22 @@ void Output_Window::show_pattern(const Diffraction_Result& result, const Paramet
   const std::optional<Pattern_Annotation> annotation =
       structure_ ? std::optional(annotate_pattern(result, state, *structure_)) : std::nullopt;
   const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
-  canvas_->set_figure(build_pattern_figure(result, state, switches_of(state), annotated));
+  Figure figure = build_pattern_figure(result, state, switches_of(state), annotated);
+  if (recorded_) {
+    figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
+  }
+  canvas_->set_figure(std::move(figure));
   readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch, annotated);
 }
 
 void Output_Window::index() {
   const Parameter_State pass = state_;
-  Absence_Rule absent;
-  if (structure_) {
-    // The structure's glides and screws forbid more than its centring: never index with them.
-    absent = [rules = Absence_Rules(structure_->space_group)](int h, int k, int l) {
-      return rules.classify(h, k, l) != Absence::allowed;
-    };
-  }
-  const Zone_Search search = [pass, absent](const Measured_Spots& spots,
-                                            const Indexing_Tolerances& tolerances) {
+  // With a structure its glides and screws forbid more than the centring: never index with them.
+  const Indexing_Crystal crystal = pass_indexing_crystal(state_, structure_);
+  const Zone_Search search = [pass, crystal](const Measured_Spots& spots,
+                                             const Indexing_Tolerances& tolerances) {
     Zone_Query query = state_zone_query(pass, spots, tolerances);
-    query.crystal.is_absent = absent;
+    query.crystal = crystal;
     return identify_zone(query);
   };
   if (const std::optional<Zone_Candidate> chosen =
@@ -235,6 +265,58 @@ void Output_Window::show_zone(const Zone_Candidate& candidate) {
   incident_label_->setText("Incident Beam Direction = " + beam_direction(state_));
 }
 
+void Output_Window::open_image() {
+  if (const std::optional<QString> path =
+          dialogs_.ask_open_path(this, "Open Image", image_filters())) {
+    show_image(*path);
+  }
+}
+
+bool Output_Window::show_image(const QString& path) {
+  Result<Pattern_Image> image = open_pattern_image(path);
+  if (!image) {
+    dialogs_.show_error(this, "Error", QString::fromStdString(image.error()));
+    return false;
+  }
+  const std::optional<Axis_Range>& range = figure().range;
+  const double half_range_mm = range ? (range->hi - range->lo) / 2 : 1.0;
+  const double filling = filling_scale(*image, half_range_mm, pass_camera_constant_nm_mm(state_));
+  recorded_ = open_recorded_pattern(std::make_shared<const Pattern_Image>(std::move(image).value()),
+                                    filling);
+  image_name_ = QFileInfo(path).fileName();
+  show_recorded();
+  image_controls_->show();
+  image_controls_->raise();
+  return true;
+}
+
+void Output_Window::show_recorded() {
+  Figure shown = figure();
+  shown.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
+  canvas_->set_figure(std::move(shown));
+  show_readout();
+  image_controls_->show_state(*recorded_);
+}
+
+void Output_Window::auto_index_image() {
+  const Result<Auto_Index_Result> indexed =
+      auto_index(*recorded_->image, recorded_index_query(state_, structure_, *recorded_));
+  if (!indexed) {
+    dialogs_.show_error(
+        this, "Error",
+        "No indexing of " + image_name_ + ": " + QString::fromStdString(indexed.error()));
+    return;
+  }
+  const Indexed_Zone& best = indexed->zones.front();
+  recorded_->calibration = best.fit.calibration;
+  Zone_Candidate candidate;
+  candidate.zone = best.zone;
+  candidate.spots = best.identified;
+  show_zone(candidate);
+  image_controls_->show_state(*recorded_);
+  readout_label_->setText(QString::fromStdString(indexed_zone_summary(best)));
+}
+
 void Output_Window::retry() {
   finish(1);
 }
@@ -258,9 +340,12 @@ void Output_Window::finish(Whole retry_flag) {
 }
 
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                       const Crystal_Structure* structure) {
+                       const Crystal_Structure* structure, const std::optional<QString>& image) {
   QEventLoop loop;
   QPointer<Output_Window> window = new Output_Window(state, result, dialogs, structure);
+  if (image) {
+    window->show_image(*image);
+  }
   QObject::connect(window, &Output_Window::stop_requested, &loop, &QEventLoop::quit);
   window->show();
   loop.exec();

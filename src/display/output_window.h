@@ -2,10 +2,12 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "display/pattern_readout.h"
+#include "display/recorded_pattern.h"
 #include "indexing/zone_identification.h"
 #include "physics/diffraction_result.h"
 #include "structure/crystal_structure.h"
@@ -17,6 +19,7 @@ class QLabel;
 namespace orlenta {
 
 class Figure_Canvas;
+class Image_Controls;
 
 // The window that shows the pattern of a pass: ten header lines naming the parameters the
 // pattern was computed for, the figure on a canvas, and the Index, Save, ReTry and QUIT buttons.
@@ -28,6 +31,8 @@ class Output_Window : public QWidget {
  public:
   // The save dialog's file-type choices, in the order offered.
   static QStringList save_filters();
+  // The file-type choices of the Image button's open dialog.
+  static QStringList image_filters();
 
   // Builds the window from the state and the result of the pass; the header reads the state
   // once, here. The window is not shown yet. With a crystal `structure` the header names its
@@ -37,6 +42,7 @@ class Output_Window : public QWidget {
 
   const Figure& figure() const;
   const Pattern_Readout& readout() const { return readout_; }
+  const std::optional<Recorded_Pattern>& recorded() const { return recorded_; }
 
   // Save: asks for a name and writes the figure there at saved_dots_per_inch; the window stays.
   void save();
@@ -52,6 +58,16 @@ class Output_Window : public QWidget {
   // the state's beam direction (and the one the next form offers), so that ReTry starts from the
   // zone shown; the header names it.
   void show_zone(const Zone_Candidate& candidate);
+  // Image: asks for a recorded pattern and shows it (show_image); nothing when cancelled.
+  void open_image();
+  // Shows the recorded pattern at `path` under the spots, with automatic contrast, the centre
+  // found and the file's scale (else one at which it fills the plot), and its controls. A file
+  // that cannot be read gives the error box naming it and the reason, and false.
+  bool show_image(const QString& path);
+  // Auto: indexes the recorded pattern on the pass's crystal from the current scale and flip,
+  // lays the best zone's fitted calibration on it, shows that zone (show_zone) and reports the
+  // fit in the readout line; a failure gives the error box.
+  void auto_index_image();
 
  signals:
   // Asks the window's event loop to end.
@@ -63,6 +79,8 @@ class Output_Window : public QWidget {
  private:
   void finish(Whole retry_flag);
   void show_readout();
+  // The figure on the canvas with the recorded pattern as it now lies under it.
+  void show_recorded();
 
   // The pattern of `state` (the pass's, or one with a chosen zone) on the canvas, with the
   // structure's intensities and absences when one is attached.
@@ -75,12 +93,17 @@ class Output_Window : public QWidget {
   QLabel* incident_label_ = nullptr;
   Pattern_Readout readout_;
   QLabel* readout_label_ = nullptr;
+  std::optional<Recorded_Pattern> recorded_;
+  QString image_name_;
+  Image_Controls* image_controls_ = nullptr;
 };
 
-// Runs one output window: builds it from the state and the result of the pass, runs its event
-// loop until ReTry (RetryFlag = 1), QUIT or the close request (RetryFlag = 0), and returns once
-// the window is gone.
+// Runs one output window: builds it from the state and the result of the pass, shows the
+// recorded pattern at `image` when one is given, runs its event loop until ReTry
+// (RetryFlag = 1), QUIT or the close request (RetryFlag = 0), and returns once the window is
+// gone.
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                       const Crystal_Structure* structure = nullptr);
+                       const Crystal_Structure* structure = nullptr,
+                       const std::optional<QString>& image = std::nullopt);
 
 }  // namespace orlenta

@@ -36,6 +36,16 @@ TEST(Program_Answer, FirstArgumentThatIsNoOptionIsTheFile) {
   EXPECT_FALSE(program_answer({"silicon.cif"}).has_value());
 }
 
+// --image names the recorded pattern, and its value is no CIF.
+TEST(Program_Answer, ImageOptionNamesTheRecordedPattern) {
+  EXPECT_EQ(image_argument({"--image", "beam.dm4"}), "beam.dm4");
+  EXPECT_EQ(image_argument({"silicon.cif", "--image=beam.tif"}), "beam.tif");
+  EXPECT_FALSE(image_argument({"silicon.cif"}).has_value());
+  EXPECT_FALSE(image_argument({"--image"}).has_value());
+  EXPECT_FALSE(file_argument({"--image", "beam.dm4"}).has_value());
+  EXPECT_EQ(file_argument({"--image", "beam.dm4", "silicon.cif"}), "silicon.cif");
+}
+
 // The built program answers without a display.
 TEST(Program_Answer, TheProgramPrintsItsVersion) {
   QProcess process;

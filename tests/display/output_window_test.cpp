@@ -245,6 +245,8 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
            << "retry_button"
            << "quit_button"
            << "index_button"
+           << "image_button"
+           << "image_controls"
            << "readout_label";
   EXPECT_EQ(made, expected);
 }

@@ -1,0 +1,138 @@
+#include "display/recorded_pattern.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "control/units.h"
+#include "image/calibration_units.h"
+#include "image/pattern_centre.h"
+#include "image/spot_finder.h"
+#include "indexing/state_crystal.h"
+#include "physics/electron_wavelength.h"
+#include "structure/absence.h"
+
+namespace orlenta {
+
+namespace {
+
+struct Named_Curve {
+  Display_Curve curve;
+  std::string_view name;
+};
+
+// In the order the switch steps through them: the direct beam outshines the reflections, so
+// the curves that lift faint values come first.
+constexpr std::array<Named_Curve, 3> curves{{
+    {Display_Curve::logarithmic, "log"},
+    {Display_Curve::gamma, "gamma"},
+    {Display_Curve::linear, "linear"},
+}};
+
+}  // namespace
+
+std::optional<Pixel_Point> found_centre(const Pattern_Image& image) {
+  const Spot_Search search = find_spots(image);
+  const std::optional<Pattern_Centre> centre =
+      find_pattern_centre(search.spots, search.direct_beam);
+  if (!centre) {
+    return std::nullopt;
+  }
+  return centre->centre;
+}
+
+Recorded_Pattern open_recorded_pattern(std::shared_ptr<const Pattern_Image> image,
+                                       double fallback_scale_nm_inv_per_px) {
+  Recorded_Pattern out;
+  const std::optional<double> file_scale =
+      image->calibration() ? calibration_scale_nm_inv_per_px(*image->calibration()) : std::nullopt;
+  out.scale_from_file = file_scale.has_value();
+  out.calibration.scale_nm_inv_per_px = file_scale.value_or(fallback_scale_nm_inv_per_px);
+  // Pixel centres lie at whole numbers: the middle of a side of n pixels is (n - 1) / 2.
+  const Pixel_Point centre = found_centre(*image).value_or(
+      Pixel_Point{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0});
+  out.calibration.centre_x_px = centre.x_px;
+  out.calibration.centre_y_px = centre.y_px;
+  out.mapping.limits = auto_contrast(*image);
+  out.mapping.curve = Display_Curve::logarithmic;
+  out.image = std::move(image);
+  return out;
+}
+
+double filling_scale(const Pattern_Image& image, double half_range_mm,
+                     double camera_constant_nm_mm) {
+  const double half_side_px = std::min(image.width(), image.height()) / 2.0;
+  return half_range_mm / camera_constant_nm_mm / half_side_px;
+}
+
+double pass_camera_constant_nm_mm(const Parameter_State& state) {
+  return electron_wavelength(state.accvolt.value()) * state.cameraC.value() * mm_per_metre;
+}
+
+Figure_Underlay underlay_of(const Recorded_Pattern& recorded, double camera_constant_nm_mm) {
+  return {recorded.image, recorded.calibration, camera_constant_nm_mm, recorded.mapping};
+}
+
+Display_Curve next_curve(Display_Curve curve) {
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    if (curves[i].curve == curve) {
+      return curves[(i + 1) % curves.size()].curve;
+    }
+  }
+  return curves.front().curve;
+}
+
+std::string_view curve_name(Display_Curve curve) {
+  for (const Named_Curve& named : curves) {
+    if (named.curve == curve) {
+      return named.name;
+    }
+  }
+  return curves.front().name;
+}
+
+std::optional<Display_Curve> curve_from_name(std::string_view name) {
+  for (const Named_Curve& named : curves) {
+    if (named.name == name) {
+      return named.curve;
+    }
+  }
+  return std::nullopt;
+}
+
+Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
+                                       const Crystal_Structure* structure) {
+  Indexing_Crystal crystal = state_crystal(state);
+  if (structure) {
+    const Absence_Rules rules(structure->space_group);
+    crystal.is_absent = [rules](int h, int k, int l) {
+      return rules.classify(h, k, l) != Absence::allowed;
+    };
+  }
+  return crystal;
+}
+
+Auto_Index_Query recorded_index_query(const Parameter_State& state,
+                                      const Crystal_Structure* structure,
+                                      const Recorded_Pattern& recorded) {
+  Auto_Index_Query query;
+  query.crystal = pass_indexing_crystal(state, structure);
+  query.accvolt = state.accvolt.value();
+  query.scale_nm_inv_per_px = recorded.calibration.scale_nm_inv_per_px;
+  query.flip = recorded.calibration.flip;
+  return query;
+}
+
+std::string indexed_zone_summary(const Indexed_Zone& zone) {
+  const Detector_Calibration& c = zone.fit.calibration;
+  std::array<char, 200> text{};
+  std::snprintf(text.data(), text.size(),
+                "[%d %d %d]: %d matched, rms %.2f px; centre %.1f, %.1f px, %.2f\u00b0, %.4g "
+                "nm\u207b\u00b9/px",
+                zone.zone.u, zone.zone.v, zone.zone.w, zone.fit.matched, zone.fit.residual_px,
+                c.centre_x_px, c.centre_y_px, c.rotation_deg, c.scale_nm_inv_per_px);
+  return text.data();
+}
+
+}  // namespace orlenta

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "control/parameter_state.h"
+#include "display/figure.h"
+#include "image/detector_calibration.h"
+#include "image/display_mapping.h"
+#include "image/pattern_image.h"
+#include "pattern_indexing/auto_indexing.h"
+#include "structure/crystal_structure.h"
+
+namespace orlenta {
+
+// A recorded pattern laid under the simulation: the image, how it lies (centre and scale of
+// the pixels, rotation and flip against the simulation) and how its values become greys.
+struct Recorded_Pattern {
+  std::shared_ptr<const Pattern_Image> image;
+  Detector_Calibration calibration;
+  Display_Mapping mapping;
+  bool scale_from_file = false;  // the scale is the file's own calibration
+};
+
+// The direct beam of a recorded pattern: the centre of symmetry of its spots, else the beam's
+// disc; nothing when neither shows.
+std::optional<Pixel_Point> found_centre(const Pattern_Image& image);
+
+// A recorded pattern with automatic contrast on a logarithmic curve, the centre found (the
+// image's middle when none shows) and the file's scale, else `fallback_scale_nm_inv_per_px`.
+Recorded_Pattern open_recorded_pattern(std::shared_ptr<const Pattern_Image> image,
+                                       double fallback_scale_nm_inv_per_px);
+
+// The scale at which the shorter half side of the image spans `half_range_mm` of a figure
+// drawn with camera constant lambda L (nm mm): the image fills the plot.
+double filling_scale(const Pattern_Image& image, double half_range_mm,
+                     double camera_constant_nm_mm);
+
+// lambda L in nm mm of a pass: the wavelength at its voltage times its camera constant.
+double pass_camera_constant_nm_mm(const Parameter_State& state);
+
+Figure_Underlay underlay_of(const Recorded_Pattern& recorded, double camera_constant_nm_mm);
+
+// The curves in the order a switch steps through them: logarithmic, gamma, linear.
+Display_Curve next_curve(Display_Curve curve);
+// "log", "gamma", "linear".
+std::string_view curve_name(Display_Curve curve);
+std::optional<Display_Curve> curve_from_name(std::string_view name);
+
+// The crystal of a pass as the zone searches take it; with a structure, its space group's
+// absences take the place of the centring's.
+Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
+                                       const Crystal_Structure* structure);
+
+// The automatic indexing of the recorded pattern for the pass's crystal and voltage, from its
+// current scale and flip; the centre is left to the indexing, which refines it from the spots.
+Auto_Index_Query recorded_index_query(const Parameter_State& state,
+                                      const Crystal_Structure* structure,
+                                      const Recorded_Pattern& recorded);
+
+// "[1 1 0]: 14 matched, rms 0.31 px; centre 256.2, 250.9 px, 12.50°, 0.0123 nm⁻¹/px".
+std::string indexed_zone_summary(const Indexed_Zone& zone);
+
+}  // namespace orlenta

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "control/name_setting.h"
+#include "display/figure_canvas.h"
+#include "display/figure_renderer.h"
+#include "display/figure_resolution.h"
+#include "display/output_window.h"
+#include "fake_dialogs.h"
+#include "physics/compute_pattern.h"
+#include "recorded_fcc.h"
+#include "widgets/styles.h"
+
+namespace orlenta {
+namespace {
+
+// The pass of the synthetic recording: face-centred cubic a = 0.4 nm at 200 kV, seen along
+// [0 0 1] before the recording is indexed.
+class Image_Window_Test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    recording = new test::Synthetic_Case(test::fcc_case());
+    dir = new QTemporaryDir;
+    tiff_path = test::write_recording(*dir, *recording, test::Recording_Format::tiff);
+    dm4_path = test::write_recording(*dir, *recording, test::Recording_Format::dm4);
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    delete recording;
+  }
+
+  void SetUp() override {
+    state.System_No = system_code::cubic;
+    state.bravais = lattice_code::face_centred;
+    state.a = state.b = state.c = Number::floating(test::cube_edge_nm);
+    state.alpha = state.beta = state.gamma = Number::whole(90);
+    state.accvolt = state.accvolt_last = Number::whole(200);
+    state.incident_h = 0;
+    state.incident_k = 0;
+    state.incident_l = 1;
+    set_names(state);
+    result = compute_pattern(state).result;
+    window = std::make_unique<Output_Window>(state, result, dialogs);
+  }
+
+  void open(const std::string& path) {
+    dialogs.open_answer = QString::fromStdString(path);
+    QTest::mouseClick(button("image_button"), Qt::LeftButton);
+  }
+
+  QPushButton* button(const char* name) const {
+    auto* found = window->findChild<QPushButton*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  QWidget* controls() const { return window->findChild<QWidget*>("image_controls"); }
+
+  static test::Synthetic_Case* recording;
+  static QTemporaryDir* dir;
+  static std::string tiff_path;
+  static std::string dm4_path;
+
+  Parameter_State state;
+  Diffraction_Result result;
+  test::Fake_Dialogs dialogs;
+  std::unique_ptr<Output_Window> window;
+};
+
+test::Synthetic_Case* Image_Window_Test::recording = nullptr;
+QTemporaryDir* Image_Window_Test::dir = nullptr;
+std::string Image_Window_Test::tiff_path;
+std::string Image_Window_Test::dm4_path;
+
+// Widgets of the window whose boxes meet `box`, but for `self` and those listed.
+QStringList widgets_meeting(const QWidget& window, const QRect& box, const QWidget* self,
+                            const QStringList& allowed) {
+  QStringList out;
+  for (const QObject* child : window.children()) {
+    const auto* widget = qobject_cast<const QWidget*>(child);
+    if (widget && widget != self && widget->isVisibleTo(&window) &&
+        !allowed.contains(widget->objectName()) && widget->geometry().intersects(box)) {
+      out << widget->objectName();
+    }
+  }
+  return out;
+}
+
+TEST_F(Image_Window_Test, WithoutAnImageOnlyTheImageButtonIsNewAndItStandsInBlankSpace) {
+  QPushButton* image = button("image_button");
+  EXPECT_EQ(image->text(), "Image");
+  EXPECT_EQ(image->font(), style_font(Style::Button));
+  EXPECT_GE(image->width(), char_width(style_font(Style::Button), 5));
+  // In the canvas's blank band below the plot, where the figure draws nothing, clear of every
+  // other widget.
+  const auto* canvas = window->findChild<Figure_Canvas*>("canvas");
+  EXPECT_TRUE(canvas->geometry().contains(image->geometry()));
+  const QRect drawn = drawn_bounds(window->figure(), screen_pixels_per_inch).toAlignedRect();
+  EXPECT_FALSE(drawn.translated(canvas->pos()).intersects(image->geometry()));
+  EXPECT_EQ(widgets_meeting(*window, image->geometry(), image, {"canvas"}), QStringList{});
+  EXPECT_FALSE(controls()->isVisibleTo(window.get()));
+  EXPECT_FALSE(window->figure().underlay.has_value());
+}
+
+TEST_F(Image_Window_Test, OpenShowsTheRecordingUnderTheSpotsWithItsControlsInBlankSpace) {
+  open(dm4_path);
+  ASSERT_EQ(dialogs.open_requests.size(), 1U);
+  EXPECT_EQ(dialogs.open_requests[0].filters.first(),
+            "Images (*.tif *.tiff *.dm3 *.dm4 *.png *.jpg *.jpeg)");
+  EXPECT_TRUE(dialogs.error_boxes.empty());
+  ASSERT_TRUE(window->recorded().has_value());
+  const Figure& figure = window->figure();
+  ASSERT_TRUE(figure.underlay.has_value());
+  EXPECT_EQ(figure.underlay->image->width(), test::side_px);
+  EXPECT_EQ(figure.underlay->mapping.curve, Display_Curve::logarithmic);
+  // The file's 1/nm calibration is the scale; the beam is found within a pixel.
+  const Detector_Calibration& c = figure.underlay->calibration;
+  EXPECT_NEAR(c.scale_nm_inv_per_px, test::recorded_true_scale, 1e-9);
+  EXPECT_NEAR(c.centre_x_px, recording->setup.truth.centre_x_px, 1.0);
+  EXPECT_NEAR(c.centre_y_px, recording->setup.truth.centre_y_px, 1.0);
+
+  // The controls stand where the figure draws nothing, and meet no widget but the canvas.
+  QWidget* row = controls();
+  ASSERT_TRUE(row->isVisibleTo(window.get()));
+  const auto* canvas = window->findChild<Figure_Canvas*>("canvas");
+  EXPECT_TRUE(canvas->geometry().contains(row->geometry()));
+  const QRect drawn = drawn_bounds(figure, screen_pixels_per_inch).toAlignedRect();
+  EXPECT_FALSE(drawn.translated(canvas->pos()).intersects(row->geometry()));
+  EXPECT_EQ(widgets_meeting(*window, row->geometry(), row, {"canvas"}), QStringList{});
+  EXPECT_EQ(row->findChild<QLineEdit*>("image_scale_entry")->text().toDouble(),
+            QString::number(test::recorded_true_scale, 'g', 5).toDouble());
+}
+
+TEST_F(Image_Window_Test, AFileWithoutCalibrationFillsThePlot) {
+  open(tiff_path);
+  ASSERT_TRUE(window->recorded().has_value());
+  const Axis_Range range = *window->figure().range;
+  const double lambda_l = pass_camera_constant_nm_mm(state);
+  EXPECT_NEAR(window->recorded()->calibration.scale_nm_inv_per_px,
+              (range.hi - range.lo) / 2 / lambda_l / (test::side_px / 2.0), 1e-12);
+}
+
+TEST_F(Image_Window_Test, CurveButtonStepsThroughLogGammaLinearAndFlipMirrors) {
+  open(dm4_path);
+  QPushButton* curve = controls()->findChild<QPushButton*>("image_curve_button");
+  const struct {
+    const char* text;
+    Display_Curve curve;
+  } steps[] = {{"gamma", Display_Curve::gamma},
+               {"linear", Display_Curve::linear},
+               {"log", Display_Curve::logarithmic}};
+  for (const auto& step : steps) {
+    QTest::mouseClick(curve, Qt::LeftButton);
+    EXPECT_EQ(curve->text(), step.text);
+    EXPECT_EQ(window->figure().underlay->mapping.curve, step.curve);
+  }
+  QPushButton* flip = controls()->findChild<QPushButton*>("image_flip_button");
+  QTest::mouseClick(flip, Qt::LeftButton);
+  EXPECT_TRUE(window->figure().underlay->calibration.flip);
+  EXPECT_TRUE(flip->isChecked());
+  QTest::mouseClick(flip, Qt::LeftButton);
+  EXPECT_FALSE(window->figure().underlay->calibration.flip);
+}
+
+TEST_F(Image_Window_Test, TypedScaleLaysTheRecordingAnew) {
+  open(tiff_path);
+  auto* entry = controls()->findChild<QLineEdit*>("image_scale_entry");
+  entry->setFocus();
+  entry->selectAll();
+  QTest::keyClicks(entry, "0.05");
+  QTest::keyClick(entry, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(window->figure().underlay->calibration.scale_nm_inv_per_px, 0.05);
+  entry->selectAll();
+  QTest::keyClicks(entry, "-3");
+  QTest::keyClick(entry, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(window->figure().underlay->calibration.scale_nm_inv_per_px, 0.05);
+  EXPECT_EQ(entry->text(), "0.05");
+}
+
+TEST_F(Image_Window_Test, ABadFileGivesTheErrorBoxNamingItAndChangesNothing) {
+  const QString garbage = dir->filePath("damaged.dm4");
+  {
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(40, '\x01'));
+  }
+  open(garbage.toStdString());
+  ASSERT_EQ(dialogs.error_boxes.size(), 1U);
+  EXPECT_EQ(dialogs.error_boxes[0].title, "Error");
+  EXPECT_TRUE(dialogs.error_boxes[0].text.contains("damaged.dm4"));
+  EXPECT_FALSE(window->recorded().has_value());
+  EXPECT_FALSE(window->figure().underlay.has_value());
+  EXPECT_FALSE(controls()->isVisibleTo(window.get()));
+
+  dialogs.open_answer.reset();  // cancelled
+  QTest::mouseClick(button("image_button"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.error_boxes.size(), 1U);
+}
+
+// Auto finds the <1 1 0> zone of the recording, lays its fit on the image, draws that zone over
+// it and reports the fit.
+TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
+  open(tiff_path);
+  auto* entry = controls()->findChild<QLineEdit*>("image_scale_entry");
+  entry->setFocus();
+  entry->selectAll();
+  QTest::keyClicks(entry, QString::number(test::recorded_nominal_scale));
+  QTest::keyClick(entry, Qt::Key_Return);
+  QTest::mouseClick(controls()->findChild<QPushButton*>("auto_index_button"), Qt::LeftButton);
+  ASSERT_TRUE(dialogs.error_boxes.empty()) << dialogs.error_boxes[0].text.toStdString();
+
+  std::vector<int> zone = {std::abs(static_cast<int>(state.incident_h)),
+                           std::abs(static_cast<int>(state.incident_k)),
+                           std::abs(static_cast<int>(state.incident_l))};
+  std::sort(zone.begin(), zone.end());
+  EXPECT_EQ(zone, (std::vector<int>{0, 1, 1}));
+  const Figure& figure = window->figure();
+  ASSERT_TRUE(figure.underlay.has_value());
+  const Detector_Calibration& fit = figure.underlay->calibration;
+  EXPECT_NEAR(fit.centre_x_px, recording->setup.truth.centre_x_px, 1.0);
+  EXPECT_NEAR(fit.centre_y_px, recording->setup.truth.centre_y_px, 1.0);
+  EXPECT_NEAR(fit.scale_nm_inv_per_px, test::recorded_true_scale, 5e-3 * test::recorded_true_scale);
+  const QString readout = window->findChild<QLabel*>("readout_label")->text();
+  EXPECT_TRUE(readout.contains("matched")) << readout.toStdString();
+  EXPECT_TRUE(readout.contains(
+      QString("[%1 %2 %3]").arg(state.incident_h).arg(state.incident_k).arg(state.incident_l)))
+      << readout.toStdString();
+}
+
+// The mean grey of a saved picture: 255 is all white.
+double mean_grey(const QString& path) {
+  const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+  EXPECT_FALSE(image.isNull());
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      sum += row[x];
+    }
+  }
+  return sum / (static_cast<double>(image.width()) * image.height());
+}
+
+TEST_F(Image_Window_Test, SaveWritesTheRecordingUnderTheSpots) {
+  const QString plain = dir->filePath("window_plain.png");
+  dialogs.answer = plain;
+  window->save();
+  open(dm4_path);
+  const QString under = dir->filePath("window_under.png");
+  dialogs.answer = under;
+  window->save();
+  EXPECT_GT(mean_grey(plain), 200);
+  EXPECT_LT(mean_grey(under), mean_grey(plain) - 50);
+}
+
+}  // namespace
+}  // namespace orlenta

@@ -1,0 +1,79 @@
+#include "tools/image_report.h"
+
+#include <algorithm>
+#include <string>
+
+#include "tools/report_text.h"
+
+namespace orlenta {
+
+namespace {
+
+std::string json_point(double x, double y) {
+  return "[" + json_number(x) + ", " + json_number(y) + "]";
+}
+
+std::string json_fit(const Indexed_Zone& zone) {
+  const Detector_Calibration& c = zone.fit.calibration;
+  std::string out = "{\"centre_px\": " + json_point(c.centre_x_px, c.centre_y_px) +
+                    ", \"rotation_deg\": " + json_number(c.rotation_deg) +
+                    ", \"scale_nm_inv_per_px\": " + json_number(c.scale_nm_inv_per_px) +
+                    ", \"flip\": " + (c.flip ? "true" : "false") +
+                    ", \"matched\": " + std::to_string(zone.fit.matched) +
+                    ", \"residual_px\": " + json_number(zone.fit.residual_px);
+  if (zone.camera_constant_nm_mm > 0) {
+    out += ", \"camera_constant_nm_mm\": " + json_number(zone.camera_constant_nm_mm) +
+           ", \"camera_length_mm\": " + json_number(zone.camera_length_mm);
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+void write_image_description_json(std::ostream& out, const Pattern_Image& image) {
+  out << "{\n  \"width\": " << image.width() << ",\n  \"height\": " << image.height()
+      << ",\n  \"type\": " << json_string(pixel_type_name(image.pixel_type()))
+      << ",\n  \"min\": " << json_number(image.min())
+      << ",\n  \"max\": " << json_number(image.max())
+      << ",\n  \"mean\": " << json_number(image.mean());
+  if (const auto& calibration = image.calibration()) {
+    out << ",\n  \"scale\": " << json_point(calibration->scale_x, calibration->scale_y)
+        << ",\n  \"units\": " << json_string(calibration->units);
+  }
+  out << "\n}\n";
+}
+
+void write_auto_index_json(std::ostream& out, const Auto_Index_Result& result, int top) {
+  out << "{\n  \"spots_found\": [";
+  const std::vector<Found_Spot>& spots = result.search.spots;
+  for (std::size_t i = 0; i < spots.size(); ++i) {
+    out << (i == 0 ? "\n    " : ",\n    ")
+        << "{\"px\": " << json_point(spots[i].x_px, spots[i].y_px)
+        << ", \"intensity\": " << json_number(spots[i].intensity) << "}";
+  }
+  out << (spots.empty() ? "],\n" : "\n  ],\n");
+  out << "  \"centre_px\": " << json_point(result.centre.x_px, result.centre.y_px) << ",\n";
+  out << "  \"candidates\": [";
+  const std::size_t shown = std::min(result.zones.size(), static_cast<std::size_t>(top));
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Indexed_Zone& zone = result.zones[i];
+    out << (i == 0 ? "\n    " : ",\n    ") << "{\"zone\": [" << zone.zone.u << ", " << zone.zone.v
+        << ", " << zone.zone.w << "], \"spots\": [";
+    for (std::size_t s = 0; s < zone.identified.size(); ++s) {
+      const Miller_Index& g = zone.identified[s];
+      out << (s == 0 ? "" : ", ") << "[" << g.h << ", " << g.k << ", " << g.l << "]";
+    }
+    out << "], \"spots_px\": [";
+    for (std::size_t s = 0; s < zone.identified_px.size(); ++s) {
+      out << (s == 0 ? "" : ", ")
+          << json_point(zone.identified_px[s].x_px, zone.identified_px[s].y_px);
+    }
+    out << "], \"score\": " << json_number(zone.identification_score)
+        << ", \"missed\": " << zone.missed << ", \"fit\": " << json_fit(zone) << "}";
+  }
+  out << (shown == 0 ? "],\n" : "\n  ],\n");
+  out << "  \"fit\": " << (result.zones.empty() ? std::string("null") : json_fit(result.zones[0]))
+      << "\n}\n";
+}
+
+}  // namespace orlenta

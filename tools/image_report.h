@@ -1,0 +1,22 @@
+#pragma once
+
+#include <ostream>
+
+#include "image/pattern_image.h"
+#include "pattern_indexing/auto_indexing.h"
+
+namespace orlenta {
+
+// What was read, as one JSON object: width, height, type ("uint16", "float32", "rgb8"), min,
+// max and mean of the values, and scale with units when the file has a calibration.
+void write_image_description_json(std::ostream& out, const Pattern_Image& image);
+
+// An automatic indexing as one JSON object: the found spots ("spots_found", brightest first,
+// each with "px" [x, y] and "intensity"), the centre before the fit, the zones as "candidates"
+// best first (at most `top`), each with its zone [u, v, w], the identifying reflections and
+// their found positions, its fit and its misses, and the best zone's fit as "fit" (null when no
+// zone fits). A fit holds "centre_px" [x, y], "rotation_deg", "scale_nm_inv_per_px",
+// "flip", "matched", "residual_px", and the camera constant when a pixel size was given.
+void write_auto_index_json(std::ostream& out, const Auto_Index_Result& result, int top);
+
+}  // namespace orlenta
