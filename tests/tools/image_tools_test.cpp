@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "approx.h"
+#include "cli_run.h"
 #include "recorded_fcc.h"
 #include "table_rows.h"
 #include "tools/index_cli.h"
@@ -28,18 +29,8 @@ using test::recorded_nominal_scale;
 using test::recorded_true_scale;
 using test::side_px;
 
-struct Cli_Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Cli_Run run_index(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run_index_cli(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli_Run;
+using test::run_index;
 
 QJsonObject json_of(const Cli_Run& run) {
   EXPECT_EQ(run.status, 0) << run.err;

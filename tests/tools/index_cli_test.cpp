@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "approx.h"
+#include "cli_run.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -21,21 +22,11 @@ using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows he
 
 using test::near;
 
-struct Cli_Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Cli_Run run_cli(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run_index_cli(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli_Run;
+using test::run_index;
 
 QJsonArray run_candidates(const std::vector<std::string>& arguments) {
-  const Cli_Run run = run_cli(arguments);
+  const Cli_Run run = run_index(arguments);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   QJsonParseError error;
@@ -150,7 +141,7 @@ TEST(Index_Cli, TopLimitsTheCandidatesAndCsvHasOneRowEach) {
   ASSERT_GT(all.size(), 1);
   EXPECT_EQ(run_candidates(with(query, {"--top", "1"})).size(), 1);
 
-  const Cli_Run csv = run_cli(with(query, {"--format", "csv"}));
+  const Cli_Run csv = run_index(with(query, {"--format", "csv"}));
   ASSERT_EQ(csv.status, 0) << csv.err;
   std::istringstream lines(csv.out);
   std::string header;
@@ -180,7 +171,7 @@ struct Refused_Case {
 class Index_Refused_Test : public ::testing::TestWithParam<Refused_Case> {};
 
 TEST_P(Index_Refused_Test, ExitsWithTwoNamingOptionValueAndRule) {
-  const Cli_Run run = run_cli(GetParam().arguments);
+  const Cli_Run run = run_index(GetParam().arguments);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("orlenta-index: ")) << run.err;
@@ -235,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
     test::Row_Name());
 
 TEST(Index_Cli, HelpAndVersionAreGenerated) {
-  const Cli_Run help = run_cli({"--help"});
+  const Cli_Run help = run_index({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: orlenta-index")) << help.out;
   for (const char* option : {"--system <NAME|1..7>", "--camera <M>", "--angle <DEG", "--spots <X,Y",
                              "--r-tolerance <PERCENT>", "--top <N>"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  const Cli_Run version = run_cli({"--version"});
+  const Cli_Run version = run_index({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "orlenta-index " + std::string(ORLENTA_TEST_PROJECT_VERSION) + "\n");
 }

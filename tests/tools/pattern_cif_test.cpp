@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "approx.h"
+#include "cli_run.h"
 #include "table_rows.h"
 #include "tools/pattern_cli.h"
 
@@ -20,18 +21,8 @@ using test::near;
 
 const std::string silicon = ORLENTA_STRUCTURE_DATA "/si.cif";
 
-struct Cli_Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Cli_Run run_cli(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run_pattern_cli(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli_Run;
+using test::run_pattern;
 
 QJsonObject json_of(const Cli_Run& run) {
   EXPECT_EQ(run.status, 0) << run.err;
@@ -51,7 +42,7 @@ QJsonObject spot(const QJsonObject& pattern, int h, int k, int l) {
 
 TEST(Pattern_Cif, StructureSetsTheLatticeAndAnnotatesTheSpots) {
   const QJsonObject pattern =
-      json_of(run_cli({"--cif", silicon, "--zone", "1,1,0", "--order", "4"}));
+      json_of(run_pattern({"--cif", silicon, "--zone", "1,1,0", "--order", "4"}));
   EXPECT_EQ(pattern["system"].toString(), "Cubic");
   EXPECT_EQ(pattern["lattice"].toString(), "Face Centered");
   EXPECT_TRUE(near(pattern["cell_volume_nm3"].toDouble(), 0.5431 * 0.5431 * 0.5431, 1e-12));
@@ -86,14 +77,14 @@ TEST(Pattern_Cif, StructureSetsTheLatticeAndAnnotatesTheSpots) {
 }
 
 TEST(Pattern_Cif, FreeConstantOverridesTheFile) {
-  const QJsonObject pattern = json_of(run_cli({"--cif", silicon, "--a", "0.6"}));
+  const QJsonObject pattern = json_of(run_pattern({"--cif", silicon, "--a", "0.6"}));
   EXPECT_TRUE(near(pattern["cell_volume_nm3"].toDouble(), 0.216, 1e-12));
   EXPECT_EQ(pattern["structure"].toObject()["formula"].toString(), "Si");
 }
 
 TEST(Pattern_Cif, CsvGainsTheStructureColumns) {
   const Cli_Run run =
-      run_cli({"--cif", silicon, "--zone", "1,1,0", "--order", "2", "--format", "csv"});
+      run_pattern({"--cif", silicon, "--zone", "1,1,0", "--order", "2", "--format", "csv"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with(
       "h,k,l,x_mm,y_mm,weight,allowed,d_nm,f_abs,intensity,absence,double_diffraction\n"));
@@ -112,7 +103,7 @@ struct Refused_Case {
 class Pattern_Cif_Refused : public ::testing::TestWithParam<Refused_Case> {};
 
 TEST_P(Pattern_Cif_Refused, ExitsWithTwoAndNamesTheRule) {
-  const Cli_Run run = run_cli(GetParam().arguments);
+  const Cli_Run run = run_pattern(GetParam().arguments);
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.out.empty());
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;

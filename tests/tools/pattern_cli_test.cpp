@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "approx.h"
+#include "cli_run.h"
 #include "control/name_setting.h"
 #include "control/parameter_acceptance.h"
 #include "control/parameter_state.h"
@@ -39,18 +40,8 @@ using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows he
 
 using test::near;
 
-struct Cli_Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Cli_Run run_cli(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run_pattern_cli(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli_Run;
+using test::run_pattern;
 
 QJsonObject parse_json(const std::string& text) {
   QJsonParseError error;
@@ -62,7 +53,7 @@ QJsonObject parse_json(const std::string& text) {
 
 // Runs the tool, expects success, and returns its JSON.
 QJsonObject run_json(const std::vector<std::string>& arguments) {
-  const Cli_Run run = run_cli(arguments);
+  const Cli_Run run = run_pattern(arguments);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   return parse_json(run.out);
@@ -125,7 +116,7 @@ TEST(Pattern_Cli, SpotsComeInGridOrder) {
 }
 
 TEST(Pattern_Cli, CubicFaceCenteredZone001SplitsByParity) {
-  const Cli_Run run = run_cli(
+  const Cli_Run run = run_pattern(
       {"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone", "0,0,1", "--voltage", "200"});
   ASSERT_EQ(run.status, 0) << run.err;
   const QJsonObject json = parse_json(run.out);
@@ -278,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::Row_Name());
 
 TEST(Pattern_Cli, CsvHasTheHeaderAndOneRowPerSpot) {
-  const Cli_Run run = run_cli(
+  const Cli_Run run = run_pattern(
       {"--format", "CSV", "--system", "cubic", "--lattice", "f", "--a", "0.4", "--zone", "0,0,1"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = lines_of(run.out);
@@ -420,7 +411,7 @@ struct Refused_Case {
 class Pattern_Cli_Refused : public ::testing::TestWithParam<Refused_Case> {};
 
 TEST_P(Pattern_Cli_Refused, ExitsWithStatus2AndNamesTheOption) {
-  const Cli_Run run = run_cli(GetParam().arguments);
+  const Cli_Run run = run_pattern(GetParam().arguments);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("orlenta-pattern: ")) << run.err;
@@ -608,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, Pattern_Cli_Zone_Uvtw,
                          test::Row_Name());
 
 TEST(Pattern_Cli, HelpGoesToStandardOutput) {
-  const Cli_Run run = run_cli({"--help"});
+  const Cli_Run run = run_pattern({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.starts_with("Usage: orlenta-pattern")) << run.out;
@@ -620,7 +611,7 @@ TEST(Pattern_Cli, HelpGoesToStandardOutput) {
 }
 
 TEST(Pattern_Cli, VersionIsTheProjectVersion) {
-  const Cli_Run run = run_cli({"--version"});
+  const Cli_Run run = run_pattern({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "orlenta-pattern " + std::string(ORLENTA_TEST_PROJECT_VERSION) + "\n");
@@ -790,7 +781,7 @@ TEST(Pattern_Cli, FifoTargetIsRefusedAndKept) {
   ASSERT_TRUE(dir.isValid());
   const std::string fifo = dir.filePath("pipe.png").toStdString();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const Cli_Run run = run_cli({"--output", fifo});
+  const Cli_Run run = run_pattern({"--output", fifo});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("FIFO"), std::string::npos) << run.err;
   EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
@@ -802,8 +793,8 @@ TEST(Pattern_Cli, ImageCarriesTheNotesOfThePass) {
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("pattern.png");
   const Cli_Run run =
-      run_cli({"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone", "0,0,1", "--voltage",
-               "200", "--dpi", "40", "--output", path.toStdString()});
+      run_pattern({"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone", "0,0,1",
+                   "--voltage", "200", "--dpi", "40", "--output", path.toStdString()});
   ASSERT_EQ(run.status, 0) << run.err;
   QImageReader reader(path);
   EXPECT_EQ(reader.text("Software"), "Orlenta " ORLENTA_TEST_PROJECT_VERSION);
@@ -823,8 +814,8 @@ TEST(Pattern_Cli, OutputWritesAPngAt400DpiAndStillPrintsTheJson) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("pattern.png");
-  const Cli_Run run = run_cli({"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone",
-                               "0,0,1", "--output", path.toStdString()});
+  const Cli_Run run = run_pattern({"--system", "cubic", "--lattice", "F", "--a", "0.4", "--zone",
+                                   "0,0,1", "--output", path.toStdString()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(parse_json(run.out)["spots"].toArray().size(), 121);
 
@@ -842,7 +833,8 @@ TEST(Pattern_Cli, DpiSetsTheImageResolution) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("small.png");
-  const Cli_Run run = run_cli({"--output", path.toStdString(), "--dpi", "50", "--format", "csv"});
+  const Cli_Run run =
+      run_pattern({"--output", path.toStdString(), "--dpi", "50", "--format", "csv"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("h,k,l,"));
   const QImage image(path);
@@ -870,7 +862,7 @@ TEST_P(Pattern_Cli_Switch, OffGivesTheFigureWithoutIt) {
     std::vector<std::string> arguments = pattern;
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     arguments.insert(arguments.end(), {"--output", dir.filePath(file).toStdString()});
-    const Cli_Run run = run_cli(arguments);
+    const Cli_Run run = run_pattern(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
     return QImage(dir.filePath(file));
   };
@@ -908,7 +900,7 @@ TEST(Pattern_Cli, OutputIntoAMissingFolderFailsCleanly) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string path = dir.filePath("no/such/folder/pattern.png").toStdString();
-  const Cli_Run run = run_cli({"--output", path});
+  const Cli_Run run = run_pattern({"--output", path});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   const std::string prefix = "orlenta-pattern: Cannot save \"" + path + "\": ";
