@@ -17,7 +17,10 @@ QString q_text(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string result(1, '\'');
+  result += text;
+  result += '\'';
+  return result;
 }
 
 // The parser of a program's options, with the generated --help and --version.

@@ -10,7 +10,12 @@ namespace orlenta {
 namespace {
 
 std::string json_point(double x, double y) {
-  return "[" + json_number(x) + ", " + json_number(y) + "]";
+  std::string point(1, '[');
+  point += json_number(x);
+  point += ", ";
+  point += json_number(y);
+  point += ']';
+  return point;
 }
 
 std::string json_fit(const Indexed_Zone& zone) {

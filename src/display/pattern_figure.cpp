@@ -123,7 +123,7 @@ std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {
       {"Cell", "a = " + text(state.a) + " nm, b = " + text(state.b) + " nm, c = " + text(state.c) +
                    " nm, alpha = " + text(state.alpha) + " deg, beta = " + text(state.beta) +
                    " deg, gamma = " + text(state.gamma) + " deg"},
-      {"Zone", "[" + text(state.incident_h) + " " + text(state.incident_k) + " " +
+      {"Zone", std::string(1, '[') + text(state.incident_h) + " " + text(state.incident_k) + " " +
                    text(state.incident_l) + "]"},
       {"Voltage", text(state.accvolt) + " kV"},
       {"Camera constant", text(state.cameraC) + " m"},
