@@ -109,6 +109,24 @@ Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
     crystal.is_absent = [rules](int h, int k, int l) {
       return rules.classify(h, k, l) != Absence::allowed;
     };
+    // The Laue group of the structure: the rotations of its space group with Friedel's
+    // inversion. A row of indices turns as h' = h R, so each acts on (h k l) as R transposed.
+    // Only those that keep the typed cell's metric count: typed constants may break a symmetry.
+    const Result<Reciprocal_Metric> metric = reciprocal_metric(crystal.cell);
+    if (metric) {
+      crystal.laue_operations.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}});
+      for (const Symmetry_Operation& op : structure->space_group.coset) {
+        Index_Operation on_indices;
+        for (int i = 0; i < 3; ++i) {
+          for (int j = 0; j < 3; ++j) {
+            on_indices.m[i][j] = op.rotation[j][i] / symmetry_denominator;
+          }
+        }
+        if (keeps_metric(*metric, on_indices)) {
+          crystal.laue_operations.push_back(on_indices);
+        }
+      }
+    }
   }
   return crystal;
 }

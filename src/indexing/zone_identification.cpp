@@ -134,16 +134,9 @@ Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& cryst
     }
     group = std::move(*closed);
   }
-  // An operation that changes some |g| belongs to another cell or setting.
   for (const Index_Operation& op : group) {
-    for (const Miller_Index g : {Miller_Index{1, 0, 0}, Miller_Index{0, 1, 0},
-                                 Miller_Index{0, 0, 1}, Miller_Index{1, 1, 1}}) {
-      const double before_op = reciprocal_dot(metric, g, g);
-      const Miller_Index image = apply(op, g);
-      if (std::fabs(reciprocal_dot(metric, image, image) - before_op) >
-          metric_tolerance * before_op) {
-        return failure("a Laue operation does not keep the lengths of the cell's reflections");
-      }
+    if (!keeps_metric(metric, op)) {
+      return failure("a Laue operation does not keep the lengths of the cell's reflections");
     }
   }
   return group;
@@ -367,6 +360,19 @@ class Zone_Search {
 };
 
 }  // namespace
+
+bool keeps_metric(const Reciprocal_Metric& metric, const Index_Operation& op) {
+  for (const Miller_Index g : {Miller_Index{1, 0, 0}, Miller_Index{0, 1, 0}, Miller_Index{0, 0, 1},
+                               Miller_Index{1, 1, 1}}) {
+    const double before_op = reciprocal_dot(metric, g, g);
+    const Miller_Index image = apply(op, g);
+    if (std::fabs(reciprocal_dot(metric, image, image) - before_op) >
+        metric_tolerance * before_op) {
+      return false;
+    }
+  }
+  return true;
+}
 
 Result<std::vector<Zone_Candidate>> identify_zone(const Zone_Query& query) {
   if (Status checked = check_query(query); !checked) {

@@ -8,6 +8,7 @@
 #include "indexing/laue_class.h"
 #include "indexing/measured_spots.h"
 #include "indexing/miller_index.h"
+#include "indexing/reciprocal_metric.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta {
@@ -80,5 +81,9 @@ struct Zone_Candidate {
 // gives no wavelength, unknown codes, malformed spots or tolerances, or Laue operations that
 // form no point group.
 Result<std::vector<Zone_Candidate>> identify_zone(const Zone_Query& query);
+
+// Whether an operation on (h k l) keeps the lengths of the cell's reflections: a symmetry of
+// the metric, which an operation of another cell or setting is not.
+bool keeps_metric(const Reciprocal_Metric& metric, const Index_Operation& op);
 
 }  // namespace orlenta

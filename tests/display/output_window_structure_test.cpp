@@ -10,12 +10,15 @@
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
 #include "display/output_window.h"
+#include "display/recorded_pattern.h"
 #include "fake_dialogs.h"
+#include "indexing/laue_class.h"
 #include "indexing/miller_index.h"
 #include "physics/compute_pattern.h"
 #include "physics/electron_wavelength.h"
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
+#include "table_rows.h"
 
 namespace orlenta {
 namespace {
@@ -118,6 +121,43 @@ TEST_F(Silicon_Window, IndexSearchNeverUsesAForbiddenReflection) {
           << "(" << g.h << " " << g.k << " " << g.l << ") is forbidden in Fd-3m";
     }
   }
+}
+
+// The zone searches take the structure's Laue group and absences: m-3m and the diamond glide
+// for silicon, 2/m for a P 21/c crystal, each built from the rotations of the space group.
+struct Laue_Case {
+  const char* name;
+  const char* file;
+  std::size_t laue_order;
+};
+
+class Structure_Crystal : public ::testing::TestWithParam<Laue_Case> {};
+
+TEST_P(Structure_Crystal, LaueGroupAndAbsencesComeFromTheSpaceGroup) {
+  Result<Crystal_Structure> read =
+      read_cif_file(std::string(ORLENTA_STRUCTURE_DATA "/") + GetParam().file);
+  ASSERT_TRUE(read.ok()) << read.error();
+  Parameter_State state;
+  Structure_Attachment attachment;
+  attach_structure(attachment, state, read.value());
+  const Indexing_Crystal crystal = pass_indexing_crystal(state, &read.value());
+  const Result<std::vector<Index_Operation>> group = group_closure(crystal.laue_operations);
+  ASSERT_TRUE(group.ok()) << group.error();
+  EXPECT_EQ(group.value().size(), GetParam().laue_order);
+  ASSERT_TRUE(crystal.is_absent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, Structure_Crystal,
+                         ::testing::Values(Laue_Case{"Silicon", "si.cif", 48},
+                                           Laue_Case{"Baddeleyite", "baddeleyite.cif", 4}),
+                         test::Row_Name());
+
+TEST_F(Silicon_Window, SearchesForbidTheDiamondGlide) {
+  const Indexing_Crystal crystal = pass_indexing_crystal(state, &silicon);
+  EXPECT_TRUE(crystal.is_absent(0, 0, 2));
+  EXPECT_TRUE(crystal.is_absent(1, 0, 0));
+  EXPECT_FALSE(crystal.is_absent(0, 0, 4));
+  EXPECT_FALSE(crystal.is_absent(1, 1, 1));
 }
 
 }  // namespace
