@@ -41,8 +41,9 @@ struct Option_Row {
   std::string_view help;
 };
 
-// The crystal and the camera, as every tool that works on a crystal takes them.
-inline constexpr std::array<Option_Row, 10> crystal_option_rows{{
+// The crystal and the camera, as every tool that works on a crystal takes them: typed, or a
+// structure from a CIF.
+inline constexpr std::array<Option_Row, 12> crystal_option_rows{{
     {"system", "NAME|1..7",
      "triclinic, monoclinic, orthorhombic, square (tetragonal), trigonal, hexagonal, cubic"},
     {"lattice", "NAME|CODE",
@@ -56,6 +57,10 @@ inline constexpr std::array<Option_Row, 10> crystal_option_rows{{
     {"gamma", "DEG", "angle gamma, if the system leaves it free (default 80)"},
     {"voltage", "KV", "acceleration voltage (default 100)"},
     {"camera", "M", "camera constant (default 1)"},
+    {"cif", "FILE",
+     "crystal structure from a CIF: sets system, lattice and cell (a constant the system leaves "
+     "free may still be given); adds kinematic intensities and space-group absences"},
+    {"block", "NAME", "data block of the --cif file (default: the first with a structure)"},
 }};
 
 // A command-line program: its name, what --help says before the options, and its options in

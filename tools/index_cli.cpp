@@ -5,6 +5,7 @@
 
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
+#include "display/recorded_pattern.h"
 #include "indexing/state_crystal.h"
 #include "indexing/zone_identification.h"
 #include "tools/cli_options.h"
@@ -36,7 +37,8 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
                                  "a recorded pattern's indexing is written as JSON only"));
   }
   const int top = parse_top(given, default_image_top);
-  Parameter_State state = state_from_options(given);
+  const std::optional<Crystal_Structure> structure = structure_from_options(given);
+  Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
   set_names(state);
   const std::shared_ptr<const Pattern_Image> image = open_image_option(options);
   if (find_option(given, "describe")) {
@@ -44,7 +46,7 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
     return;
   }
   const Recorded_Pattern recorded = recorded_from_options(options, image, state);
-  Auto_Index_Query query = recorded_index_query(state, nullptr, recorded);
+  Auto_Index_Query query = recorded_index_query(state, structure ? &*structure : nullptr, recorded);
   query.centre = options.centre;
   query.pixel_size_mm = options.pixel_size_mm;
   const Result<Auto_Index_Result> indexed = auto_index(*image, query);
@@ -74,11 +76,14 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
       throw Cli_Error("--describe needs a recorded pattern (--image)");
     }
     const Index_Settings settings = parse_index_settings(request.given);
-    Parameter_State state = state_from_options(request.given);
+    const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
+    Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
     set_names(state);
 
-    const Result<std::vector<Zone_Candidate>> found =
-        identify_zone(state_zone_query(state, settings.spots, settings.tolerances));
+    // With a structure its space group gives the absences and the Laue group.
+    Zone_Query query = state_zone_query(state, settings.spots, settings.tolerances);
+    query.crystal = pass_indexing_crystal(state, structure ? &*structure : nullptr);
+    const Result<std::vector<Zone_Candidate>> found = identify_zone(query);
     if (!found) {
       throw Cli_Error("no search: " + found.error());
     }

@@ -23,17 +23,13 @@ Exit status: 0 on success, 2 for an invalid option or value, an image that canno
 or an output that cannot be written.)";
 
 // The options besides the crystal's, each declared once with its help.
-constexpr std::array<Option_Row, 13> pattern_option_rows{{
+constexpr std::array<Option_Row, 11> pattern_option_rows{{
     {"zone", "H,K,L", "incident beam direction (default 1,1,1)"},
     {"zone-uvtw", "U,V,T,W",
      "incident beam direction in four indices, T = -(U + V), for hexagonal axes; instead of "
      "--zone"},
     {"deviation", "PERCENT", "allowable deviation from the zero plane, 0..100 (default 10)"},
     {"order", "N", "highest diffraction order, 1..10 (default 5)"},
-    {"cif", "FILE",
-     "crystal structure from a CIF: sets system, lattice and cell (a constant the system leaves "
-     "free may still be given); adds kinematic intensities and space-group absences"},
-    {"block", "NAME", "data block of the --cif file (default: the first with a structure)"},
     {"format", "json|csv", "output format (default json)"},
     {"output", "FILE", "also save the figure as an image (.png, .jpg, .tif, .svg, .pdf, ...)"},
     {"dpi", "N", "resolution of the image, 1..1200 (default 400)"},

@@ -13,6 +13,7 @@
 
 #include "approx.h"
 #include "cli_run.h"
+#include "physics/electron_wavelength.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -236,6 +237,38 @@ TEST(Index_Cli, HelpAndVersionAreGenerated) {
   const Cli_Run version = run_index({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "orlenta-index " + std::string(ORLENTA_TEST_PROJECT_VERSION) + "\n");
+}
+
+// Silicon's (0 0 2) and (2 2 0) at 90 degrees: the face-centred lattice alone indexes them on
+// [1 -1 0], but with the structure the diamond glide forbids (0 0 2), and no candidate may use a
+// reflection with h, k, l all even and h + k + l not divisible by 4.
+TEST(Index_Cli, StructureForbidsWhatItsSpaceGroupForbids) {
+  const double a = 0.5431;  // nm, the fixture's cell
+  const double lambda_l_mm = electron_wavelength(200) * 1000;
+  const std::string r =
+      std::to_string(lambda_l_mm * 2 / a) + "," + std::to_string(lambda_l_mm * std::sqrt(8.0) / a);
+  const QJsonArray lattice_only =
+      run_candidates({"--system", "cubic", "--lattice", "F", "--a", "0.5431", "--voltage", "200",
+                      "--r", r, "--angle", "90"});
+  ASSERT_FALSE(lattice_only.isEmpty());
+  const auto forbidden = [](const std::vector<int>& g) {
+    return g[0] % 2 == 0 && g[1] % 2 == 0 && g[2] % 2 == 0 && (g[0] + g[1] + g[2]) % 4 != 0;
+  };
+  bool lattice_uses_forbidden = false;
+  for (const QJsonValue& candidate : lattice_only) {
+    for (const QJsonValue& g : candidate.toObject()["spots"].toArray()) {
+      lattice_uses_forbidden = lattice_uses_forbidden || forbidden(ints(g));
+    }
+  }
+  EXPECT_TRUE(lattice_uses_forbidden);
+
+  const QJsonArray with_structure = run_candidates(
+      {"--cif", ORLENTA_STRUCTURE_DATA "/si.cif", "--voltage", "200", "--r", r, "--angle", "90"});
+  for (const QJsonValue& candidate : with_structure) {
+    for (const QJsonValue& g : candidate.toObject()["spots"].toArray()) {
+      EXPECT_FALSE(forbidden(ints(g)));
+    }
+  }
 }
 
 }  // namespace
