@@ -1,5 +1,6 @@
 #include "display/figure_canvas.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,15 +59,35 @@ void Figure_Canvas::paintEvent(QPaintEvent*) {
 }
 
 void Figure_Canvas::mouseMoveEvent(QMouseEvent* event) {
+  if (press_ &&
+      (event->position() - *press_).manhattanLength() >= QApplication::startDragDistance()) {
+    moved_ = true;
+  }
   emit pointer_moved(event->position());
   QWidget::mouseMoveEvent(event);
 }
 
 void Figure_Canvas::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    emit clicked(event->position());
+    press_ = event->position();
+    moved_ = false;
   }
   QWidget::mousePressEvent(event);
+}
+
+void Figure_Canvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && press_) {
+    const QPointF from = *press_;
+    press_.reset();
+    // A release away from the press is a drag even when no move event reported the way.
+    if (moved_ ||
+        (event->position() - from).manhattanLength() >= QApplication::startDragDistance()) {
+      emit dragged(from, event->position());
+    } else {
+      emit clicked(from);
+    }
+  }
+  QWidget::mouseReleaseEvent(event);
 }
 
 void Figure_Canvas::leaveEvent(QEvent* event) {

@@ -25,4 +25,11 @@ inline Reciprocal_Point underlay_position_mm(const Figure_Underlay& underlay,
   return {g.x_nm_inv * underlay.camera_constant_nm_mm, g.y_nm_inv * underlay.camera_constant_nm_mm};
 }
 
+// The image's pixel position under a data position of the figure (mm, y up): the inverse of
+// underlay_position_mm.
+inline Pixel_Point underlay_pixel(const Figure_Underlay& underlay, const Reciprocal_Point& mm) {
+  return to_pixels(underlay.calibration, {mm.x_nm_inv / underlay.camera_constant_nm_mm,
+                                          mm.y_nm_inv / underlay.camera_constant_nm_mm});
+}
+
 }  // namespace orlenta

@@ -26,9 +26,12 @@ Image_Controls::Image_Controls(QWidget* parent) : QWidget(parent) {
   curve_button_ = place_button(this, "image_curve_button", "log", 0, 0);
   flip_button_ = place_button(this, "image_flip_button", "Flip", button_step_px, 0);
   flip_button_->setCheckable(true);
-  QPushButton* auto_button = place_button(this, "auto_index_button", "Auto", 2 * button_step_px, 0);
+  centre_button_ = place_button(this, "image_centre_button", "Centre", 2 * button_step_px, 0);
+  centre_button_->setCheckable(true);
+  centre_button_->setToolTip("Click the direct beam on the pattern");
+  QPushButton* auto_button = place_button(this, "auto_index_button", "Auto", 3 * button_step_px, 0);
   scale_entry_ =
-      place_entry(this, "image_scale_entry", scale_entry_chars, 3 * button_step_px, 0, "");
+      place_entry(this, "image_scale_entry", scale_entry_chars, 4 * button_step_px, 0, "");
   scale_entry_->setToolTip("nm\u207b\u00b9 per pixel");
   QLabel* unit = place_label(this, "image_scale_unit", Style::Label, "nm\u207b\u00b9/px", 0,
                              scale_entry_->geometry().right() + gap_px, 0);
@@ -62,6 +65,14 @@ void Image_Controls::show_state(const Recorded_Pattern& recorded) {
   scale_entry_->setText(QString::number(shown_scale_, 'g', shown_digits));
   scale_entry_->setModified(false);
   scale_entry_->setCursorPosition(0);
+}
+
+bool Image_Controls::centring() const {
+  return centre_button_->isChecked();
+}
+
+void Image_Controls::end_centring() {
+  centre_button_->setChecked(false);
 }
 
 }  // namespace orlenta

@@ -13,6 +13,7 @@
 
 #include "control/number_text.h"
 #include "display/figure_canvas.h"
+#include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
 #include "display/image_controls.h"
 #include "display/pattern_figure.h"
@@ -182,9 +183,14 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
     show_readout();
   });
   connect(canvas_, &Figure_Canvas::clicked, this, [this](QPointF position) {
+    if (recorded_ && image_controls_->centring()) {
+      centre_image_at(position);
+      return;
+    }
     readout_.click(position);
     show_readout();
   });
+  connect(canvas_, &Figure_Canvas::dragged, this, &Output_Window::turn_image);
   connect(canvas_, &Figure_Canvas::escape_pressed, this, [this] {
     readout_.clear();
     show_readout();
@@ -315,6 +321,36 @@ void Output_Window::auto_index_image() {
   show_zone(candidate);
   image_controls_->show_state(*recorded_);
   readout_label_->setText(QString::fromStdString(indexed_zone_summary(best)));
+}
+
+void Output_Window::centre_image_at(QPointF device) {
+  const Figure_Layout layout = figure_layout(figure(), screen_pixels_per_inch);
+  if (!recorded_ || !figure().underlay || !layout.view || !layout.plot_area.contains(device)) {
+    return;
+  }
+  const QPointF mm = layout.to_data(device);
+  const Pixel_Point beam = underlay_pixel(*figure().underlay, {mm.x(), mm.y()});
+  recorded_->calibration = centred_at(recorded_->calibration, beam.x_px, beam.y_px);
+  image_controls_->end_centring();
+  show_recorded();
+}
+
+void Output_Window::turn_image(QPointF from, QPointF to) {
+  const Figure_Layout layout = figure_layout(figure(), screen_pixels_per_inch);
+  if (!recorded_ || !figure().underlay || !layout.view) {
+    return;
+  }
+  const std::optional<std::size_t> spot = readout_.spot_at(from);
+  if (!spot) {
+    return;
+  }
+  const double lambda_l = figure().underlay->camera_constant_nm_mm;
+  const Readout_Spot& drawn = readout_.spots()[*spot];
+  const QPointF release_mm = layout.to_data(to);
+  recorded_->calibration =
+      turned_to(recorded_->calibration, {drawn.x / lambda_l, drawn.y / lambda_l},
+                {release_mm.x() / lambda_l, release_mm.y() / lambda_l});
+  show_recorded();
 }
 
 void Output_Window::retry() {

@@ -68,6 +68,13 @@ class Output_Window : public QWidget {
   // lays the best zone's fitted calibration on it, shows that zone (show_zone) and reports the
   // fit in the readout line; a failure gives the error box.
   void auto_index_image();
+  // With Centre on, a click at `device` (canvas pixels) inside the plot makes the image point
+  // drawn there the direct beam, and Centre goes off.
+  void centre_image_at(QPointF device);
+  // A drag from a simulated spot at `from` to `to` (canvas pixels) turns the recorded pattern
+  // about the direct beam until the feature drawn under `to` lies in the spot's direction; the
+  // scale stays. A drag from anywhere else changes nothing.
+  void turn_image(QPointF from, QPointF to);
 
  signals:
   // Asks the window's event loop to end.

@@ -56,6 +56,8 @@ class Pattern_Readout {
   // spots equally near the one drawn last (on top).
   std::optional<std::size_t> spot_at(QPointF device) const;
 
+  // In drawing order; spot_at names one by its place here.
+  const std::vector<Readout_Spot>& spots() const { return spots_; }
   const std::vector<std::size_t>& selected() const { return selected_; }
   // Where the selected spots are drawn, mm relative to the direct beam.
   std::vector<Screen_Position> selected_positions() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -29,6 +30,18 @@ constexpr std::array<Named_Curve, 3> curves{{
     {Display_Curve::gamma, "gamma"},
     {Display_Curve::linear, "linear"},
 }};
+
+// The direction of an image point from the direct beam, degrees counterclockwise from the
+// image's x with its y turned up; nothing at the direct beam itself.
+std::optional<double> image_direction_deg(const Detector_Calibration& calibration,
+                                          const Pixel_Point& p) {
+  const double dx = p.x_px - calibration.centre_x_px;
+  const double up = calibration.centre_y_px - p.y_px;
+  if (dx == 0.0 && up == 0.0) {
+    return std::nullopt;
+  }
+  return degrees(std::atan2(up, dx));
+}
 
 }  // namespace
 
@@ -68,6 +81,35 @@ double filling_scale(const Pattern_Image& image, double half_range_mm,
 
 double pass_camera_constant_nm_mm(const Parameter_State& state) {
   return electron_wavelength(state.accvolt.value()) * state.cameraC.value() * mm_per_metre;
+}
+
+Detector_Calibration centred_at(const Detector_Calibration& calibration, double x_px, double y_px) {
+  Detector_Calibration out = calibration;
+  out.centre_x_px = x_px;
+  out.centre_y_px = y_px;
+  return out;
+}
+
+Detector_Calibration turned_to(const Detector_Calibration& calibration,
+                               const Reciprocal_Point& spot_nm_inv,
+                               const Reciprocal_Point& release_nm_inv) {
+  // A simulated point lands on the image at the direction it has unturned (mirrored when
+  // flipped) plus the rotation. The feature under the release point keeps its direction on
+  // the image; the spot must land there, so the rotation is the feature's direction less the
+  // spot's unturned one.
+  Detector_Calibration unturned = calibration;
+  unturned.rotation_deg = 0.0;
+  const std::optional<double> feature_deg =
+      image_direction_deg(calibration, to_pixels(calibration, release_nm_inv));
+  const std::optional<double> spot_deg =
+      image_direction_deg(unturned, to_pixels(unturned, spot_nm_inv));
+  if (!feature_deg || !spot_deg) {
+    return calibration;
+  }
+  Detector_Calibration out = calibration;
+  // The least turn that carries the spot there, -180 to 180 degrees.
+  out.rotation_deg = std::remainder(*feature_deg - *spot_deg, 2 * degrees_per_half_turn);
+  return out;
 }
 
 Figure_Underlay underlay_of(const Recorded_Pattern& recorded, double camera_constant_nm_mm) {

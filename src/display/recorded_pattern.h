@@ -41,6 +41,17 @@ double filling_scale(const Pattern_Image& image, double half_range_mm,
 // lambda L in nm mm of a pass: the wavelength at its voltage times its camera constant.
 double pass_camera_constant_nm_mm(const Parameter_State& state);
 
+// The calibration with its centre, the direct beam, moved to the image point (x_px, y_px).
+Detector_Calibration centred_at(const Detector_Calibration& calibration, double x_px, double y_px);
+
+// The calibration turned about the direct beam so that the image feature that lies under
+// `release_nm_inv` comes to lie in the direction of `spot_nm_inv` (both in the figure's frame,
+// nm^-1 from the direct beam): a simulated spot dragged onto its recorded one. Only the rotation
+// changes; a point at the direct beam gives no direction and leaves the calibration as it is.
+Detector_Calibration turned_to(const Detector_Calibration& calibration,
+                               const Reciprocal_Point& spot_nm_inv,
+                               const Reciprocal_Point& release_nm_inv);
+
 Figure_Underlay underlay_of(const Recorded_Pattern& recorded, double camera_constant_nm_mm);
 
 // The curves in the order a switch steps through them: logarithmic, gamma, linear.

@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "control/name_setting.h"
@@ -63,6 +66,41 @@ class Image_Window_Test : public ::testing::Test {
   }
 
   QWidget* controls() const { return window->findChild<QWidget*>("image_controls"); }
+  Figure_Canvas* canvas() const { return window->findChild<Figure_Canvas*>("canvas"); }
+  Figure_Layout layout() const { return figure_layout(window->figure(), screen_pixels_per_inch); }
+  const Detector_Calibration& calibration() const { return window->recorded()->calibration; }
+
+  // Where the figure draws the image pixel `p`, canvas pixels: the painter's own mapping.
+  QPointF drawn_at(const Pixel_Point& p) const {
+    const Reciprocal_Point mm = underlay_position_mm(*window->figure().underlay, p);
+    return layout().to_device(mm.x_nm_inv, mm.y_nm_inv);
+  }
+  // The image pixel drawn at the canvas pixel `device`, from the calibration's definition.
+  Pixel_Point pixel_under(QPointF device) const {
+    const QPointF mm = layout().to_data(device);
+    const double lambda_l = pass_camera_constant_nm_mm(state);
+    return to_pixels(calibration(), {mm.x() / lambda_l, mm.y() / lambda_l});
+  }
+  // Image pixels per canvas pixel: a click lands on whole canvas pixels.
+  double image_px_per_canvas_px() const {
+    return 1.0 / layout().scale /
+           (calibration().scale_nm_inv_per_px * pass_camera_constant_nm_mm(state));
+  }
+  // The first spot drawn at least `min_mm` from the direct beam.
+  const Readout_Spot& outer_spot(double min_mm) const {
+    const std::vector<Readout_Spot>& spots = window->readout().spots();
+    const auto found = std::find_if(spots.begin(), spots.end(), [min_mm](const Readout_Spot& s) {
+      return std::hypot(s.x, s.y) >= min_mm;
+    });
+    EXPECT_NE(found, spots.end());
+    return *found;
+  }
+  void drag(QPoint from, QPoint to) {
+    QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(canvas(), (from + to) / 2);
+    QTest::mouseMove(canvas(), to);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, to);
+  }
 
   static test::Synthetic_Case* recording;
   static QTemporaryDir* dir;
@@ -135,6 +173,14 @@ TEST_F(Image_Window_Test, OpenShowsTheRecordingUnderTheSpotsWithItsControlsInBla
   const QRect drawn = drawn_bounds(figure, screen_pixels_per_inch).toAlignedRect();
   EXPECT_FALSE(drawn.translated(canvas->pos()).intersects(row->geometry()));
   EXPECT_EQ(widgets_meeting(*window, row->geometry(), row, {"canvas"}), QStringList{});
+  // Nor do its own items meet each other.
+  const QList<QWidget*> items = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  EXPECT_EQ(items.size(), 6);
+  for (const QWidget* item : items) {
+    EXPECT_TRUE(row->rect().contains(item->geometry())) << item->objectName().toStdString();
+    EXPECT_EQ(widgets_meeting(*row, item->geometry(), item, {}), QStringList{})
+        << item->objectName().toStdString();
+  }
   EXPECT_EQ(row->findChild<QLineEdit*>("image_scale_entry")->text().toDouble(),
             QString::number(test::recorded_true_scale, 'g', 5).toDouble());
 }
@@ -233,6 +279,99 @@ TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
   EXPECT_TRUE(readout.contains(
       QString("[%1 %2 %3]").arg(state.incident_h).arg(state.incident_k).arg(state.incident_l)))
       << readout.toStdString();
+}
+
+// Centre on, a click makes the image point under it the direct beam, then Centre goes off; the
+// click selects no spot, even on one.
+TEST_F(Image_Window_Test, CentreClickPlacesTheDirectBeamUnderTheClick) {
+  open(dm4_path);
+  auto* centre = controls()->findChild<QPushButton*>("image_centre_button");
+  ASSERT_NE(centre, nullptr);
+  EXPECT_EQ(centre->text(), "Centre");
+  EXPECT_EQ(centre->font(), style_font(Style::Button));
+  // The clicked point is rounded to whole canvas pixels: at most half a pixel each way.
+  const double tolerance_px = std::sqrt(0.5) * image_px_per_canvas_px();
+  const Pixel_Point target{200, 180};
+  QTest::mouseClick(centre, Qt::LeftButton);
+  EXPECT_TRUE(centre->isChecked());
+  QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, drawn_at(target).toPoint());
+  EXPECT_NEAR(calibration().centre_x_px, target.x_px, tolerance_px);
+  EXPECT_NEAR(calibration().centre_y_px, target.y_px, tolerance_px);
+  EXPECT_FALSE(centre->isChecked());
+  const Reciprocal_Point beam_mm = underlay_position_mm(*window->figure().underlay, target);
+  EXPECT_LT(std::hypot(beam_mm.x_nm_inv, beam_mm.y_nm_inv) * layout().scale, 1.0);
+
+  const Readout_Spot& spot = outer_spot(5.0);
+  const QPoint on_spot = layout().to_device(spot.x, spot.y).toPoint();
+  const Pixel_Point under_spot = pixel_under(on_spot);
+  QTest::mouseClick(centre, Qt::LeftButton);
+  QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, on_spot);
+  EXPECT_TRUE(window->readout().selected().empty());
+  EXPECT_NEAR(calibration().centre_x_px, under_spot.x_px, 1e-9);
+  EXPECT_NEAR(calibration().centre_y_px, under_spot.y_px, 1e-9);
+  // Centre off again, the next click selects as before.
+  QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, on_spot);
+  EXPECT_EQ(window->readout().selected().size(), 1U);
+}
+
+// Dragging a spot turns the recording about the direct beam until the feature drawn under the
+// release point lies under the spot; the scale and centre stay, and no spot is selected.
+TEST_F(Image_Window_Test, DraggingASpotTurnsTheRecordingOntoIt) {
+  const struct {
+    const char* name;
+    bool flip;
+    double turn_deg;  // from the spot to the release point about the beam, counterclockwise
+  } cases[] = {{"plain", false, 30}, {"mirrored", true, -50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window = std::make_unique<Output_Window>(state, result, dialogs);
+    open(dm4_path);
+    if (c.flip) {
+      QTest::mouseClick(controls()->findChild<QPushButton*>("image_flip_button"), Qt::LeftButton);
+    }
+    const Detector_Calibration before = calibration();
+    const Readout_Spot& spot = outer_spot(5.0);
+    const QPointF spot_device = layout().to_device(spot.x, spot.y);
+    // The release point as far from the beam as the spot, turned by turn_deg.
+    const double turn = c.turn_deg * std::numbers::pi / 180.0;
+    const QPoint release = layout()
+                               .to_device(std::cos(turn) * spot.x - std::sin(turn) * spot.y,
+                                          std::sin(turn) * spot.x + std::cos(turn) * spot.y)
+                               .toPoint();
+    const Pixel_Point feature = pixel_under(release);
+    drag(spot_device.toPoint(), release);
+    const QPointF drawn = drawn_at(feature);
+    EXPECT_LT(std::hypot(drawn.x() - spot_device.x(), drawn.y() - spot_device.y()), 1.0)
+        << drawn.x() << ", " << drawn.y();
+    EXPECT_EQ(calibration().scale_nm_inv_per_px, before.scale_nm_inv_per_px);
+    EXPECT_EQ(calibration().centre_x_px, before.centre_x_px);
+    EXPECT_EQ(calibration().centre_y_px, before.centre_y_px);
+    EXPECT_EQ(calibration().flip, c.flip);
+    EXPECT_TRUE(window->readout().selected().empty());
+  }
+}
+
+TEST_F(Image_Window_Test, ADragFromOffTheSpotsOrWithoutAnImageChangesNothing) {
+  const Readout_Spot& spot = outer_spot(5.0);
+  const QPoint on_spot = layout().to_device(spot.x, spot.y).toPoint();
+  const QPoint away = layout().to_device(spot.x * 0.8, -spot.y * 0.8 + 1.0).toPoint();
+  drag(on_spot, away);
+  EXPECT_FALSE(window->recorded().has_value());
+  EXPECT_FALSE(window->figure().underlay.has_value());
+
+  open(dm4_path);
+  // A point of the plot between the spots, on the way from the beam to the spot.
+  QPoint blank;
+  for (double f = 0.1; f < 1.0; f += 0.05) {
+    blank = layout().to_device(f * spot.x, f * spot.y).toPoint();
+    if (!window->readout().spot_at(blank)) {
+      break;
+    }
+  }
+  ASSERT_FALSE(window->readout().spot_at(blank).has_value());
+  const Detector_Calibration before = calibration();
+  drag(blank, on_spot);
+  EXPECT_EQ(calibration().rotation_deg, before.rotation_deg);
 }
 
 // The mean grey of a saved picture: 255 is all white.
