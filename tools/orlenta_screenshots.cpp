@@ -118,7 +118,7 @@ orlenta::Parameter_State hexagonal_pass() {
   return state;
 }
 
-// Presses the mouse on the canvas where the spot of `g` is drawn, as a user's click would.
+// Clicks the canvas where the spot of `g` is drawn, as a user would: a press and a release.
 bool click_spot(orlenta::Output_Window& window, const orlenta::Diffraction_Result& result,
                 const orlenta::Miller_Index& g) {
   auto* canvas = window.findChild<orlenta::Figure_Canvas*>("canvas");
@@ -135,6 +135,9 @@ bool click_spot(orlenta::Output_Window& window, const orlenta::Diffraction_Resul
       QMouseEvent press(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), Qt::LeftButton,
                         Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(canvas, &press);
+      QMouseEvent release(QEvent::MouseButtonRelease, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(canvas, &release);
       return true;
     }
   }
