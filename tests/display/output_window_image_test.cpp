@@ -27,19 +27,8 @@ namespace {
 
 // The pass of the synthetic recording: face-centred cubic a = 0.4 nm at 200 kV, seen along
 // [0 0 1] before the recording is indexed.
-class Image_Window_Test : public ::testing::Test {
+class Image_Window_Test : public test::Recorded_Fcc_Suite {
  protected:
-  static void SetUpTestSuite() {
-    recording = new test::Synthetic_Case(test::fcc_case());
-    dir = new QTemporaryDir;
-    tiff_path = test::write_recording(*dir, *recording, test::Recording_Format::tiff);
-    dm4_path = test::write_recording(*dir, *recording, test::Recording_Format::dm4);
-  }
-  static void TearDownTestSuite() {
-    delete dir;
-    delete recording;
-  }
-
   void SetUp() override {
     state.System_No = system_code::cubic;
     state.bravais = lattice_code::face_centred;
@@ -102,21 +91,11 @@ class Image_Window_Test : public ::testing::Test {
     QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, to);
   }
 
-  static test::Synthetic_Case* recording;
-  static QTemporaryDir* dir;
-  static std::string tiff_path;
-  static std::string dm4_path;
-
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
   std::unique_ptr<Output_Window> window;
 };
-
-test::Synthetic_Case* Image_Window_Test::recording = nullptr;
-QTemporaryDir* Image_Window_Test::dir = nullptr;
-std::string Image_Window_Test::tiff_path;
-std::string Image_Window_Test::dm4_path;
 
 // Widgets of the window whose boxes meet `box`, but for `self` and those listed.
 QStringList widgets_meeting(const QWidget& window, const QRect& box, const QWidget* self,

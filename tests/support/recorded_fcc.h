@@ -74,4 +74,24 @@ inline std::string write_recording(const QTemporaryDir& dir, const Synthetic_Cas
   return path.toStdString();
 }
 
+// A suite that writes the recording once, as a 16-bit TIFF and as a DM4, in a folder of its own.
+class Recorded_Fcc_Suite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    recording = new Synthetic_Case(fcc_case());
+    dir = new QTemporaryDir;
+    tiff_path = write_recording(*dir, *recording, Recording_Format::tiff);
+    dm4_path = write_recording(*dir, *recording, Recording_Format::dm4);
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    delete recording;
+  }
+
+  static inline Synthetic_Case* recording = nullptr;
+  static inline QTemporaryDir* dir = nullptr;
+  static inline std::string tiff_path;
+  static inline std::string dm4_path;
+};
+
 }  // namespace orlenta::test

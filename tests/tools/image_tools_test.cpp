@@ -55,29 +55,7 @@ std::vector<std::string> joined(std::vector<std::string> first,
   return first;
 }
 
-class Image_Tools : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    recording = new test::Synthetic_Case(test::fcc_case());
-    dir = new QTemporaryDir;
-    tiff_path = test::write_recording(*dir, *recording, test::Recording_Format::tiff);
-    dm4_path = test::write_recording(*dir, *recording, test::Recording_Format::dm4);
-  }
-  static void TearDownTestSuite() {
-    delete dir;
-    delete recording;
-  }
-
-  static test::Synthetic_Case* recording;
-  static QTemporaryDir* dir;
-  static std::string tiff_path;
-  static std::string dm4_path;
-};
-
-test::Synthetic_Case* Image_Tools::recording = nullptr;
-QTemporaryDir* Image_Tools::dir = nullptr;
-std::string Image_Tools::tiff_path;
-std::string Image_Tools::dm4_path;
+class Image_Tools : public test::Recorded_Fcc_Suite {};
 
 // The best zone is a <1 1 0> laid onto the true spots: centre within a pixel, rotation within
 // half a degree, nearly every spot in view matched.
