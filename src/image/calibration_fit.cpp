@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
+
+#include "control/units.h"
 
 namespace orlenta {
 
@@ -11,10 +12,6 @@ namespace {
 
 // Below this length (nm^-1) a simulated spot is the undiffracted beam.
 constexpr double origin_nm_inv = 1e-9;
-
-double degrees(double radians) {
-  return radians * 180.0 / std::numbers::pi;
-}
 
 double distance(const Pixel_Point& a, const Pixel_Point& b) {
   return std::hypot(a.x_px - b.x_px, a.y_px - b.y_px);
@@ -258,7 +255,8 @@ Result<Spot_Match> search_calibration(std::span<const Found_Spot> found,
     }
   }
   if (found.size() < 2 || points.size() < 2) {
-    return failure("a search needs at least two found spots and two simulated ones near the centre");
+    return failure(
+        "a search needs at least two found spots and two simulated ones near the centre");
   }
   const Spot_Grid grid(found, options.tolerance_px);
   const double half_step = 0.5 * options.tolerance_px / std::max(1.0, options.search_radius_px);

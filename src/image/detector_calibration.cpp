@@ -1,17 +1,10 @@
 #include "image/detector_calibration.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "control/units.h"
 
 namespace orlenta {
-
-namespace {
-
-double radians(double degrees) {
-  return degrees * std::numbers::pi / 180.0;
-}
-
-}  // namespace
 
 Pixel_Point to_pixels(const Detector_Calibration& c, const Reciprocal_Point& g) {
   const double u = c.flip ? -g.x_nm_inv : g.x_nm_inv;

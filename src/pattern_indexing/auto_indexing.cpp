@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "control/units.h"
 #include "image/pattern_centre.h"
 #include "indexing/measured_spots.h"
 #include "indexing/spot_geometry.h"
@@ -35,8 +35,7 @@ struct Short_Spot {
 
 bool spans(const Short_Spot& a, const Short_Spot& b) {
   const double cross = a.gx_px * b.gy_px - a.gy_px * b.gx_px;
-  return std::fabs(cross) >
-         std::sin(min_spanning_deg * std::numbers::pi / 180) * a.length() * b.length();
+  return std::fabs(cross) > std::sin(radians(min_spanning_deg)) * a.length() * b.length();
 }
 
 // The centre as the median of the midpoints of the strong spots and their mirrors through the

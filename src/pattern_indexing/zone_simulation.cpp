@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/units.h"
 #include "physics/compute_pattern.h"
 
 namespace orlenta {
@@ -14,7 +15,6 @@ constexpr Whole largest_order = 10;
 constexpr double deviation_percent = 0.5;
 // Any camera length gives the same nm^-1 positions; 1 m keeps the numbers plain.
 constexpr double camera_m = 1.0;
-constexpr double mm_per_m = 1000.0;
 
 // |h| = |g . a| <= |g| a: the order that reaches every reflection within |g|.
 Whole order_for(const Unit_Cell& cell, double max_reciprocal_length) {
@@ -48,7 +48,7 @@ Result<Zone_Simulation> simulate_zone(const Indexing_Crystal& crystal, double ac
     return failure(pass.result.failure);
   }
   // Screen mm to nm^-1: x_mm = lambda (nm) L (mm) g.
-  const double camera_constant_nm_mm = pass.geometry.wavelength * camera_m * mm_per_m;
+  const double camera_constant_nm_mm = pass.geometry.wavelength * camera_m * mm_per_metre;
   // The computation's allowed set already leaves out what the centring forbids.
   Zone_Simulation out;
   for (std::size_t i = 0; i < pass.result.indices.size(); ++i) {

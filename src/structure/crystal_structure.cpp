@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <numeric>
 #include <sstream>
+
+#include "control/units.h"
 
 namespace orlenta {
 namespace {
 
 // The direct metric tensor G_ij = a_i . a_j, nm^2.
 std::array<std::array<double, 3>, 3> direct_metric(const Unit_Cell& cell) {
-  const double to_radians = std::numbers::pi / 180;
-  const double ca = std::cos(cell.alpha * to_radians);
-  const double cb = std::cos(cell.beta * to_radians);
-  const double cg = std::cos(cell.gamma * to_radians);
+  const double ca = std::cos(radians(cell.alpha));
+  const double cb = std::cos(radians(cell.beta));
+  const double cg = std::cos(radians(cell.gamma));
   return {{{cell.a * cell.a, cell.a * cell.b * cg, cell.a * cell.c * cb},
            {cell.a * cell.b * cg, cell.b * cell.b, cell.b * cell.c * ca},
            {cell.a * cell.c * cb, cell.b * cell.c * ca, cell.c * cell.c}}};
