@@ -20,6 +20,9 @@ constexpr double degrees(double radians) {
 
 inline constexpr double mm_per_metre = 1000.0;
 
+// Files of crystal structures and detectors give lengths in angstroms; Orlenta's are in nm.
+inline constexpr double angstrom_per_nm = 10.0;
+
 // The allowable deviation is typed as a percentage and computed with as a fraction.
 inline constexpr double percent_per_fraction = 100.0;
 

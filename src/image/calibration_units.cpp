@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "control/units.h"
+
 namespace orlenta {
 
 namespace {
@@ -13,7 +15,6 @@ struct Reciprocal_Unit {
   double nm_inv = 0.0;    // nm^-1 per unit
 };
 
-constexpr double angstrom_per_nm = 10.0;
 constexpr double pm_per_nm = 1000.0;
 
 constexpr std::array<Reciprocal_Unit, 13> reciprocal_units{{

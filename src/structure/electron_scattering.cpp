@@ -4,12 +4,9 @@
 
 #include <cmath>
 
+#include "control/units.h"
+
 namespace orlenta {
-namespace {
-
-constexpr double angstrom_per_nm = 10;
-
-}  // namespace
 
 double Electron_Form_Factor::operator()(double s_squared) const {
   double f = 0;

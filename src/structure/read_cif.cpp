@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "control/cell_admission.h"
+#include "control/units.h"
 
 namespace orlenta {
 namespace {
 
 namespace cif = gemmi::cif;
 
-constexpr double angstrom_per_nm = 10;
 constexpr double right_angle_degrees = 90;
 constexpr double straight_angle_degrees = 180;
 constexpr std::string_view source_name = "cif";
@@ -123,7 +123,7 @@ Result<Unit_Cell> read_cell(cif::Block& block) {
                                       : std::isfinite(value) && value > 0;
     if (!in_range) {
       return failure(line_prefix(block, entry.tag) + entry.tag + " '" + column[0] +
-                  "' is not a usable " + (entry.angle ? "angle" : "length"));
+                     "' is not a usable " + (entry.angle ? "angle" : "length"));
     }
     cell.*entry.member = entry.angle ? value : value / angstrom_per_nm;
   }
@@ -273,7 +273,8 @@ Result<Crystal_Structure> structure_from_block(cif::Block& block) {
 Result<Crystal_Structure> read_document(std::string_view text,
                                         const std::optional<std::string>& wanted) {
   if (text.size() > max_cif_bytes) {
-    return failure("the file is larger than " + std::to_string(max_cif_bytes / (1024 * 1024)) + " MB");
+    return failure("the file is larger than " + std::to_string(max_cif_bytes / (1024 * 1024)) +
+                   " MB");
   }
   if (text.starts_with(utf8_byte_order_mark)) {
     text.remove_prefix(utf8_byte_order_mark.size());
@@ -328,7 +329,7 @@ Result<Crystal_Structure> read_cif_file(const std::string& path, std::optional<s
     }
     if (size > max_cif_bytes) {
       return failure("the file is larger than " + std::to_string(max_cif_bytes / (1024 * 1024)) +
-                  " MB");
+                     " MB");
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
