@@ -96,7 +96,6 @@ consteval bool buttons_have_their_lattices_letters() {
 }
 static_assert(buttons_have_their_lattices_letters());
 
-constexpr Whole right_angle = 90;       // degrees
 constexpr Whole hexagonal_angle = 120;  // degrees, gamma between a and b of the hexagonal cell
 
 constexpr Constant_Rule typed{};
@@ -113,21 +112,22 @@ constexpr std::array<Cell_Constant, 6> beta_first_order{a, b, c, beta, alpha, ga
 
 constexpr Cell_Rules triclinic_rules{{typed, typed, typed, typed, typed, typed}, natural_order};
 constexpr Cell_Rules monoclinic_rules{
-    {typed, typed, typed, fixed(right_angle), typed, fixed(right_angle)}, beta_first_order};
-constexpr Cell_Rules orthorhombic_rules{
-    {typed, typed, typed, fixed(right_angle), fixed(right_angle), fixed(right_angle)},
-    natural_order};
-constexpr Cell_Rules square_rules{
-    {typed, tied(a), typed, fixed(right_angle), fixed(right_angle), fixed(right_angle)},
-    natural_order};
+    {typed, typed, typed, fixed(right_angle_degrees), typed, fixed(right_angle_degrees)},
+    beta_first_order};
+constexpr Cell_Rules orthorhombic_rules{{typed, typed, typed, fixed(right_angle_degrees),
+                                         fixed(right_angle_degrees), fixed(right_angle_degrees)},
+                                        natural_order};
+constexpr Cell_Rules square_rules{{typed, tied(a), typed, fixed(right_angle_degrees),
+                                   fixed(right_angle_degrees), fixed(right_angle_degrees)},
+                                  natural_order};
 constexpr Cell_Rules rhombohedral_rules{
     {typed, tied(a), tied(a), typed, tied(alpha), tied(alpha)}, natural_order, true};
-constexpr Cell_Rules hexagonal_rules{
-    {typed, tied(a), typed, fixed(right_angle), fixed(right_angle), fixed(hexagonal_angle)},
-    natural_order};
-constexpr Cell_Rules cubic_rules{
-    {typed, tied(a), tied(a), fixed(right_angle), fixed(right_angle), fixed(right_angle)},
-    natural_order};
+constexpr Cell_Rules hexagonal_rules{{typed, tied(a), typed, fixed(right_angle_degrees),
+                                      fixed(right_angle_degrees), fixed(hexagonal_angle)},
+                                     natural_order};
+constexpr Cell_Rules cubic_rules{{typed, tied(a), tied(a), fixed(right_angle_degrees),
+                                  fixed(right_angle_degrees), fixed(right_angle_degrees)},
+                                 natural_order};
 
 }  // namespace
 

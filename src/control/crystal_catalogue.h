@@ -120,8 +120,8 @@ inline constexpr Whole max_deviation_percent = 100;  // allowable deviation, % o
 inline constexpr Whole min_deviation_percent = 0;
 inline constexpr Whole min_angle_degrees = 0;  // angles lie strictly inside (0, 180)
 inline constexpr Whole max_angle_degrees = 180;
-// The one free angle of the rhombohedral cell must differ from this: at 90 degrees the cell is
-// cubic.
+// The angles the systems fix to a right angle; the one free angle of the rhombohedral cell must
+// differ from it, for at 90 degrees the cell is cubic.
 inline constexpr Whole right_angle_degrees = 90;
 
 }  // namespace orlenta

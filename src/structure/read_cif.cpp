@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/cell_admission.h"
+#include "control/crystal_catalogue.h"
 #include "control/units.h"
 
 namespace orlenta {
@@ -22,8 +23,6 @@ namespace {
 
 namespace cif = gemmi::cif;
 
-constexpr double right_angle_degrees = 90;
-constexpr double straight_angle_degrees = 180;
 constexpr std::string_view source_name = "cif";
 constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
@@ -119,8 +118,8 @@ Result<Unit_Cell> read_cell(cif::Block& block) {
       return failure(line_prefix(block, entry.tag) + "no cell: " + entry.tag + " is not given");
     }
     const double value = cif::as_number(column[0]);
-    const bool in_range = entry.angle ? value > 0 && value < straight_angle_degrees
-                                      : std::isfinite(value) && value > 0;
+    const bool in_range =
+        entry.angle ? value > 0 && value < max_angle_degrees : std::isfinite(value) && value > 0;
     if (!in_range) {
       return failure(line_prefix(block, entry.tag) + entry.tag + " '" + column[0] +
                      "' is not a usable " + (entry.angle ? "angle" : "length"));

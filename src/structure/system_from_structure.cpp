@@ -9,8 +9,6 @@
 namespace orlenta {
 namespace {
 
-constexpr double right_angle_degrees = 90;
-
 // The last space-group number of each crystal system, in order.
 constexpr int last_triclinic = 2;
 constexpr int last_monoclinic = 15;
