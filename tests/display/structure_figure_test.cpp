@@ -99,5 +99,22 @@ TEST_F(Silicon_110, GlideAbsentSumIsAGreyRing) {
   EXPECT_FALSE(circle_at(without, result.diff_spot_all[row]).has_value());
 }
 
+TEST_F(Silicon_110, ForbiddenSpotsAreNoLargerThanTheWeakestAllowedOnes) {
+  const Figure figure = build_pattern_figure(result, state, switches_of(state), &annotation);
+  int forbidden = 0;
+  for (std::size_t row = 0; row < result.diff_spot_all.size(); ++row) {
+    if (annotation.absence[row] == Absence::allowed) {
+      continue;
+    }
+    ++forbidden;
+    const Spot& spot = result.diff_spot_all[row];
+    const std::optional<Figure_Circle> circle = circle_at(figure, spot);
+    ASSERT_TRUE(circle.has_value()) << row;
+    // An allowed spot of the same excitation is drawn at least this large: its floor.
+    EXPECT_TRUE(test::near(circle->size_pt2, 25.0 * spot.weight * 0.1, 1e-12)) << row;
+  }
+  EXPECT_GT(forbidden, 0);
+}
+
 }  // namespace
 }  // namespace orlenta
