@@ -169,7 +169,8 @@ void add_structure_spots(std::vector<Readout_Spot>& out, const Diffraction_Resul
       record.intensity = annotation.intensity[row];
       record.double_diffraction = double_diffraction;
       out.push_back({spot.x, spot.y,
-                     spot_size_pt2(drawn_weight(spot.weight, absence, annotation.intensity[row])),
+                     spot_size_pt2(drawn_weight(spot.weight, absence, double_diffraction,
+                                                annotation.intensity[row])),
                      record});
     }
   }

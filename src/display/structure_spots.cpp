@@ -4,11 +4,12 @@
 
 namespace orlenta {
 
-double drawn_weight(double weight, Absence absence, double relative_intensity) {
-  const double intensity = absence == Absence::allowed
-                               ? std::max(relative_intensity, min_relative_intensity)
-                               : min_relative_intensity;
-  return weight * intensity;
+double drawn_weight(double weight, Absence absence, bool double_diffraction,
+                    double relative_intensity) {
+  if (absence == Absence::allowed) {
+    return weight * std::max(relative_intensity, min_relative_intensity);
+  }
+  return double_diffraction ? weight : weight * min_relative_intensity;
 }
 
 Structure_Spots structure_spots(const Diffraction_Result& result,
@@ -17,7 +18,8 @@ Structure_Spots structure_spots(const Diffraction_Result& result,
   const std::size_t rows = std::min(result.indices_all.size(), annotation.absence.size());
   for (std::size_t row = 0; row < rows; ++row) {
     Spot spot = result.diff_spot_all[row];
-    spot.weight = drawn_weight(spot.weight, annotation.absence[row], annotation.intensity[row]);
+    spot.weight = drawn_weight(spot.weight, annotation.absence[row],
+                               annotation.double_diffraction[row] != 0, annotation.intensity[row]);
     Spot_Set* set = &sets.extinct;
     if (annotation.absence[row] == Absence::allowed) {
       set = &sets.allowed;

@@ -25,9 +25,12 @@ inline constexpr double min_relative_intensity = 0.1;
 
 // The weight a spot of excitation `weight` is drawn with: an allowed one times its relative
 // intensity, at least min_relative_intensity of it, so that its area follows its kinematic
-// intensity and a weak one stays in sight; a forbidden one as the weakest allowed one, so that it
-// never looks stronger than a reflection that is there.
-double drawn_weight(double weight, Absence absence, double relative_intensity);
+// intensity and a weak one stays in sight; a forbidden disc as the weakest allowed one, so that it
+// never looks stronger than a reflection that is there. The ring of a forbidden reflection that
+// double diffraction may bring back keeps the excitation's weight: an outline that small would
+// not read as a ring.
+double drawn_weight(double weight, Absence absence, bool double_diffraction,
+                    double relative_intensity);
 
 Structure_Spots structure_spots(const Diffraction_Result& result,
                                 const Pattern_Annotation& annotation);
