@@ -25,25 +25,41 @@
 namespace orlenta {
 namespace {
 
+// The pass of the structure of a file of the test data, as opening it in the input window leaves
+// the state, with its pattern.
+struct Structure_Pass {
+  Crystal_Structure structure;
+  Parameter_State state;
+  Diffraction_Result result;
+};
+
+Structure_Pass structure_pass(const std::string& file) {
+  Structure_Pass pass;
+  Result<Crystal_Structure> read = read_cif_file(std::string(ORLENTA_STRUCTURE_DATA "/") + file);
+  EXPECT_TRUE(read.ok()) << file << ": " << (read ? std::string() : read.error());
+  if (read) {
+    pass.structure = std::move(read).value();
+  }
+  Structure_Attachment attachment;
+  attach_structure(attachment, pass.state, pass.structure);
+  set_names(pass.state);
+  pass.result = compute_pattern(pass.state).result;
+  return pass;
+}
+
 // The first header line names the formula and the space group, in its place and style; without
 // a structure it is as before.
 TEST(Output_Window_Structure, HeaderNamesFormulaAndSpaceGroup) {
-  Result<Crystal_Structure> read = read_cif_file(ORLENTA_STRUCTURE_DATA "/nacl.cif");
-  ASSERT_TRUE(read.ok());
-  Parameter_State state;
-  Structure_Attachment attachment;
-  attach_structure(attachment, state, read.value());
-  set_names(state);
-  const Diffraction_Result result = compute_pattern(state).result;
+  Structure_Pass pass = structure_pass("nacl.cif");
   test::Fake_Dialogs dialogs;
-  Output_Window with(state, result, dialogs, &read.value());
-  Output_Window without(state, result, dialogs);
+  Output_Window with(pass.state, pass.result, dialogs, &pass.structure);
+  Output_Window without(pass.state, pass.result, dialogs);
   const auto* line = with.findChild<QLabel*>("Crystal_Type");
   const auto* plain = without.findChild<QLabel*>("Crystal_Type");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(plain->text(), "Cubic / Face Centered");
   EXPECT_EQ(line->text(),
-            "Cubic / Face Centered / " + QString::fromStdString(structure_header(read.value())));
+            "Cubic / Face Centered / " + QString::fromStdString(structure_header(pass.structure)));
   EXPECT_TRUE(line->text().contains("F m -3 m"));
   EXPECT_EQ(line->geometry(), plain->geometry());
   EXPECT_EQ(line->font(), plain->font());
@@ -54,21 +70,15 @@ TEST(Output_Window_Structure, HeaderNamesFormulaAndSpaceGroup) {
 class Crystal_Line_Test : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Crystal_Line_Test, EndsBeforeTheVoltageLineWithTheWholeTextAsItsTip) {
-  Result<Crystal_Structure> read =
-      read_cif_file(std::string(ORLENTA_STRUCTURE_DATA "/") + GetParam());
-  ASSERT_TRUE(read.ok()) << read.error();
-  Parameter_State state;
-  Structure_Attachment attachment;
-  attach_structure(attachment, state, read.value());
-  set_names(state);
-  const Diffraction_Result result = compute_pattern(state).result;
+  Structure_Pass pass = structure_pass(GetParam());
+  const Parameter_State& state = pass.state;
   test::Fake_Dialogs dialogs;
-  Output_Window window(state, result, dialogs, &read.value());
+  Output_Window window(pass.state, pass.result, dialogs, &pass.structure);
   const auto* line = window.findChild<QLabel*>("Crystal_Type");
   const auto* voltage = window.findChild<QLabel*>("AccVoltage");
   const QString whole =
       QString::fromStdString(state.Crystal_System + " / " + state.Bravais_Lattice + " / " +
-                             structure_header(read.value()));
+                             structure_header(pass.structure));
   EXPECT_EQ(line->toolTip().isEmpty() ? line->text() : line->toolTip(), whole);
   EXPECT_LT(line->x() + box_padding_px + line->fontMetrics().horizontalAdvance(line->text()),
             voltage->x())
