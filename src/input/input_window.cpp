@@ -3,7 +3,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -121,10 +120,7 @@ void Input_Window::show_structure() {
   } else if (!attachment_.detached_because.empty()) {
     text = "structure detached: " + QString::fromStdString(attachment_.detached_because);
   }
-  structure_label_->setToolTip(text);
-  structure_label_->setText(
-      QFontMetrics(structure_label_->font())
-          .elidedText(text, Qt::ElideRight, structure_label_->contentsRect().width()));
+  show_fitted(*structure_label_, text, structure_label_->contentsRect().width());
 }
 
 void Input_Window::dragEnterEvent(QDragEnterEvent* event) {

@@ -70,9 +70,10 @@ QString candidates_found_text(std::size_t count) {
   if (count == 0) {
     return QStringLiteral("No zone fits within the tolerances");
   }
-  return QStringLiteral("%1 %2, best first")
-      .arg(static_cast<qulonglong>(count))
-      .arg(count == 1 ? QStringLiteral("candidate") : QStringLiteral("candidates"));
+  if (count == 1) {
+    return QStringLiteral("1 candidate");
+  }
+  return QStringLiteral("%1 candidates, best first").arg(static_cast<qulonglong>(count));
 }
 
 Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search,

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Index_Dialog, StatusCountsTheCandidatesInSingularAndPlural) {
   EXPECT_EQ(candidates_found_text(0), "No zone fits within the tolerances");
-  EXPECT_EQ(candidates_found_text(1), "1 candidate, best first");
+  EXPECT_EQ(candidates_found_text(1), "1 candidate");
   EXPECT_EQ(candidates_found_text(2), "2 candidates, best first");
 }
 
