@@ -1,8 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/calibration_fit.h"
@@ -59,7 +63,36 @@ const Bench_Pattern& large_pattern() {
   return pattern;
 }
 
+// A line of /proc/self/status in MiB: "VmRSS" the resident memory now, "VmHWM" its peak.
+double status_mib(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':') {
+      return std::stod(line.substr(key.size() + 1)) / 1024.0;  // stated in kB
+    }
+  }
+  return 0.0;
+}
+
+// The resident memory one read adds at its peak, in MiB. Large blocks are mapped and returned
+// on release (a fixed threshold: glibc's own rises after the first large release), the heap is
+// trimmed and the kernel's peak reset first.
+double peak_read_mib(const std::string& path) {
+  constexpr int mapped_from_bytes = 1 << 20;
+  mallopt(M_MMAP_THRESHOLD, mapped_from_bytes);
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = status_mib("VmRSS");
+  {
+    const Result<Pattern_Image> image = read_pattern_image_file(path);
+    benchmark::DoNotOptimize(image);
+  }
+  return status_mib("VmHWM") - before;
+}
+
 void open_file(benchmark::State& bench, const std::string& path) {
+  bench.counters["peak_MiB"] = peak_read_mib(path);
   for ([[maybe_unused]] auto _ : bench) {
     Result<Pattern_Image> image = read_pattern_image_file(path);
     if (!image) {
@@ -74,6 +107,26 @@ void BM_open_tiff_4k_uint16(benchmark::State& bench) {
   const std::vector<std::byte> pixels = uint16_pixels(large_pattern().image);
   static const std::string path = temporary_file(
       "4k.tif", write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels}).value());
+  open_file(bench, path);
+}
+
+// One strip for the whole image, as many acquisition programs write it; stored or deflated.
+void BM_open_tiff_4k_uint16_one_strip(benchmark::State& bench) {
+  const std::vector<std::byte> pixels = uint16_pixels(large_pattern().image);
+  static const std::string path = temporary_file(
+      "4k_one_strip.tif", write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels},
+                                     Tiff_Compression::none, large_side_px)
+                              .value());
+  open_file(bench, path);
+}
+
+void BM_open_tiff_4k_uint16_deflate_one_strip(benchmark::State& bench) {
+  const std::vector<std::byte> pixels = uint16_pixels(large_pattern().image);
+  static const std::string path =
+      temporary_file("4k_deflate_one_strip.tif",
+                     write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels},
+                                Tiff_Compression::deflate, large_side_px)
+                         .value());
   open_file(bench, path);
 }
 
@@ -139,6 +192,8 @@ void BM_find_spots_2k(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_open_tiff_4k_uint16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_tiff_4k_uint16_one_strip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_tiff_4k_uint16_deflate_one_strip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_dm4_4k_uint16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_display_4k_logarithmic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_find_spots_2k)->Unit(benchmark::kMillisecond);
