@@ -182,6 +182,25 @@ std::vector<Refusal_Row> refusal_rows() {
 
 INSTANTIATE_TEST_SUITE_P(Table, Dm_Refusals, testing::ValuesIn(refusal_rows()), test::Row_Name{});
 
+// Masks are stored as one boolean a pixel.
+TEST(Dm_Reader, ReadsABinaryImageAsZerosAndOnes) {
+  Dm_Write_Options options{Dm_Version::dm4};
+  options.more = {{"mask",
+                   {3, 2},
+                   dm::image_type::binary,
+                   dm::element::boolean,
+                   false,
+                   std::vector<std::byte>{std::byte{0}, std::byte{1}, std::byte{1}, std::byte{0},
+                                          std::byte{0}, std::byte{1}},
+                   {},
+                   {}}};
+  options.source_order = {1, 0};
+  const Result<Pattern_Image> image = read_dm(test::sample_dm(Pixel_Type::uint16, 8, 8, options));
+  ASSERT_TRUE(image.ok()) << image.error();
+  EXPECT_EQ(image->values(), (std::vector<float>{0, 1, 1, 0, 0, 1}));
+  EXPECT_EQ(image->pixel_type(), Pixel_Type::uint8);
+}
+
 TEST(Dm_Reader, AnImageWithoutUnitsHasNoCalibration) {
   const std::vector<std::byte> file = test::sample_dm(Pixel_Type::uint8, 4, 4);
   const Result<Pattern_Image> image = read_dm(file);
