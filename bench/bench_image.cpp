@@ -103,30 +103,29 @@ void open_file(benchmark::State& bench, const std::string& path) {
   }
 }
 
-void BM_open_tiff_4k_uint16(benchmark::State& bench) {
+// The 4k pattern written as a 16-bit TIFF of strips of `rows_per_strip` rows; its path.
+std::string tiff_file(const std::string& name, Tiff_Compression compression, int rows_per_strip) {
   const std::vector<std::byte> pixels = uint16_pixels(large_pattern().image);
-  static const std::string path = temporary_file(
-      "4k.tif", write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels}).value());
+  return temporary_file(name, write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels},
+                                         compression, rows_per_strip)
+                                  .value());
+}
+
+void BM_open_tiff_4k_uint16(benchmark::State& bench) {
+  static const std::string path = tiff_file("4k.tif", Tiff_Compression::none, 64);
   open_file(bench, path);
 }
 
 // One strip for the whole image, as many acquisition programs write it; stored or deflated.
 void BM_open_tiff_4k_uint16_one_strip(benchmark::State& bench) {
-  const std::vector<std::byte> pixels = uint16_pixels(large_pattern().image);
-  static const std::string path = temporary_file(
-      "4k_one_strip.tif", write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels},
-                                     Tiff_Compression::none, large_side_px)
-                              .value());
+  static const std::string path =
+      tiff_file("4k_one_strip.tif", Tiff_Compression::none, large_side_px);
   open_file(bench, path);
 }
 
 void BM_open_tiff_4k_uint16_deflate_one_strip(benchmark::State& bench) {
-  const std::vector<std::byte> pixels = uint16_pixels(large_pattern().image);
   static const std::string path =
-      temporary_file("4k_deflate_one_strip.tif",
-                     write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels},
-                                Tiff_Compression::deflate, large_side_px)
-                         .value());
+      tiff_file("4k_deflate_one_strip.tif", Tiff_Compression::deflate, large_side_px);
   open_file(bench, path);
 }
 
