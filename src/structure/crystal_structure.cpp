@@ -44,6 +44,9 @@ double distance_squared(const std::array<std::array<double, 3>, 3>& metric,
   return sum;
 }
 
+// Counts above this are no whole numbers of atoms in a cell, whatever a file says.
+constexpr double max_whole_count = 1e9;
+
 std::string count_text(double count) {
   const double rounded = std::round(count * 1000) / 1000;
   if (rounded == 1) {
@@ -56,8 +59,8 @@ std::string count_text(double count) {
 
 }  // namespace
 
-std::vector<Cell_Atom> expand_sites(const Unit_Cell& cell, const Space_Group& group,
-                                    const std::vector<Structure_Site>& sites) {
+Result<std::vector<Cell_Atom>> expand_sites(const Unit_Cell& cell, const Space_Group& group,
+                                            const std::vector<Structure_Site>& sites) {
   const auto metric = direct_metric(cell);
   const double tolerance_squared = special_position_tolerance_nm * special_position_tolerance_nm;
   const std::vector<Symmetry_Operation> ops = group.operations();
@@ -78,6 +81,11 @@ std::vector<Cell_Atom> expand_sites(const Unit_Cell& cell, const Space_Group& gr
         atoms.push_back({static_cast<int>(s), static_cast<int>(o), image});
       }
     }
+    if (atoms.size() > max_cell_atoms) {
+      return failure("the cell holds more than " + std::to_string(max_cell_atoms) + " atoms (" +
+                     std::to_string(sites.size()) + " sites, " + std::to_string(ops.size()) +
+                     " symmetry operations), too many to compute");
+    }
   }
   return atoms;
 }
@@ -93,7 +101,7 @@ std::string formula_from_atoms(const std::vector<Structure_Site>& sites,
   long common = 0;
   for (const auto& [element, count] : counts) {
     const double whole = std::round(count);
-    if (std::fabs(count - whole) > 1e-3 || whole < 1) {
+    if (!(std::fabs(count - whole) <= 1e-3 && whole >= 1 && whole <= max_whole_count)) {
       common = 1;
       break;
     }

@@ -65,8 +65,7 @@ std::array<double, 6> image_beta(const Displacement& d, const std::array<double,
 }  // namespace
 
 Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& structure,
-                                                   const Unit_Cell& cell,
-                                                   Scatterers scatterers) {
+                                                   const Unit_Cell& cell, Scatterers scatterers) {
   Structure_Factor_Model model;
   model.geometry_ = geometry_of(cell);
   model.max_index_ = static_cast<int>(max_order);
