@@ -65,14 +65,25 @@ Result<std::vector<Cell_Atom>> expand_sites(const Unit_Cell& cell, const Space_G
   const double tolerance_squared = special_position_tolerance_nm * special_position_tolerance_nm;
   const std::vector<Symmetry_Operation> ops = group.operations();
   std::vector<Cell_Atom> atoms;
+  const Symmetry_Operation identity{
+      {{{symmetry_denominator, 0, 0}, {0, symmetry_denominator, 0}, {0, 0, symmetry_denominator}}},
+      {0, 0, 0}};
   for (std::size_t s = 0; s < sites.size(); ++s) {
     const std::size_t first = atoms.size();
+    const std::array<double, 3>& fract = sites[s].fract;
+    // Two images g x and h x coincide when h^-1 g x lies at x: a site that no operation but the
+    // identity keeps in place has all its images apart, and needs no comparison of pairs.
+    const bool special = std::ranges::any_of(ops, [&](const Symmetry_Operation& op) {
+      return op != identity &&
+             distance_squared(metric, apply(op, fract), fract) < tolerance_squared;
+    });
     for (std::size_t o = 0; o < ops.size(); ++o) {
-      std::array<double, 3> image = apply(ops[o], sites[s].fract);
+      std::array<double, 3> image = apply(ops[o], fract);
       for (double& x : image) {
         x = wrap_unit(x);
       }
       const bool placed =
+          special &&
           std::any_of(atoms.begin() + static_cast<std::ptrdiff_t>(first), atoms.end(),
                       [&](const Cell_Atom& atom) {
                         return distance_squared(metric, atom.fract, image) < tolerance_squared;
