@@ -56,6 +56,22 @@ void skip_blanks(std::string_view& text) {
   }
 }
 
+// A "/ n" at the front of `text` divides `value` by n; false for a missing or zero n.
+bool divide_by_denominator(std::string_view& text, double& value) {
+  if (text.empty() || text.front() != '/') {
+    return true;
+  }
+  text.remove_prefix(1);
+  skip_blanks(text);
+  const std::optional<double> denominator = take_number(text);
+  if (!denominator || *denominator == 0) {
+    return false;
+  }
+  value /= *denominator;
+  skip_blanks(text);
+  return true;
+}
+
 // One component of a triplet: the coefficients of x, y, z and the translation.
 struct Component {
   std::array<double, 3> coefficient{};
@@ -85,15 +101,8 @@ std::optional<Component> parse_component(std::string_view text) {
       value = *number;
       numbered = true;
       skip_blanks(text);
-      if (!text.empty() && text.front() == '/') {
-        text.remove_prefix(1);
-        skip_blanks(text);
-        const std::optional<double> denominator = take_number(text);
-        if (!denominator || *denominator == 0) {
-          return std::nullopt;
-        }
-        value /= *denominator;
-        skip_blanks(text);
+      if (!divide_by_denominator(text, value)) {
+        return std::nullopt;
       }
       if (!text.empty() && text.front() == '*') {
         text.remove_prefix(1);
@@ -104,15 +113,8 @@ std::optional<Component> parse_component(std::string_view text) {
     if (axis) {
       text.remove_prefix(1);
       skip_blanks(text);
-      if (!numbered && !text.empty() && text.front() == '/') {
-        text.remove_prefix(1);
-        skip_blanks(text);
-        const std::optional<double> denominator = take_number(text);
-        if (!denominator || *denominator == 0) {
-          return std::nullopt;
-        }
-        value /= *denominator;
-        skip_blanks(text);
+      if (!numbered && !divide_by_denominator(text, value)) {
+        return std::nullopt;
       }
       component.coefficient[static_cast<std::size_t>(*axis)] += sign * value;
     } else if (numbered) {
