@@ -81,8 +81,9 @@ std::string ten_thousand_site_cif(const std::string& group) {
       10000, 11, false);
 }
 
-// The groups of the large-cell benchmarks, by their order: 4 x 10^4 and 8 x 10^4 atoms.
-const std::array<std::string, 2> large_cell_groups{"P 1 21/c 1", "P m m m"};
+// The groups of the large-cell benchmarks, by their order: 4 x 10^4 and 8 x 10^4 atoms, and
+// 1.92 x 10^6, which the reader refuses.
+const std::array<std::string, 3> large_cell_groups{"P 1 21/c 1", "P m m m", "F m -3 m"};
 
 // Reading a file of 10^4 sites: parsing, the symmetry images, the special positions.
 void BM_read_10000_sites(benchmark::State& bench) {
@@ -99,15 +100,17 @@ void BM_read_10000_sites(benchmark::State& bench) {
 
 // The structure-factor model of those cells, as every changed cell makes it.
 void BM_model_10000_sites(benchmark::State& bench) {
-  const Crystal_Structure structure =
-      read_cif_text(
-          ten_thousand_site_cif(large_cell_groups.at(static_cast<std::size_t>(bench.range(0)))))
-          .value();
+  const Result<Crystal_Structure> structure = read_cif_text(
+      ten_thousand_site_cif(large_cell_groups.at(static_cast<std::size_t>(bench.range(0)))));
+  if (!structure) {
+    bench.SkipWithError(structure.error().c_str());
+    return;
+  }
   for ([[maybe_unused]] auto _ : bench) {
-    const Structure_Factor_Model model = make_structure_factor_model(structure);
+    const Structure_Factor_Model model = make_structure_factor_model(*structure);
     benchmark::DoNotOptimize(model.atom_count());
   }
-  bench.counters["atoms"] = static_cast<double>(structure.atoms.size());
+  bench.counters["atoms"] = static_cast<double>(structure->atoms.size());
 }
 
 using test::state_for;
@@ -173,7 +176,7 @@ BENCHMARK(BM_rock_salt_pattern_annotated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_rock_salt_pattern_annotated_from_state)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_structure_factors_200_atoms_order_10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_structure_factors_200_anisotropic_atoms_order_10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_read_10000_sites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_model_10000_sites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_10000_sites)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_model_10000_sites)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -364,8 +364,11 @@ TEST(Read_Cif, names_a_file_it_cannot_open) {
 // Random damage to valid files: every outcome is a structure or a reason, never a crash, and a
 // structure that is read can be used.
 TEST(Read_Cif, survives_random_damage) {
-  const std::array<std::string, 2> originals{file_text("baddeleyite.cif"), file_text("mg.cif")};
-  const std::string specials = "'\";_#$[] \n\t?.-+/,0123456789xyzXYZ()";
+  // Symmetry written as fractions, as decimals and as a Hall symbol; aniso U; labels alone.
+  const std::array<std::string, 5> originals{
+      file_text("baddeleyite.cif"), file_text("mg.cif"), file_text("icsd_zirconia.cif"),
+      file_text("rutile.cif"), file_text("amcsd_gypsum.cif")};
+  const std::string specials = "'\";_#$[] \n\t?.-+/,0123456789xyzXYZ()PFIabcnuvwd*";
   const std::array<std::string, 6> words{
       "loop_", "data_", "save_", "_cell_length_a ", "_atom_site_fract_x", "stop_"};
   std::mt19937 random(20240611);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,30 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Hall_Row{"basis_coefficient", "P 2y (2x,y,z)", "change of basis"},
         Bad_Hall_Row{"axes_that_generate_no_group", "P 3 4x", "no crystallographic group"}),
     test::Row_Name{});
+
+// Random symbols of the Hall alphabet: each gives a group of at most 192 operations or a reason,
+// and none writes outside an operation (the sanitizer build stops on that).
+TEST(Hall_Symbol_Damage, never_breaks_the_expansion) {
+  const std::string alphabet = "-PABCIRFSTH 123456xyz'\"*abcnuvwd()_,+/";
+  std::mt19937 random(20261218);
+  int groups = 0;
+  constexpr int trials = 1500;
+  for (int trial = 0; trial < trials; ++trial) {
+    std::string hall = trial % 2 == 0 ? "P " : "-F ";
+    const std::size_t length = 1 + random() % 12;
+    for (std::size_t i = 0; i < length; ++i) {
+      hall += alphabet[random() % alphabet.size()];
+    }
+    Result<Space_Group> group = space_group_from_hall(hall);
+    if (group) {
+      ++groups;
+      EXPECT_LE(group->order(), max_group_order) << hall;
+    } else {
+      EXPECT_FALSE(group.error().empty());
+    }
+  }
+  EXPECT_GT(groups, 0);
+}
 
 }  // namespace
 }  // namespace orlenta
