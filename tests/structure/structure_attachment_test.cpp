@@ -55,6 +55,8 @@ TEST(Structure_Attachment, FormShowsTheDigitsOfTheFile) {
   EXPECT_EQ(field_text(state.c), "1.2991");
   EXPECT_EQ(field_text(state.a_last), "0.68");
   EXPECT_EQ(header_text(state.c), "1.2991");
+  // The file names no structure: its formula names it, once.
+  EXPECT_EQ(structure_summary(*attachment.structure), "Fe, P 4/m m m (123)");
 }
 
 struct Change_Case {
