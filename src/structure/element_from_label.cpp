@@ -6,6 +6,8 @@
 #include <cctype>
 #include <string>
 
+#include "structure/letter_case.h"
+
 namespace orlenta {
 namespace {
 
@@ -32,11 +34,8 @@ constexpr int oxygen = 8;
 }  // namespace
 
 std::optional<int> element_from_label(std::string_view label) {
-  const bool water =
-      label.size() >= water_label.size() &&
-      std::ranges::equal(label.substr(0, water_label.size()), water_label, [](char p, char q) {
-        return std::tolower(static_cast<unsigned char>(p)) == q;
-      });
+  const bool water = label.size() >= water_label.size() &&
+                     equal_ignoring_case(label.substr(0, water_label.size()), water_label);
   if (water) {
     return oxygen;
   }

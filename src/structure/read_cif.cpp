@@ -10,15 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <vector>
 
 #include "control/cell_admission.h"
 #include "control/crystal_catalogue.h"
-#include "control/units.h"
 #include "structure/cif_block.h"
 #include "structure/cif_number.h"
 #include "structure/cif_sites.h"
+#include "structure/letter_case.h"
 #include "structure/symmetry_triplet.h"
 
 namespace orlenta {
@@ -59,13 +58,6 @@ std::string with_line(const std::string& message) {
     ++pos;
   }
   return "line " + line + ": " + message.substr(pos);
-}
-
-bool same_name(std::string_view x, std::string_view y) {
-  return std::ranges::equal(x, y, [](char p, char q) {
-    return std::tolower(static_cast<unsigned char>(p)) ==
-           std::tolower(static_cast<unsigned char>(q));
-  });
 }
 
 bool has_cell_and_atoms(cif::Block& block) {
@@ -294,7 +286,7 @@ Result<Crystal_Structure> read_document(std::string_view text,
   }
   if (wanted) {
     for (cif::Block& block : document.blocks) {
-      if (same_name(block.name, *wanted)) {
+      if (equal_ignoring_case(block.name, *wanted)) {
         return structure_from_block(block);
       }
     }

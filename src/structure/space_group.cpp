@@ -1,11 +1,11 @@
 #include "structure/space_group.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
 #include "structure/gemmi_group.h"
 #include "structure/hall_grammar.h"
+#include "structure/letter_case.h"
 #include "structure/symmetry_triplet.h"
 
 namespace orlenta {
@@ -51,13 +51,6 @@ bool small_rotation(const Symmetry_Operation& op) {
   return std::ranges::all_of(op.rotation, [](const std::array<int, 3>& row) {
     return std::ranges::all_of(row,
                                [](int r) { return r >= -max_coefficient && r <= max_coefficient; });
-  });
-}
-
-bool same_letters(std::string_view x, std::string_view y) {
-  return std::ranges::equal(x, y, [](char p, char q) {
-    return std::tolower(static_cast<unsigned char>(p)) ==
-           std::tolower(static_cast<unsigned char>(q));
   });
 }
 
@@ -174,7 +167,7 @@ Result<Space_Group> space_group_from_hall(std::string_view hall) {
   const std::string text = normalised_hall(hall);
   const std::string unknown = "unknown Hall symbol '" + std::string(hall) + "'";
   for (const gemmi::SpaceGroup& row : gemmi::spacegroup_tables::main) {
-    if (same_letters(text, normalised_hall(row.hall))) {
+    if (equal_ignoring_case(text, normalised_hall(row.hall))) {
       return from_group_ops(row.operations(), &row);
     }
   }
