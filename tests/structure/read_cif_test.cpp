@@ -183,6 +183,12 @@ const std::string site_columns =
     "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
     "_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n";
 
+// The minimal structure with one site row of label, x, y, z, occupancy and U_iso, and what
+// follows it.
+std::string one_site(const std::string& row) {
+  return cif_with(good_cell, good_group, site_columns + row);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Accepted_File,
     ::testing::Values(
@@ -199,11 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
             cif_with(good_cell, good_group + "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z+0.3\n",
                      good_atoms),
             "the group is the one of _symmetry_space_group_name_H-M 'P m -3 m'", 221, 1.0, 0.0},
-        Warned_Row{"occupancy_within_its_su_of_1",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 0 0 1.02(3) 0.01\n"),
+        Warned_Row{"occupancy_within_its_su_of_1", one_site("Cu1 0 0 0 1.02(3) 0.01\n"),
                    "occupancy 1.02 taken as 1", 221, 1.0, 0.0001},
-        Warned_Row{"negative_u_within_its_su_of_0",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 0 0 0.5 -0.002(3)\n"),
+        Warned_Row{"negative_u_within_its_su_of_0", one_site("Cu1 0 0 0 0.5 -0.002(3)\n"),
                    "negative displacement taken as 0", 221, 0.5, 0.0}),
     test::Row_Name{});
 
@@ -285,41 +289,30 @@ INSTANTIATE_TEST_SUITE_P(
                             "x,y+1/24,z\nx,y,z+1/24\n",
                             good_atoms),
                    "line 8: the symmetry operations generate more than 192 operations"},
-        Broken_Row{"label_without_element",
-                   cif_with(good_cell, good_group, site_columns + "M1 0 0 0 1 0.01\n"),
+        Broken_Row{"label_without_element", one_site("M1 0 0 0 1 0.01\n"),
                    "atom site 'M1': the label names no element"},
-        Broken_Row{"coordinate_inapplicable",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 . 0 1 0.01\n"),
+        Broken_Row{"coordinate_inapplicable", one_site("Cu1 0 . 0 1 0.01\n"),
                    "atom site 'Cu1' has no fractional coordinates"},
-        Broken_Row{"occupancy_above_1",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 0 0 1.5 0.01\n"),
+        Broken_Row{"occupancy_above_1", one_site("Cu1 0 0 0 1.5 0.01\n"),
                    "atom site 'Cu1' has an occupancy of 1.5, above 1"},
-        Broken_Row{"occupancy_huge",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 0 0 1e300 0.01\n"),
-                   "above 1"},
-        Broken_Row{"occupancy_not_a_number",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 0 0 nan 0.01\n"),
+        Broken_Row{"occupancy_huge", one_site("Cu1 0 0 0 1e300 0.01\n"), "above 1"},
+        Broken_Row{"occupancy_not_a_number", one_site("Cu1 0 0 0 nan 0.01\n"),
                    "atom site 'Cu1' has an occupancy that is not a number"},
-        Broken_Row{"occupancy_negative",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 0 0 -0.2 0.01\n"),
-                   "negative occupancy"},
-        Broken_Row{"u_negative",
-                   cif_with(good_cell, good_group, site_columns + "Cu1 0 0 0 1 -0.02(1)\n"),
+        Broken_Row{"occupancy_negative", one_site("Cu1 0 0 0 -0.2 0.01\n"), "negative occupancy"},
+        Broken_Row{"u_negative", one_site("Cu1 0 0 0 1 -0.02(1)\n"),
                    "atom site 'Cu1' has a negative displacement U = -0.02"},
         Broken_Row{"aniso_not_positive_definite",
-                   cif_with(good_cell, good_group,
-                            site_columns + "Cu1 0 0 0 1 0.01\nloop_\n_atom_site_aniso_label\n"
-                                           "_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
-                                           "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n"
-                                           "_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
-                                           "Cu1 0.01 0.01 0.01 0.02 0 0\n"),
+                   one_site("Cu1 0 0 0 1 0.01\nloop_\n_atom_site_aniso_label\n"
+                            "_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+                            "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n"
+                            "_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+                            "Cu1 0.01 0.01 0.01 0.02 0 0\n"),
                    "atom site 'Cu1' has anisotropic displacements (U) that are not positive "
                    "definite"},
         Broken_Row{"aniso_not_a_number",
-                   cif_with(good_cell, good_group,
-                            site_columns + "Cu1 0 0 0 1 0.01\nloop_\n_atom_site_aniso_label\n"
-                                           "_atom_site_aniso_B_11\n_atom_site_aniso_B_22\n"
-                                           "_atom_site_aniso_B_33\nCu1 0.5 0.5 big\n"),
+                   one_site("Cu1 0 0 0 1 0.01\nloop_\n_atom_site_aniso_label\n"
+                            "_atom_site_aniso_B_11\n_atom_site_aniso_B_22\n"
+                            "_atom_site_aniso_B_33\nCu1 0.5 0.5 big\n"),
                    "anisotropic displacement that is not a number"}),
     test::Row_Name{});
 
