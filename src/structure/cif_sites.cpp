@@ -241,6 +241,12 @@ Result<std::vector<Structure_Site>> read_cif_sites(cif::Block& block, const Unit
       block.find_values("_atom_site_fract_x").item() == nullptr) {
     return failure(where + "no atoms: the block lists no atom sites with fractional coordinates");
   }
+  // Each site is at least one atom of the cell: a longer list is refused before it is read.
+  if (table.length() > max_cell_atoms) {
+    return failure(where + "the block lists " + std::to_string(table.length()) +
+                   " atom sites, more than the " + std::to_string(max_cell_atoms) +
+                   " atoms a cell may hold");
+  }
   std::vector<Structure_Site> sites;
   sites.reserve(table.length());
   for (const cif::Table::Row row : table) {
