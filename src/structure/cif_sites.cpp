@@ -151,17 +151,24 @@ Result<double> site_u_iso(const std::string& name, const Cell_Value& u, const Ce
   return value;
 }
 
-// The anisotropic displacements of the _atom_site_aniso_ loop, as U^ij in angstrom^2.
+// The three ways the _atom_site_aniso_ loop writes a tensor: U^ij (angstrom^2), B^ij = 8 pi^2 U^ij,
+// and beta_ij = 2 pi^2 a*_i a*_j U^ij (dimensionless, a* in 1/angstrom).
+enum class Aniso_Form { u, b, beta };
 struct Aniso_Kind {
   std::string_view name;
-  std::array<const char*, 6> tags;
+  Aniso_Form form;
+  std::array<const char*, 6> tags;  // U11 U22 U33 U12 U13 U23
 };
 constexpr std::array<Aniso_Kind, 3> aniso_kinds{{
-    {"U", {"?U_11", "?U_22", "?U_33", "?U_12", "?U_13", "?U_23"}},
-    {"B", {"?B_11", "?B_22", "?B_33", "?B_12", "?B_13", "?B_23"}},
-    {"beta", {"?beta_11", "?beta_22", "?beta_33", "?beta_12", "?beta_13", "?beta_23"}},
+    {"U", Aniso_Form::u, {"?U_11", "?U_22", "?U_33", "?U_12", "?U_13", "?U_23"}},
+    {"B", Aniso_Form::b, {"?B_11", "?B_22", "?B_33", "?B_12", "?B_13", "?B_23"}},
+    {"beta",
+     Aniso_Form::beta,
+     {"?beta_11", "?beta_22", "?beta_33", "?beta_12", "?beta_13", "?beta_23"}},
 }};
-constexpr std::array<std::array<std::size_t, 2>, 6> tensor_axes{
+// U11 U22 U33 U12 U13 U23: the axes of each component.
+constexpr std::size_t tensor_components = 6;
+constexpr std::array<std::array<std::size_t, 2>, tensor_components> tensor_axes{
     {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}}};
 
 Result<void> read_aniso(cif::Block& block, const Unit_Cell& cell,
@@ -188,26 +195,33 @@ Result<void> read_aniso(cif::Block& block, const Unit_Cell& cell,
     Structure_Site& site = sites[found->second];
     const std::string name = "atom site '" + site.label + "'";
     for (std::size_t k = 0; k < aniso_kinds.size(); ++k) {
-      const std::size_t first_column = 1 + 6 * k;
+      const std::size_t first_column = 1 + tensor_components * k;
       bool given = false;
-      for (std::size_t i = 0; i < 6; ++i) {
+      for (std::size_t i = 0; i < tensor_components; ++i) {
         given = given || row.has2(first_column + i);
       }
       if (!given) {
         continue;
       }
-      std::array<double, 6> u{};
-      for (std::size_t i = 0; i < 6; ++i) {
+      std::array<double, tensor_components> u{};
+      for (std::size_t i = 0; i < tensor_components; ++i) {
         const Cell_Value value = value_of(row, first_column + i);
         if (value.given && !value.number) {
           return failure(where + name + " has an anisotropic displacement that is not a number");
         }
         const double raw = value.number ? value.number->value : 0.0;
         const auto [p, q] = tensor_axes[i];
-        u[i] = aniso_kinds[k].name == "U" ? raw
-               : aniso_kinds[k].name == "B"
-                   ? raw / eight_pi_squared
-                   : raw / (two_pi_squared * reciprocal[p] * reciprocal[q]);
+        switch (aniso_kinds[k].form) {
+          case Aniso_Form::u:
+            u[i] = raw;
+            break;
+          case Aniso_Form::b:
+            u[i] = raw / eight_pi_squared;
+            break;
+          case Aniso_Form::beta:
+            u[i] = raw / (two_pi_squared * reciprocal[p] * reciprocal[q]);
+            break;
+        }
       }
       if (std::ranges::all_of(u, [](double x) { return x == 0; })) {
         break;
@@ -217,7 +231,7 @@ Result<void> read_aniso(cif::Block& block, const Unit_Cell& cell,
                        std::string(aniso_kinds[k].name) + ") that are not positive definite");
       }
       site.displacement.anisotropic = true;
-      for (std::size_t i = 0; i < 6; ++i) {
+      for (std::size_t i = 0; i < tensor_components; ++i) {
         site.displacement.u_aniso[i] = u[i] / angstrom2_per_nm2;
       }
       if (site.displacement.u_iso == 0) {
