@@ -72,6 +72,10 @@ const Crystal_Structure* structure_for(const Structure_Attachment& attachment,
 }
 
 std::string structure_summary(const Crystal_Structure& structure) {
+  // A structure the file does not name is called by its formula, said once.
+  if (structure.name == structure.formula) {
+    return structure_header(structure);
+  }
   return structure.name + ", " + structure_header(structure);
 }
 

@@ -77,6 +77,17 @@ TEST_F(Input_Window_Structure, MonoclinicCellFillsItsEntries) {
   EXPECT_GT(state.beta.value(), 90.0);
 }
 
+// A mineral-database file without type symbols opens, and its lengths fill the entries with
+// the digits the file gives: 5.6797 angstroms as 0.56797 nm, not 0.5679700000000001.
+TEST_F(Input_Window_Structure, FileLengthsFillTheEntriesWithTheirDigits) {
+  open_with_dialog(structure_file("amcsd_gypsum.cif"));
+  EXPECT_EQ(dialogs.errors(), 0);
+  EXPECT_EQ(entry_text("a_in"), "0.56797");
+  EXPECT_EQ(entry_text("b_in"), "1.52011");
+  EXPECT_EQ(entry_text("c_in"), "0.65225");
+  EXPECT_EQ(structure_text(), "Gypsum, Ca S O6 H4, C 1 2/c 1 (15)");
+}
+
 TEST_F(Input_Window_Structure, CancelledDialogChangesNothing) {
   dialogs.open_answer.reset();
   click("cif_button");
