@@ -73,7 +73,16 @@ void write_structure_json(std::ostream& out, const Crystal_Structure& structure)
       << ", \"formula\": " << json_string(structure.formula)
       << ", \"space_group\": " << json_string(structure.space_group.symbol)
       << ", \"space_group_number\": " << std::to_string(structure.space_group.number)
-      << ", \"atoms_in_cell\": " << std::to_string(structure.atoms.size()) << "},\n";
+      << ", \"atoms_in_cell\": " << std::to_string(structure.atoms.size());
+  // Only a file read with warnings gains the field, so other outputs stay as they were.
+  if (!structure.warnings.empty()) {
+    out << ", \"warnings\": [";
+    for (std::size_t i = 0; i < structure.warnings.size(); ++i) {
+      out << (i == 0 ? "" : ", ") << json_string(structure.warnings[i]);
+    }
+    out << "]";
+  }
+  out << "},\n";
 }
 
 void write_annotation_json(std::ostream& out, const Pattern_Annotation& annotation,

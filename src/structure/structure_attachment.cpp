@@ -79,6 +79,14 @@ std::string structure_summary(const Crystal_Structure& structure) {
   return structure.name + ", " + structure_header(structure);
 }
 
+std::string structure_warning_text(const Crystal_Structure& structure) {
+  std::string text;
+  for (const std::string& warning : structure.warnings) {
+    text += (text.empty() ? "read with warnings: " : "; ") + warning;
+  }
+  return text;
+}
+
 std::string structure_header(const Crystal_Structure& structure) {
   std::string group = structure.space_group.symbol;
   if (structure.space_group.number > 0) {

@@ -41,6 +41,10 @@ const Crystal_Structure* structure_for(const Structure_Attachment& attachment,
 // out when it is the formula.
 std::string structure_summary(const Crystal_Structure& structure);
 
+// "read with warnings: site O1: occupancy 1.02 taken as 1; ...": what the reader let pass, for a
+// line beside the form; empty when it let nothing pass.
+std::string structure_warning_text(const Crystal_Structure& structure);
+
 // "Si, F d -3 m": the formula and the space group, for a header line.
 std::string structure_header(const Crystal_Structure& structure);
 

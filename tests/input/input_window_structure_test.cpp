@@ -88,6 +88,20 @@ TEST_F(Input_Window_Structure, FileLengthsFillTheEntriesWithTheirDigits) {
   EXPECT_EQ(structure_text(), "Gypsum, Ca S O6 H4, C 1 2/c 1 (15)");
 }
 
+// What the reader let pass stands in the hint line, and the file opens.
+TEST_F(Input_Window_Structure, WarningsOfTheReaderShowInTheHintLine) {
+  open_with_dialog(structure_file("copper_refined.cif"));
+  EXPECT_EQ(dialogs.errors(), 0);
+  EXPECT_EQ(entry_text("a_in"), "0.36149");
+  const QLabel* hint = find<QLabel>("hint_label");
+  const QString whole = hint->toolTip().isEmpty() ? hint->text() : hint->toolTip();
+  EXPECT_TRUE(whole.startsWith("read with warnings: ")) << whole.toStdString();
+  EXPECT_TRUE(whole.contains("occupancy 1.02 taken as 1")) << whole.toStdString();
+
+  open_with_dialog(structure_file("si.cif"));
+  EXPECT_EQ(find<QLabel>("hint_label")->text(), "");
+}
+
 TEST_F(Input_Window_Structure, CancelledDialogChangesNothing) {
   dialogs.open_answer.reset();
   click("cif_button");

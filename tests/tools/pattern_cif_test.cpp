@@ -76,6 +76,17 @@ TEST(Pattern_Cif, StructureSetsTheLatticeAndAnnotatesTheSpots) {
   }
 }
 
+// A file read with warnings says so in its structure; one read cleanly has no such field.
+TEST(Pattern_Cif, WarningsOfTheReaderStandInTheStructure) {
+  const QJsonObject warned =
+      json_of(run_pattern({"--cif", ORLENTA_STRUCTURE_DATA "/copper_refined.cif"}))["structure"]
+          .toObject();
+  ASSERT_EQ(warned["warnings"].toArray().size(), 1);
+  EXPECT_TRUE(warned["warnings"].toArray()[0].toString().contains("occupancy 1.02 taken as 1"));
+  EXPECT_FALSE(
+      json_of(run_pattern({"--cif", silicon}))["structure"].toObject().contains("warnings"));
+}
+
 TEST(Pattern_Cif, FreeConstantOverridesTheFile) {
   const QJsonObject pattern = json_of(run_pattern({"--cif", silicon, "--a", "0.6"}));
   EXPECT_TRUE(near(pattern["cell_volume_nm3"].toDouble(), 0.216, 1e-12));
