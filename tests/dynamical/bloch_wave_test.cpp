@@ -9,6 +9,7 @@
 #include "beam_multislice.h"
 #include "crystal_texts.h"
 #include "dynamical/bloch_solution.h"
+#include "structure/read_cif.h"
 #include "structure/structure_factor.h"
 #include "table_rows.h"
 
@@ -17,6 +18,13 @@ namespace {
 
 using ::orlenta::PrintTo;
 using test::Complex;
+
+// The structure of a CIF text; the test fails when it cannot be read.
+Crystal_Structure crystal(std::string_view text) {
+  Result<Crystal_Structure> read = read_cif_text(text);
+  EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error());
+  return read.ok() ? std::move(read).value() : Crystal_Structure{};
+}
 
 // Two beams, 0 and g, with U_g in nm^-2 and the excitation error s in nm^-1: the amplitudes
 // must follow the Pendellosung I_g(t) = sin^2(pi t sqrt(1 + w^2) / xi) / (1 + w^2), w = s xi,
@@ -86,7 +94,7 @@ std::array<double, 3> crystal_direction(const Zone_Axis& zone, double about_x_mr
 
 TEST_P(Against_Multislice, AgreesWithinOneHundredthForEveryBeamAboveOneHundredth) {
   const Crystal_Row& row = GetParam();
-  const Crystal_Structure structure = test::crystal(row.cif);
+  const Crystal_Structure structure = crystal(row.cif);
   Bloch_Conditions conditions;
   conditions.zone = row.zone;
   conditions.tilt = row.tilt;
@@ -160,7 +168,7 @@ TEST(Bloch_Symmetry, FriedelPairsAreEqualAtTheZoneAxis) {
                                   std::pair{test::rock_salt_cif, Zone_Axis{0, 0, 1}}}) {
     Bloch_Conditions conditions;
     conditions.zone = zone;
-    const Result<Bloch_Solution> solution = solve_bloch(test::crystal(cif), conditions);
+    const Result<Bloch_Solution> solution = solve_bloch(crystal(cif), conditions);
     ASSERT_TRUE(solution.ok()) << solution.error();
     for (const double t : {7.0, 33.0, 81.0}) {
       const std::vector<double> intensities = solution->intensities_at(t);
@@ -178,7 +186,7 @@ TEST(Bloch_Symmetry, FriedelPairsAreEqualAtTheZoneAxis) {
 // Silicon's (0 0 2) is forbidden by the d glide; along [1 1 0] (1 1 1) + (-1 -1 1) reaches it
 // and it grows from nothing. Along [0 0 1] no path within the zero layer reaches (2 0 0).
 TEST(Bloch_Symmetry, ForbiddenReflectionsOfSiliconAppearOnlyWhereAPathLeadsToThem) {
-  const Crystal_Structure silicon = test::crystal(test::silicon_cif);
+  const Crystal_Structure silicon = crystal(test::silicon_cif);
   EXPECT_LT(std::abs(make_structure_factor_model(silicon)(0, 0, 2)), 1e-12);
 
   Bloch_Conditions along_110;
@@ -211,7 +219,7 @@ TEST(Bloch_Symmetry, LaueZonesKeepTheCurrent) {
   conditions.laue_zones = 1;
   conditions.gmax_nm_inv = 10;
   const Result<Bloch_Solution> solution =
-      solve_bloch(test::crystal(test::gallium_arsenide_cif), conditions);
+      solve_bloch(crystal(test::gallium_arsenide_cif), conditions);
   ASSERT_TRUE(solution.ok()) << solution.error();
   EXPECT_TRUE(std::ranges::any_of(solution->beams(),
                                   [](const Bloch_Beam& beam) { return beam.laue_zone == 1; }));
@@ -231,7 +239,7 @@ TEST(Bloch_Symmetry, LaueZonesKeepTheCurrent) {
 class Bloch_Convergence : public ::testing::TestWithParam<Crystal_Row> {};
 
 TEST_P(Bloch_Convergence, DefaultBeamSetHoldsWhenGmaxIsDoubled) {
-  const Crystal_Structure structure = test::crystal(GetParam().cif);
+  const Crystal_Structure structure = crystal(GetParam().cif);
   Bloch_Conditions conditions;
   conditions.zone = GetParam().zone;
   const Result<Bloch_Solution> standard = solve_bloch(structure, conditions);
@@ -266,7 +274,7 @@ class Refused_Conditions : public ::testing::TestWithParam<Refusal_Row> {};
 
 TEST_P(Refused_Conditions, SayWhy) {
   const Result<Bloch_Solution> solution =
-      solve_bloch(test::crystal(test::silicon_cif), GetParam().conditions);
+      solve_bloch(crystal(test::silicon_cif), GetParam().conditions);
   ASSERT_FALSE(solution.ok());
   EXPECT_NE(solution.error().find(GetParam().reason), std::string::npos) << solution.error();
 }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string_view>
-
-#include "structure/read_cif.h"
 
 namespace orlenta::test {
 
@@ -70,11 +66,5 @@ _atom_site_B_iso_or_equiv
 Na1 Na+ 0 0 0 1.60
 Cl1 Cl- 0.5 0.5 0.5 1.20
 )";
-
-inline Crystal_Structure crystal(std::string_view text) {
-  Result<Crystal_Structure> read = read_cif_text(text);
-  EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error());
-  return read.ok() ? std::move(read).value() : Crystal_Structure{};
-}
 
 }  // namespace orlenta::test
