@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dynamical/bloch_solution.h"
-#include "indexing/miller_index.h"
+#include "dynamical/dynamical_annotation.h"
 #include "physics/unit_cell.h"
 #include "tools/report_text.h"
 
@@ -33,50 +33,11 @@ Dynamical_Pass compute_dynamical_pass(const Dynamical_Options& options,
   }
   pass.beams = solution->beams().size();
 
-  std::vector<std::vector<double>> by_thickness;
+  pass.spot_beams = spot_beams(result, solution.value());
   for (const double t : pass.options.thickness_nm) {
-    by_thickness.push_back(solution->intensities_at(t));
-  }
-  pass.spot_intensity.resize(result.indices_all.size());
-  for (std::size_t row = 0; row < result.indices_all.size(); ++row) {
-    const std::optional<std::size_t> beam =
-        solution->beam_row(miller_of(result.indices_all[row], result.hkl_order));
-    if (!beam) {
-      continue;
-    }
-    if (*beam == 0) {
-      pass.direct_row = row;
-    }
-    for (const std::vector<double>& intensities : by_thickness) {
-      pass.spot_intensity[row].push_back(intensities[*beam]);
-    }
+    pass.intensities.push_back(solution->intensities_at(t));
   }
   return pass;
-}
-
-Pattern_Annotation dynamical_figure_annotation(const Pattern_Annotation& kinematic,
-                                               const Dynamical_Pass& pass) {
-  Pattern_Annotation drawn = kinematic;
-  const auto direct = [&](std::size_t row) { return pass.direct_row == row; };
-  double strongest = 0;
-  for (std::size_t row = 0; row < pass.spot_intensity.size(); ++row) {
-    if (!pass.spot_intensity[row].empty() && !direct(row)) {
-      strongest = std::max(strongest, pass.spot_intensity[row].front());
-    }
-  }
-  for (std::size_t row = 0; row < pass.spot_intensity.size(); ++row) {
-    const std::vector<double>& intensity = pass.spot_intensity[row];
-    if (direct(row)) {
-      continue;
-    }
-    drawn.intensity[row] =
-        intensity.empty() || strongest == 0 ? 0.0 : intensity.front() / strongest;
-    if (!intensity.empty() && drawn.absence[row] == Absence::symmetry) {
-      drawn.absence[row] = Absence::allowed;
-      drawn.double_diffraction[row] = 0;
-    }
-  }
-  return drawn;
 }
 
 void write_dynamical_json(std::ostream& out, const Dynamical_Pass& pass) {
@@ -93,15 +54,15 @@ void write_dynamical_json(std::ostream& out, const Dynamical_Pass& pass) {
 }
 
 void write_dynamical_spot_json(std::ostream& out, const Dynamical_Pass& pass, std::size_t row) {
-  const std::vector<double>& intensity = pass.spot_intensity[row];
+  const std::optional<std::size_t> beam = pass.spot_beams[row];
   out << ", \"dynamical_intensity\": ";
-  if (intensity.empty()) {
+  if (!beam) {
     out << "null";
     return;
   }
   out << "[";
-  for (std::size_t i = 0; i < intensity.size(); ++i) {
-    out << (i == 0 ? "" : ", ") << json_number(intensity[i]);
+  for (std::size_t i = 0; i < pass.intensities.size(); ++i) {
+    out << (i == 0 ? "" : ", ") << json_number(pass.intensities[i][*beam]);
   }
   out << "]";
 }
@@ -113,9 +74,9 @@ void write_dynamical_csv_header(std::ostream& out, const Dynamical_Pass& pass) {
 }
 
 void write_dynamical_csv_row(std::ostream& out, const Dynamical_Pass& pass, std::size_t row) {
-  const std::vector<double>& intensity = pass.spot_intensity[row];
-  for (std::size_t i = 0; i < pass.options.thickness_nm.size(); ++i) {
-    out << ',' << (intensity.empty() ? std::string() : csv_number(intensity[i]));
+  const std::optional<std::size_t> beam = pass.spot_beams[row];
+  for (const std::vector<double>& intensities : pass.intensities) {
+    out << ',' << (beam ? csv_number(intensities[*beam]) : std::string());
   }
 }
 

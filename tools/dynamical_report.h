@@ -18,10 +18,10 @@ namespace orlenta {
 struct Dynamical_Pass {
   Dynamical_Options options;
   std::size_t beams = 0;
-  // Row-aligned with Diffraction_Result::indices_all: one intensity per thickness (fractions of
-  // the incident beam), empty for a spot outside the beam set.
-  std::vector<std::vector<double>> spot_intensity;
-  std::optional<std::size_t> direct_row;  // the row of 0 0 0
+  // Row-aligned with Diffraction_Result::indices_all: the spot's row among the beams.
+  std::vector<std::optional<std::size_t>> spot_beams;
+  // The intensities of the beams (fractions of the incident beam) at each thickness.
+  std::vector<std::vector<double>> intensities;
 };
 
 // Solves `structure` on the pass's cell, along its zone at its voltage, and evaluates every
@@ -30,12 +30,6 @@ Dynamical_Pass compute_dynamical_pass(const Dynamical_Options& options,
                                       const Crystal_Structure& structure,
                                       const Parameter_State& state,
                                       const Diffraction_Result& result, const Option_Values& given);
-
-// The annotation the figure draws: the kinematic one with the dynamical intensities at the
-// first thickness relative to the strongest diffracted beam (the direct beam 1), a forbidden
-// reflection among the beams drawn as the intensity it has, a spot outside the beam set as 0.
-Pattern_Annotation dynamical_figure_annotation(const Pattern_Annotation& kinematic,
-                                               const Dynamical_Pass& pass);
 
 // "  \"dynamical\": {...},\n": thicknesses (nm), beam count, g_max (nm^-1), Laue zones,
 // absorption and precession semi-angle (mrad).

@@ -8,6 +8,7 @@
 #include "control/parameter_state.h"
 #include "control/text_to_number.h"
 #include "display/pattern_figure.h"
+#include "dynamical/dynamical_annotation.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
@@ -167,7 +168,8 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     const Dynamical_Pass* dynamics = dynamical ? &*dynamical : nullptr;
     const Pattern_Annotation* notes = annotation ? &*annotation : nullptr;
     const std::optional<Pattern_Annotation> drawn_notes =
-        dynamical ? std::optional(dynamical_figure_annotation(*annotation, *dynamical))
+        dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
+                                                       dynamical->intensities.front()))
                   : std::nullopt;
     Figure figure = build_pattern_figure(computation.result, state, settings.switches,
                                          drawn_notes ? &*drawn_notes : notes);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_run.h"
+#include "dynamical/dynamical_annotation.h"
 #include "physics/compute_pattern.h"
 #include "structure/read_cif.h"
 #include "table_rows.h"
@@ -138,7 +139,8 @@ TEST(Pattern_Dynamical, FigureDrawsTheFirstThickness) {
   options.thickness_nm = {60, 5};
   const Dynamical_Pass pass =
       compute_dynamical_pass(options, *structure, state, computation.result, given);
-  const Pattern_Annotation drawn = dynamical_figure_annotation(kinematic, pass);
+  const Pattern_Annotation drawn =
+      dynamical_annotation(kinematic, pass.spot_beams, pass.intensities.front());
 
   double strongest = 0;
   for (std::size_t row = 0; row < computation.result.indices_all.size(); ++row) {
