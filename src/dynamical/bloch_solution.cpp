@@ -33,7 +33,7 @@ void Bloch_Solution::intensities_at(double thickness_nm, std::vector<double>& ou
   }
 }
 
-std::vector<std::array<double, 3>> incidences(const Bloch_Conditions& conditions) {
+std::vector<std::array<double, 3>> incidence_directions(const Bloch_Conditions& conditions) {
   if (conditions.precession_mrad == 0) {
     return {incidence_direction(conditions.tilt)};
   }
@@ -66,7 +66,7 @@ Result<Bloch_Solution> solve_bloch(const Crystal_Structure& structure,
     return failure(system.error());
   }
   std::vector<Bloch_Waves> waves;
-  for (const std::array<double, 3>& direction : incidences(conditions)) {
+  for (const std::array<double, 3>& direction : incidence_directions(conditions)) {
     waves.push_back(solve_structure_matrix(structure_matrix(system.value(), direction)));
   }
   return Bloch_Solution(std::move(system).value().beams, std::move(waves));

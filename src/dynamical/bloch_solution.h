@@ -39,7 +39,7 @@ class Bloch_Solution {
 
 // The incidences of `conditions`, unit vectors in the pattern's frame: the tilted beam, or
 // precession_steps directions evenly spaced on the cone of precession_mrad about it.
-std::vector<std::array<double, 3>> incidences(const Bloch_Conditions& conditions);
+std::vector<std::array<double, 3>> incidence_directions(const Bloch_Conditions& conditions);
 
 // The Bloch waves of `structure` under `conditions`; refused as make_bloch_system refuses, or
 // for a tilt or precession that is not finite or precession steps out of 1 to
