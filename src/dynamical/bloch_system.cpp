@@ -56,15 +56,21 @@ std::optional<std::array<double, 3>> inversion_centre(const Space_Group& group) 
 // changes the phase of each beam and none of the intensities.
 class Potential_Coefficients {
  public:
+  // Each index of a difference takes 21 bits of the key: differences within +-2^20.
+  static constexpr int key_bits = 21;
+  static constexpr int key_offset = 1 << (key_bits - 1);
+  static constexpr std::uint64_t key_mask = (std::uint64_t{1} << key_bits) - 1;
+
   Potential_Coefficients(const Crystal_Structure& structure, double scale)
       : factors_(make_structure_factor_model(structure)),
         scale_(scale),
         centre_(inversion_centre(structure.space_group)) {}
 
   std::complex<double> operator()(int h, int k, int l) {
-    const auto key = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(h)) << 32) |
-                     (static_cast<std::uint64_t>(static_cast<std::uint16_t>(k)) << 16) |
-                     static_cast<std::uint64_t>(static_cast<std::uint16_t>(l));
+    const auto field = [](int index) {
+      return static_cast<std::uint64_t>(index + key_offset) & key_mask;
+    };
+    const std::uint64_t key = field(h) << (2 * key_bits) | field(k) << key_bits | field(l);
     const auto [at, added] = known_.try_emplace(key);
     if (added) {
       const std::complex<double> f = factors_(h, k, l);
@@ -90,6 +96,50 @@ std::string number_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.4g", value);
   return text;
+}
+
+std::string too_many_beams(double gmax) {
+  return "g_max " + number_text(gmax) + " nm^-1 gives more than " +
+         std::to_string(max_bloch_beams) + " beams";
+}
+
+// At most this fraction of a lattice's points is left by its centring (F keeps a quarter).
+constexpr std::size_t centring_excess = 8;
+
+// Calls visit(index, m) for every reflection with h u + k v + l w = m, |m| <= laue_zones, and
+// |index| within `bound` on each axis: the index along the zone's largest component follows
+// from the other two.
+template <class Visit>
+void for_zone_reflections(const Zone_Axis& zone, int laue_zones, const std::array<int, 3>& bound,
+                          Visit visit) {
+  const std::array<long long, 3> z{zone.u, zone.v, zone.w};
+  std::size_t solved = 0;
+  for (std::size_t axis = 1; axis < 3; ++axis) {
+    if (std::llabs(z[axis]) > std::llabs(z[solved])) {
+      solved = axis;
+    }
+  }
+  const std::size_t p = (solved + 1) % 3;
+  const std::size_t q = (solved + 2) % 3;
+  for (int first = -bound[p]; first <= bound[p]; ++first) {
+    for (int second = -bound[q]; second <= bound[q]; ++second) {
+      for (int m = -laue_zones; m <= laue_zones; ++m) {
+        const long long rest = m - z[p] * first - z[q] * second;
+        if (rest % z[solved] != 0) {
+          continue;
+        }
+        const long long third = rest / z[solved];
+        if (third < -bound[solved] || third > bound[solved]) {
+          continue;
+        }
+        std::array<int, 3> index{};
+        index[p] = first;
+        index[q] = second;
+        index[solved] = static_cast<int>(third);
+        visit(Miller_Index{index[0], index[1], index[2]}, m);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -127,28 +177,34 @@ Result<Bloch_System> make_bloch_system(const Crystal_Structure& structure,
   Bloch_System system;
   system.wavenumber_nm_inv = 1 / lambda;
   system.absorption = conditions.absorption;
-  const int bound_h = index_bound(gmax, structure.cell.a);
-  const int bound_k = index_bound(gmax, structure.cell.b);
-  const int bound_l = index_bound(gmax, structure.cell.c);
-  for (int h = -bound_h; h <= bound_h; ++h) {
-    for (int k = -bound_k; k <= bound_k; ++k) {
-      for (int l = -bound_l; l <= bound_l; ++l) {
-        const Miller_Index index{h, k, l};
-        const int laue_zone = zone_product(index, zone);
-        if (std::abs(laue_zone) > conditions.laue_zones ||
-            rules.classify(h, k, l) == Absence::centring) {
-          continue;
+  // The reflections of a Laue zone in the circle |g| <= g_max, over the (conventional) lattice
+  // of the zone: pi g_max^2 |r_uvw| / V of them in each. Far more than the beam limit after the
+  // strongest centring is refused before they are counted.
+  const double per_zone = std::numbers::pi * gmax * gmax * geometry.cell_volume / zone_length;
+  if (per_zone * (2 * conditions.laue_zones + 1) >
+      static_cast<double>(centring_excess * max_bloch_beams)) {
+    return failure(too_many_beams(gmax));
+  }
+  constexpr double largest_bound = 1 << 19;  // differences of two stay within the key's range
+  if (std::max({structure.cell.a, structure.cell.b, structure.cell.c}) * gmax > largest_bound) {
+    return failure(too_many_beams(gmax));
+  }
+  const std::array<int, 3> bound{index_bound(gmax, structure.cell.a),
+                                 index_bound(gmax, structure.cell.b),
+                                 index_bound(gmax, structure.cell.c)};
+  for_zone_reflections(
+      zone, conditions.laue_zones, bound, [&](const Miller_Index& index, int laue_zone) {
+        if (rules.classify(index.h, index.k, index.l) == Absence::centring) {
+          return;
         }
-        const Turned_Point point = turned_reciprocal_point(geometry, h, k, l);
+        const Turned_Point point = turned_reciprocal_point(geometry, index.h, index.k, index.l);
         // Along the zone axis g . n = (h u + k v + l w) / |r_uvw| exactly.
         const Bloch_Beam beam{
             index, laue_zone, {point.x / lambda, point.y / lambda, laue_zone / zone_length}};
         if (length(beam.g) <= gmax) {
           system.beams.push_back(beam);
         }
-      }
-    }
-  }
+      });
   const auto key = [](const Bloch_Beam& beam) {
     const Miller_Index& i = beam.index;
     return std::tuple(length(beam.g), i.h, i.k, i.l);
@@ -158,9 +214,7 @@ Result<Bloch_System> make_bloch_system(const Crystal_Structure& structure,
     return failure("g_max " + number_text(gmax) + " nm^-1 holds no reflection besides 0 0 0");
   }
   if (system.beams.size() > max_bloch_beams) {
-    return failure("g_max " + number_text(gmax) + " nm^-1 gives " +
-                   std::to_string(system.beams.size()) + " beams, more than " +
-                   std::to_string(max_bloch_beams));
+    return failure(too_many_beams(gmax));
   }
 
   Potential_Coefficients coefficients(structure, relativistic_gamma(conditions.voltage_kv) /

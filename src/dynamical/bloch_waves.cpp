@@ -63,13 +63,12 @@ Bloch_Waves solve_structure_matrix(const Structure_Matrix& matrix) {
 void Bloch_Waves::add_intensities(double thickness_nm, double weight,
                                   std::vector<double>& out) const {
   const std::size_t n = size();
-  phased_.resize(n);
-  for (std::size_t j = 0; j < n; ++j) {
-    phased_[j] = excitation_[j] * std::exp(rates_[j] * thickness_nm);
-  }
   const auto m = static_cast<Eigen::Index>(n);
+  Vector phased(m);
+  for (std::size_t j = 0; j < n; ++j) {
+    phased(static_cast<Eigen::Index>(j)) = excitation_[j] * std::exp(rates_[j] * thickness_nm);
+  }
   const Eigen::Map<const Matrix> vectors(vectors_.data(), m, m);
-  const Eigen::Map<const Vector> phased(phased_.data(), m);
   const Vector amplitudes = vectors * phased;
   for (std::size_t g = 0; g < n; ++g) {
     out[g] += weight * std::norm(amplitudes(static_cast<Eigen::Index>(g)));

@@ -28,6 +28,7 @@ class Bloch_Waves {
   std::size_t size() const { return excitation_.size(); }
 
   // Adds weight |psi_g(t)|^2 of every beam at thickness t (nm) to out (one entry a beam).
+  // Const and without shared scratch: threads may evaluate one solution at once.
   void add_intensities(double thickness_nm, double weight, std::vector<double>& out) const;
 
  private:
@@ -35,8 +36,6 @@ class Bloch_Waves {
   std::vector<std::complex<double>> vectors_;     // column-major, size x size
   std::vector<std::complex<double>> rates_;       // i pi lambda_j, nm^-1
   std::vector<std::complex<double>> excitation_;  // alpha_j
-  // Scratch of add_intensities.
-  mutable std::vector<std::complex<double>> phased_;
 };
 
 // The Bloch waves of `matrix`: a Hermitian matrix by the self-adjoint eigensolver, an

@@ -292,6 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "holds no reflection besides 0 0 0"},
         Refusal_Row{"gmax_too_large", with([](Bloch_Conditions& c) { c.gmax_nm_inv = 100; }),
                     "more than 1500"},
+        Refusal_Row{"gmax_absurd", with([](Bloch_Conditions& c) { c.gmax_nm_inv = 1e300; }),
+                    "more than 1500"},
         Refusal_Row{"zero_zone", with([](Bloch_Conditions& c) {
                       c.zone = {0, 0, 0};
                     }),
