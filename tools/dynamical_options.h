@@ -14,8 +14,9 @@ inline constexpr std::array<Option_Row, 8> dynamical_option_rows{{
     {"dynamical", "",
      "dynamical intensities by Bloch waves at each --thickness (needs --cif); the image of "
      "--output shows the first thickness"},
-    {"thickness", "NM|A:B:STEP|T1,T2,...",
-     "specimen thicknesses in nm, at least 0: one, a range from A to B in steps, or a list"},
+    {"thickness", "NM|A:B:STEP",
+     "specimen thicknesses in nm, at least 0: one, a range from A to B in steps, or a list "
+     "T1,T2,..."},
     {"gmax", "NM_INV", "the beams: reflections up to this |g|, nm^-1 (default 30)"},
     {"laue-zones", "N", "also the first N higher-order Laue zones, 0..3 (default 0)"},
     {"absorption", "KAPPA",
