@@ -8,6 +8,7 @@
 
 #include "control/crystal_catalogue.h"
 #include "control/parameter_state.h"
+#include "crystal_texts.h"
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
@@ -16,24 +17,6 @@
 namespace {
 
 using namespace orlenta;
-
-const char* const rock_salt_cif = R"(data_NaCl
-_cell_length_a 5.640
-_cell_length_b 5.640
-_cell_length_c 5.640
-_cell_angle_alpha 90
-_cell_angle_beta 90
-_cell_angle_gamma 90
-_symmetry_space_group_name_H-M 'F m -3 m'
-loop_
-_atom_site_label
-_atom_site_fract_x
-_atom_site_fract_y
-_atom_site_fract_z
-_atom_site_B_iso_or_equiv
-Na1 0 0 0 1.60
-Cl1 0.5 0.5 0.5 1.20
-)";
 
 // A cell of `sites` general sites of five elements at random positions, after `header` (the
 // cell and the group), with U_iso and, when asked, anisotropic U.
@@ -119,7 +102,7 @@ using test::state_for;
 // absences and double diffraction; the structure's model is made once, as it is while the
 // cell stays.
 void BM_rock_salt_pattern_annotated(benchmark::State& bench) {
-  const Crystal_Structure structure = read_cif_text(rock_salt_cif).value();
+  const Crystal_Structure structure = read_cif_text(test::rock_salt_cif).value();
   const Parameter_State base = state_for(structure, {0, 0, 1}, 5);
   const Structure_Factor_Model factors = make_structure_factor_model(structure, cell_of(base));
   const Absence_Rules rules(structure.space_group);
@@ -135,7 +118,7 @@ void BM_rock_salt_pattern_annotated(benchmark::State& bench) {
 
 // The same with the model made from the structure in every pass (a changed cell).
 void BM_rock_salt_pattern_annotated_from_state(benchmark::State& bench) {
-  const Crystal_Structure structure = read_cif_text(rock_salt_cif).value();
+  const Crystal_Structure structure = read_cif_text(test::rock_salt_cif).value();
   const Parameter_State base = state_for(structure, {0, 0, 1}, 5);
   for ([[maybe_unused]] auto _ : bench) {
     Parameter_State state = base;
