@@ -41,8 +41,8 @@ void BM_auto_index_2k(benchmark::State& bench) {
   query.scale_nm_inv_per_px = c.nominal_scale;
   query.spot_finder.centroid_radius_px = 6;
   query.spot_finder.min_separation_px = 8;
-  query.options.friedel_tolerance_px = 4;
-  query.options.centre_search_px = 16;
+  query.options.spot_tolerance_px = 4;
+  query.options.net.tolerance_px = 4;
   query.options.match.start_tolerance_px = 16;
   query.options.match.final_tolerance_px = 5;
   bool zone_found = false;
@@ -51,6 +51,10 @@ void BM_auto_index_2k(benchmark::State& bench) {
     const Result<Auto_Index_Result> indexed = auto_index(c.image, query);
     if (!indexed) {
       bench.SkipWithError(indexed.error().c_str());
+      break;
+    }
+    if (indexed->zones.empty()) {
+      bench.SkipWithError(indexed->verdict.c_str());
       break;
     }
     const Indexed_Zone& best = indexed->zones.front();

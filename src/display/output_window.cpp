@@ -164,6 +164,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   });
   connect(image_controls_, &Image_Controls::scale_typed, this, [this](double scale) {
     recorded_->calibration.scale_nm_inv_per_px = scale;
+    recorded_->scale_typed = true;
     show_recorded();
   });
   connect(image_controls_, &Image_Controls::auto_clicked, this, &Output_Window::auto_index_image);
@@ -313,6 +314,11 @@ void Output_Window::auto_index_image() {
         "No indexing of " + image_name_ + ": " + QString::fromStdString(indexed.error()));
     return;
   }
+  if (!indexed->accepted) {
+    // Not sure: the image stays as it lies, and the readout says why.
+    readout_label_->setText(QString::fromStdString(indexed_zone_summary(*indexed)));
+    return;
+  }
   const Indexed_Zone& best = indexed->zones.front();
   recorded_->calibration = best.fit.calibration;
   Zone_Candidate candidate;
@@ -320,7 +326,7 @@ void Output_Window::auto_index_image() {
   candidate.spots = best.identified;
   show_zone(candidate);
   image_controls_->show_state(*recorded_);
-  readout_label_->setText(QString::fromStdString(indexed_zone_summary(best)));
+  readout_label_->setText(QString::fromStdString(indexed_zone_summary(*indexed)));
 }
 
 void Output_Window::centre_image_at(QPointF device) {

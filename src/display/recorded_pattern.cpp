@@ -57,14 +57,20 @@ std::optional<Pixel_Point> found_centre(const Pattern_Image& image) {
 
 Recorded_Pattern open_recorded_pattern(std::shared_ptr<const Pattern_Image> image,
                                        double fallback_scale_nm_inv_per_px) {
+  // Pixel centres lie at whole numbers: the middle of a side of n pixels is (n - 1) / 2.
+  const Pixel_Point centre = found_centre(*image).value_or(
+      Pixel_Point{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0});
+  return recorded_pattern_at(std::move(image), fallback_scale_nm_inv_per_px, centre);
+}
+
+Recorded_Pattern recorded_pattern_at(std::shared_ptr<const Pattern_Image> image,
+                                     double fallback_scale_nm_inv_per_px,
+                                     const Pixel_Point& centre) {
   Recorded_Pattern out;
   const std::optional<double> file_scale =
       image->calibration() ? calibration_scale_nm_inv_per_px(*image->calibration()) : std::nullopt;
   out.scale_from_file = file_scale.has_value();
   out.calibration.scale_nm_inv_per_px = file_scale.value_or(fallback_scale_nm_inv_per_px);
-  // Pixel centres lie at whole numbers: the middle of a side of n pixels is (n - 1) / 2.
-  const Pixel_Point centre = found_centre(*image).value_or(
-      Pixel_Point{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0});
   out.calibration.centre_x_px = centre.x_px;
   out.calibration.centre_y_px = centre.y_px;
   out.mapping.limits = auto_contrast(*image);
@@ -179,12 +185,18 @@ Auto_Index_Query recorded_index_query(const Parameter_State& state,
   Auto_Index_Query query;
   query.crystal = pass_indexing_crystal(state, structure);
   query.accvolt = state.accvolt.value();
-  query.scale_nm_inv_per_px = recorded.calibration.scale_nm_inv_per_px;
+  if (recorded.scale_known()) {
+    query.scale_nm_inv_per_px = recorded.calibration.scale_nm_inv_per_px;
+  }
   query.flip = recorded.calibration.flip;
   return query;
 }
 
-std::string indexed_zone_summary(const Indexed_Zone& zone) {
+std::string indexed_zone_summary(const Auto_Index_Result& result) {
+  if (result.zones.empty()) {
+    return "Not sure: " + result.verdict;
+  }
+  const Indexed_Zone& zone = result.zones.front();
   const Detector_Calibration& c = zone.fit.calibration;
   std::array<char, 200> text{};
   std::snprintf(text.data(), text.size(),
@@ -192,7 +204,10 @@ std::string indexed_zone_summary(const Indexed_Zone& zone) {
                 "nm\u207b\u00b9/px",
                 zone.zone.u, zone.zone.v, zone.zone.w, zone.fit.matched, zone.fit.residual_px,
                 c.centre_x_px, c.centre_y_px, c.rotation_deg, c.scale_nm_inv_per_px);
-  return text.data();
+  if (!result.accepted) {
+    return "Not sure: " + result.verdict + "; " + text.data();
+  }
+  return std::string(text.data()) + (result.scale_fitted ? " (scale fitted)" : "");
 }
 
 }  // namespace orlenta

@@ -52,8 +52,9 @@ TEST(Auto_Indexing, FindsTheZoneCentreAndRotationOfSyntheticRecordings) {
       ASSERT_TRUE(image.ok()) << image.error();
       const Auto_Index_Query query = query_for(c);
       const Result<Auto_Index_Result> indexed = auto_index(*image, query);
-      if (!indexed) {
-        ADD_FAILURE() << c.zone.description << ": " << indexed.error();
+      if (!indexed || indexed->zones.empty()) {
+        ADD_FAILURE() << c.zone.description << ": "
+                      << (indexed ? indexed->verdict : indexed.error());
         continue;
       }
       const Indexed_Zone& best = indexed->zones.front();
@@ -83,6 +84,7 @@ TEST(Auto_Indexing, ReportsScaleAndTheCameraConstantItImplies) {
   query.centre = Pixel_Point{c.setup.truth.centre_x_px + 0.5, c.setup.truth.centre_y_px - 0.5};
   const Result<Auto_Index_Result> indexed = auto_index(c.image, query);
   ASSERT_TRUE(indexed.ok()) << indexed.error();
+  ASSERT_FALSE(indexed->zones.empty()) << indexed->verdict;
   const Indexed_Zone& best = indexed->zones.front();
   EXPECT_TRUE(test::same_zone(c.zone, best.zone)) << c.zone.description;
   const double scale = best.fit.calibration.scale_nm_inv_per_px;
@@ -93,7 +95,7 @@ TEST(Auto_Indexing, ReportsScaleAndTheCameraConstantItImplies) {
   EXPECT_TRUE(test::near(best.camera_length_mm, pixel_mm / scale / wavelength_nm, 1e-4));
   EXPECT_GE(best.fit.matched, 8);
   EXPECT_LT(best.fit.residual_px, 0.5);
-  EXPECT_EQ(best.identified.size(), 3U);
+  EXPECT_EQ(best.identified.size(), 2U);
 }
 
 struct Refusal_Row {
@@ -105,7 +107,7 @@ struct Refusal_Row {
 TEST(Auto_Indexing, RefusesAMalformedQueryAndAnEmptyPattern) {
   const test::Synthetic_Case c = test::synthetic_case(system_code::cubic, 3, 128);
   for (const Refusal_Row& row :
-       {Refusal_Row{"no_scale", 0.0, 200}, {"nan_scale", NAN, 200}, {"no_voltage", 0.01, 0}}) {
+       {Refusal_Row{"zero_scale", 0.0, 200}, {"nan_scale", NAN, 200}, {"no_voltage", 0.01, 0}}) {
     Auto_Index_Query query = query_for(c);
     query.scale_nm_inv_per_px = row.scale;
     query.accvolt = row.accvolt;
@@ -114,8 +116,10 @@ TEST(Auto_Indexing, RefusesAMalformedQueryAndAnEmptyPattern) {
   const std::vector<float> flat(64 * 64, 100.0F);
   const Pattern_Image blank = Pattern_Image::from_values(64, 64, Pixel_Type::uint16, flat).value();
   const Result<Auto_Index_Result> none = auto_index(blank, query_for(c));
-  ASSERT_FALSE(none.ok());
-  EXPECT_FALSE(none.error().empty());
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(none->accepted);
+  EXPECT_TRUE(none->zones.empty());
+  EXPECT_FALSE(none->verdict.empty());
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ void expect_indexed(const QJsonObject& answer, const test::Synthetic_Case& c) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int>{0, 1, 1}));
 
+  ASSERT_TRUE(answer["accepted"].toBool()) << answer["verdict"].toString().toStdString();
   const QJsonObject fit = answer["fit"].toObject();
   EXPECT_EQ(fit, best["fit"].toObject());
   Indexed_Zone indexed;
@@ -162,7 +163,11 @@ TEST_F(Image_Tools, RefusesBadFilesAndOptionsWithStatusTwo) {
       {"missing_file", {"--image", "/nonexistent/lost.tif", "--scale", "0.05"}, "lost.tif"},
       {"truncated_tiff", {"--image", "TRUNCATED", "--scale", "0.05"}, "truncated.tif"},
       {"garbage", {"--image", "GARBAGE", "--describe"}, "garbage.dm4"},
-      {"no_scale_known", {"--image", "TIFF"}, "--scale"},
+      {"scale_tolerance_without_image", {"--scale-tolerance", "5"}, "--image"},
+      {"centre_tolerance_without_centre",
+       {"--image", "TIFF", "--scale", "0.05", "--centre-tolerance", "3"},
+       "--centre"},
+      {"bad_scale_tolerance", {"--image", "TIFF", "--scale-tolerance", "150"}, "--scale-tolerance"},
       {"scale_without_image", {"--scale", "0.05"}, "--image"},
       {"describe_without_image", {"--describe"}, "--image"},
       {"spots_and_image", {"--image", "TIFF", "--spots", "1,0;0,1"}, "not both"},
