@@ -297,6 +297,14 @@ bool Output_Window::show_image(const QString& path) {
   return true;
 }
 
+void Output_Window::show_recorded_pattern(Recorded_Pattern recorded, const QString& name) {
+  recorded_ = std::move(recorded);
+  image_name_ = name;
+  show_recorded();
+  image_controls_->show();
+  image_controls_->raise();
+}
+
 void Output_Window::show_recorded() {
   Figure shown = figure();
   shown.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
@@ -382,15 +390,21 @@ void Output_Window::finish(Whole retry_flag) {
 }
 
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                       const Crystal_Structure* structure, const std::optional<QString>& image) {
+                       const Crystal_Structure* structure, const std::optional<QString>& image,
+                       std::optional<Kept_Image>* kept) {
   QEventLoop loop;
   QPointer<Output_Window> window = new Output_Window(state, result, dialogs, structure);
-  if (image) {
+  if (kept && *kept) {
+    window->show_recorded_pattern((*kept)->recorded, (*kept)->name);
+  } else if (image) {
     window->show_image(*image);
   }
   QObject::connect(window, &Output_Window::stop_requested, &loop, &QEventLoop::quit);
   window->show();
   loop.exec();
+  if (kept && window && window->recorded()) {
+    *kept = Kept_Image{*window->recorded(), window->image_name()};
+  }
   // retry and end leave the deletion to the event loop, which has already been told to stop;
   // complete it here so that the window is gone when the pass goes on.
   delete window.data();

@@ -116,6 +116,27 @@ TEST_F(Image_Tools, AGivenCentreIsTakenAsTheStart) {
   expect_indexed(answer, *recording);
 }
 
+// A TIFF states no scale: the indexing fits one and says so.
+TEST_F(Image_Tools, IndexesWithoutAScaleAndSaysItFittedOne) {
+  const Cli_Run run = run_index(joined({"--image", tiff_path}, fcc_options));
+  const QJsonObject answer = json_of(run);
+  EXPECT_TRUE(answer["scale_fitted"].toBool());
+  expect_indexed(answer, *recording);
+  EXPECT_EQ(run.err, "");
+}
+
+// Another crystal than the recorded one: candidates, "accepted": false, no fit, a line on the
+// standard error, and status 0.
+TEST_F(Image_Tools, AWrongCrystalIsNotAccepted) {
+  const Cli_Run run = run_index({"--image", tiff_path, "--scale", "0.05", "--system", "hexagonal",
+                                 "--a", "0.33", "--c", "0.52", "--voltage", "200"});
+  const QJsonObject answer = json_of(run);
+  EXPECT_FALSE(answer["accepted"].toBool());
+  EXPECT_FALSE(answer.contains("fit"));
+  EXPECT_FALSE(answer["verdict"].toString().isEmpty());
+  EXPECT_NE(run.err.find("not sure"), std::string::npos) << run.err;
+}
+
 TEST_F(Image_Tools, DescribeTellsSizeTypeRangeAndCalibration) {
   const std::vector<float>& values = recording->image.values();
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
