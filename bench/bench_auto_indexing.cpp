@@ -77,8 +77,8 @@ void BM_auto_index_2k(benchmark::State& bench) {
 
 // orlenta-index --image on a 16-bit TIFF of face-centred cubic a = 0.4 nm along [1 1 0], the
 // same pattern at every size (its lengths in pixels grow with the side), from the file to the
-// JSON. Release build, one core: before the spot search was shared and the net identification
-// came in, 1k 0.11 s and 4k 1.79 s; after, see the figures recorded in the report.
+// JSON. Release build, one core: 1k 75 ms and 4k 1316 ms when the spots were searched for
+// twice (once for the centre, once to index); 50 ms and 810 ms with one search.
 void BM_index_image_cli(benchmark::State& bench) {
   const int side = static_cast<int>(bench.range(0));
   const double stretch = side / 512.0;
@@ -108,11 +108,14 @@ void BM_index_image_cli(benchmark::State& bench) {
       "--image",  path.string(), "--scale",   std::to_string(nominal),
       "--system", "cubic",       "--lattice", "F",
       "--a",      "0.4",         "--voltage", "200"};
+  bool accepted = false;
   for ([[maybe_unused]] auto _ : bench) {
     std::ostringstream out;
     std::ostringstream err;
     benchmark::DoNotOptimize(run_index_cli(arguments, out, err));
+    accepted = out.str().find("\"accepted\": true") != std::string::npos;
   }
+  bench.counters["accepted"] = accepted ? 1 : 0;
   std::filesystem::remove(path);
 }
 
