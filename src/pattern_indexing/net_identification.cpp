@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "control/units.h"
-#include "indexing/laue_class.h"
 #include "indexing/reciprocal_metric.h"
 
 namespace orlenta {
@@ -19,26 +18,6 @@ struct Reflection {
   Miller_Index g;
   double length = 0.0;  // nm^-1
 };
-
-Result<std::vector<Index_Operation>> point_group_of(const Indexing_Crystal& crystal,
-                                                    const Reciprocal_Metric& metric) {
-  std::vector<Index_Operation> group;
-  if (crystal.laue_operations.empty()) {
-    const std::optional<Laue_Class> laue = lattice_laue_class(crystal.system_no, crystal.bravais);
-    if (!laue) {
-      return failure("the crystal's lattice codes are unknown");
-    }
-    group = laue_operations(*laue);
-  } else {
-    Result<std::vector<Index_Operation>> closed = group_closure(crystal.laue_operations);
-    if (!closed) {
-      return failure(closed.error());
-    }
-    group = std::move(*closed);
-  }
-  std::erase_if(group, [&](const Index_Operation& op) { return !keeps_metric(metric, op); });
-  return group;
-}
 
 bool lexically_after(const Miller_Index& x, const Miller_Index& y) {
   if (x.h != y.h) {
@@ -81,7 +60,7 @@ Result<std::vector<Net_Assignment>> assign_net(const Indexing_Crystal& crystal, 
   if (!metric) {
     return failure(metric.error());
   }
-  const Result<std::vector<Index_Operation>> group = point_group_of(crystal, *metric);
+  const Result<std::vector<Index_Operation>> group = laue_group_of(crystal, *metric);
   if (!group) {
     return failure(group.error());
   }
