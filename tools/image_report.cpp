@@ -75,6 +75,7 @@ void write_auto_index_json(std::ostream& out, const Auto_Index_Result& result, i
     }
     out << "], \"score\": " << json_number(zone.identification_score)
         << ", \"matched\": " << zone.fit.matched << ", \"missed\": " << zone.missed
+        << ", \"missed_share\": " << json_number(zone.missed_share)
         << ", \"strong\": " << zone.strong << ", \"strong_explained\": " << zone.strong_explained
         << ", \"figure_of_merit\": " << json_number(zone.figure_of_merit);
     if (zone.scale_error) {

@@ -101,15 +101,17 @@ struct Origin {
 struct Merit {
   int matched = 0;
   int missed = 0;
+  double missed_share = 0.0;
   int strong_explained = 0;
   double figure = 0.0;
 };
 
-Merit merit_of(int matched, int missed, int strong_explained, std::size_t strong) {
-  Merit m{matched, missed, strong_explained, 0.0};
-  if (strong > 0 && matched + missed > 0) {
-    m.figure = static_cast<double>(strong_explained) / static_cast<double>(strong) *
-               static_cast<double>(matched) / (matched + missed);
+Merit merit_of(int matched, int missed, double missed_share, int strong_explained,
+               std::size_t strong) {
+  Merit m{matched, missed, missed_share, strong_explained, 0.0};
+  if (strong > 0) {
+    m.figure =
+        static_cast<double>(strong_explained) / static_cast<double>(strong) * (1 - missed_share);
   }
   return m;
 }
@@ -169,29 +171,41 @@ Prediction predict(const Net_Assignment& assignment, const Origin& origin, const
       }
     }
   }
-  out.merit = merit_of(matched, predicted - matched, strong_explained,
-                       std::min(frame.strong, found.size()));
+  const int missed = predicted - matched;
+  out.merit =
+      merit_of(matched, missed, predicted > 0 ? static_cast<double>(missed) / predicted : 1.0,
+               strong_explained, std::min(frame.strong, found.size()));
   return out;
 }
 
-// Simulated spots in view (inside the image, off the beam's disc, no farther out than the
-// farthest matched one) that no found spot took.
-int missed_spots(const Spot_Match& match, std::span<const Simulated_Spot> simulated,
-                 const Frame& frame) {
-  double reach = 0;
-  for (const Spot_Pair& p : match.pairs) {
-    reach = std::max(reach, std::hypot(p.simulated.x_nm_inv, p.simulated.y_nm_inv));
-  }
+struct Misses {
+  int count = 0;
+  double share = 0.0;  // of the simulated intensity in view
+};
+
+// Simulated spots in view (inside the image, off the beam's disc, no farther out than
+// `reach`, nm^-1) that no found spot took, and their share of the simulated intensity in view:
+// a faint reflection may well be missed, a strong one not.
+Misses missed_spots(const Spot_Match& match, std::span<const Simulated_Spot> simulated,
+                    const Frame& frame, double reach) {
   const Detector_Calibration& c = match.fit.calibration;
   const Pixel_Point centre{c.centre_x_px, c.centre_y_px};
   int in_view = 0;
+  double total = 0;
+  double missed = 0;
   for (const Simulated_Spot& s : simulated) {
-    if (std::hypot(s.g.x_nm_inv, s.g.y_nm_inv) <= reach &&
-        frame.in_view(to_pixels(c, s.g), centre)) {
-      ++in_view;
+    if (std::hypot(s.g.x_nm_inv, s.g.y_nm_inv) > reach ||
+        !frame.in_view(to_pixels(c, s.g), centre)) {
+      continue;
     }
+    ++in_view;
+    total += s.intensity;
+    const bool taken = std::any_of(match.pairs.begin(), match.pairs.end(), [&](const Spot_Pair& p) {
+      return p.simulated.x_nm_inv == s.g.x_nm_inv && p.simulated.y_nm_inv == s.g.y_nm_inv;
+    });
+    missed += taken ? 0.0 : s.intensity;
   }
-  return std::max(0, in_view - match.fit.matched);
+  return {std::max(0, in_view - match.fit.matched), total > 0 ? missed / total : 1.0};
 }
 
 // Fits one handedness of a predicted zone: the pairs of the prediction give the start, the
@@ -225,17 +239,22 @@ std::optional<Indexed_Zone> fit_zone(const Prediction& prediction, const Zone_Ax
     return std::nullopt;
   }
   const std::size_t strong = std::min(frame.strong, found.size());
+  // Misses count out to the farthest strong spot matched: farther out the faint reflections
+  // thin out.
   int strong_explained = 0;
+  double reach = 0;
   for (const Spot_Pair& p : match->pairs) {
     for (std::size_t i = 0; i < strong; ++i) {
       if (found[i].x_px == p.found.x_px && found[i].y_px == p.found.y_px) {
         ++strong_explained;
+        reach = std::max(reach, std::hypot(p.simulated.x_nm_inv, p.simulated.y_nm_inv));
         break;
       }
     }
   }
-  const Merit merit = merit_of(match->fit.matched, missed_spots(*match, simulation->spots, frame),
-                               strong_explained, strong);
+  const Misses misses = missed_spots(*match, simulation->spots, frame, reach);
+  const Merit merit =
+      merit_of(match->fit.matched, misses.count, misses.share, strong_explained, strong);
   Indexed_Zone out;
   out.zone = zone;
   const Pixel_Point& o = prediction.origin.at;
@@ -245,6 +264,7 @@ std::optional<Indexed_Zone> fit_zone(const Prediction& prediction, const Zone_Ax
   out.identification_score = prediction.assignment.misfit;
   out.fit = match->fit;
   out.missed = merit.missed;
+  out.missed_share = merit.missed_share;
   out.strong = static_cast<int>(strong);
   out.strong_explained = merit.strong_explained;
   out.figure_of_merit = merit.figure;
@@ -342,10 +362,10 @@ std::string verdict_of(const Auto_Index_Result& result, const Auto_Index_Query& 
                   best.strong_explained, best.strong);
   } else if (best.fit.matched < o.min_matched) {
     std::snprintf(text.data(), text.size(), " matches only %d spots", best.fit.matched);
-  } else if (static_cast<double>(best.missed) / (best.fit.matched + best.missed) >
-             o.max_missed_share) {
-    std::snprintf(text.data(), text.size(), " misses %d of its %d spots in view", best.missed,
-                  best.fit.matched + best.missed);
+  } else if (best.missed_share > o.max_missed_share) {
+    std::snprintf(text.data(), text.size(),
+                  " misses %d of its %d spots in view, %.0f %% of their intensity", best.missed,
+                  best.fit.matched + best.missed, best.missed_share * percent);
   } else if (best.fit.residual_px > o.max_residual_px) {
     std::snprintf(text.data(), text.size(), " fits with %.2f px rms", best.fit.residual_px);
   } else if (best.scale_error && std::fabs(*best.scale_error) > o.scale_uncertainty) {

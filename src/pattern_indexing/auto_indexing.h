@@ -33,12 +33,12 @@ struct Auto_Index_Options {
   // as the direct beam when the centre is not given.
   double origin_search_cells = 2.5;
   // Acceptance: the fit explains at least this share of the strong spots, with at least this
-  // many matched spots, at most this share of its spots in view missing, at most this rms
-  // residual, its scale within the uncertainty and the direct beam not ambiguous.
-  double min_explained_share = 0.6;
+  // many matched spots, at most this share of its simulated intensity in view missing, at most this
+  // rms residual, its scale within the uncertainty and the direct beam not ambiguous.
+  double min_explained_share = 0.5;
   int min_matched = 6;
-  double max_missed_share = 0.35;
-  double max_residual_px = 1.5;
+  double max_missed_share = 0.5;
+  double max_residual_px = 2.0;
   Match_Options match;
 };
 
@@ -67,9 +67,10 @@ struct Indexed_Zone {
   double identification_score = 0.0;   // the ratio and angle misfit of the basis
   Calibration_Fit fit;                 // centre, rotation, scale; matched pairs, rms px
   int missed = 0;                      // simulated spots in view with no found spot
+  double missed_share = 0.0;           // their share of the simulated intensity in view
   int strong = 0;                      // the strong found spots
   int strong_explained = 0;            // of those, matched by the fit
-  double figure_of_merit = 0.0;        // explained share x (1 - missed share), 0 to 1
+  double figure_of_merit = 0.0;        // strong share explained x (1 - missed share), 0 to 1
   std::optional<double> scale_error;   // fitted / given scale - 1, when a scale was given
   double origin_agreement = 0.0;       // the Friedel agreement about its direct beam
   double camera_constant_nm_mm = 0.0;  // lambda L implied by the fitted scale; 0 without pixel size

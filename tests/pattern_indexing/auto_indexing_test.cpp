@@ -98,6 +98,105 @@ TEST(Auto_Indexing, ReportsScaleAndTheCameraConstantItImplies) {
   EXPECT_EQ(best.identified.size(), 2U);
 }
 
+// How a recording departs from the plain synthetic one.
+enum class Mishap { beam_stop, saturation, scale_8_percent, wrong_crystal };
+
+struct Mishap_Row {
+  const char* name;
+  Mishap mishap;
+};
+
+// A dark rod from the left edge over the direct beam, as a beam stop shades it.
+Pattern_Image with_beam_stop(const test::Synthetic_Case& c) {
+  std::vector<float> v = c.image.values();
+  constexpr double half_width_px = 7;
+  const int w = c.image.width();
+  for (int y = 0; y < c.image.height(); ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool on_rod = x <= c.setup.truth.centre_x_px + half_width_px &&
+                          std::fabs(y - c.setup.truth.centre_y_px) <= half_width_px;
+      if (on_rod) {
+        v[static_cast<std::size_t>(y) * w + x] = 8;
+      }
+    }
+  }
+  return Pattern_Image::from_values(w, c.image.height(), Pixel_Type::uint16, v).value();
+}
+
+// The beam and the strongest spots clipped at an eighth of the beam's peak.
+Pattern_Image saturated(const test::Synthetic_Case& c) {
+  std::vector<float> v = c.image.values();
+  const auto clip = static_cast<float>(c.setup.beam_peak_counts / 8);
+  for (float& value : v) {
+    value = std::min(value, clip);
+  }
+  return Pattern_Image::from_values(c.image.width(), c.image.height(), Pixel_Type::uint16, v)
+      .value();
+}
+
+// A crystal of another system and size than any zone drawn: the answer must not be accepted.
+Indexing_Crystal unrelated_crystal() {
+  Indexing_Crystal crystal;
+  crystal.cell = {0.2731, 0.2731, 0.6119, 90, 90, 120};
+  crystal.system_no = system_code::hexagonal;
+  crystal.bravais = lattice_code::primitive;
+  return crystal;
+}
+
+class Mishaps : public testing::TestWithParam<Mishap_Row> {};
+
+// Two zones of every system per mishap: with a beam stop, saturation or a scale 8 % off, the
+// true zone comes first and accepted with the beam within a pixel in nine cases of ten; given
+// a wrong crystal, none is accepted in nine of ten.
+TEST_P(Mishaps, StillIndexesOrSaysItIsNotSure) {
+  const Mishap mishap = GetParam().mishap;
+  int cases = 0;
+  int right = 0;
+  for (Whole system : all_systems) {
+    for (int s = 0; s < 2; ++s) {
+      const auto seed = static_cast<std::uint32_t>(700 + 100 * system + s);
+      test::Synthetic_Case c = test::synthetic_case(system, seed, test_side_px);
+      Auto_Index_Query query = query_for(c);
+      Pattern_Image image = c.image;
+      if (mishap == Mishap::beam_stop) {
+        image = with_beam_stop(c);
+      } else if (mishap == Mishap::saturation) {
+        image = saturated(c);
+      } else if (mishap == Mishap::scale_8_percent) {
+        query.scale_nm_inv_per_px = c.setup.truth.scale_nm_inv_per_px * (s == 0 ? 1.08 : 0.92);
+      } else {
+        query.crystal = unrelated_crystal();
+      }
+      ++cases;
+      const Result<Auto_Index_Result> indexed = auto_index(image, query);
+      ASSERT_TRUE(indexed.ok()) << indexed.error();
+      if (mishap == Mishap::wrong_crystal) {
+        right += indexed->accepted ? 0 : 1;
+        continue;
+      }
+      bool ok = indexed->accepted && test::same_zone(c.zone, indexed->zones.front().zone);
+      if (ok) {
+        const Detector_Calibration& fit = indexed->zones.front().fit.calibration;
+        ok = std::hypot(fit.centre_x_px - c.setup.truth.centre_x_px,
+                        fit.centre_y_px - c.setup.truth.centre_y_px) < centre_limit_px;
+      }
+      right += ok ? 1 : 0;
+      if (!ok) {
+        std::printf("%s: %s: %s\n", GetParam().name, c.zone.description.c_str(),
+                    indexed->verdict.c_str());
+      }
+    }
+  }
+  EXPECT_GE(right, required_share * cases) << right << " of " << cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, Mishaps,
+                         testing::Values(Mishap_Row{"beam_stop", Mishap::beam_stop},
+                                         Mishap_Row{"saturation", Mishap::saturation},
+                                         Mishap_Row{"scale_8_percent", Mishap::scale_8_percent},
+                                         Mishap_Row{"wrong_crystal", Mishap::wrong_crystal}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct Refusal_Row {
   const char* name;
   double scale;
