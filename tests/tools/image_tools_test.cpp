@@ -71,6 +71,10 @@ void expect_indexed(const QJsonObject& answer, const test::Synthetic_Case& c) {
   EXPECT_EQ(sorted, (std::vector<int>{0, 1, 1}));
 
   ASSERT_TRUE(answer["accepted"].toBool()) << answer["verdict"].toString().toStdString();
+  EXPECT_GT(best["figure_of_merit"].toDouble(), 0.5);
+  EXPECT_GE(best["strong_explained"].toInt(), best["strong"].toInt() / 2);
+  EXPECT_GE(best["matched"].toInt(), 8);
+  EXPECT_TRUE(best.contains("missed"));
   const QJsonObject fit = answer["fit"].toObject();
   EXPECT_EQ(fit, best["fit"].toObject());
   Indexed_Zone indexed;
@@ -114,6 +118,11 @@ TEST_F(Image_Tools, AGivenCentreIsTakenAsTheStart) {
              fcc_options)));
   EXPECT_EQ(answer["candidates"].toArray().size(), 1);
   expect_indexed(answer, *recording);
+  // Sure of the centre within 3 px: the beam is sought only there.
+  expect_indexed(json_of(run_index(joined({"--image", tiff_path, "--scale", "0.05", "--centre",
+                                           "260,250", "--centre-tolerance", "3"},
+                                          fcc_options))),
+                 *recording);
 }
 
 // A TIFF states no scale: the indexing fits one and says so.
