@@ -32,7 +32,7 @@ of the strong spots, misses few of its own, has its scale within --scale-toleran
 direct beam is not ambiguous; otherwise "accepted" is false, there is no "fit", and a line on
 the standard error says why. --describe prints what was read from the file.
 
-Exit status: 0 on success (also when no zone fits), 2 for an invalid option or value, a
+Exit status: 0 on success (also when no zone fits or none is accepted), 2 for an invalid option or value, a
 recorded pattern that cannot be read, or an output that cannot be written.)";
 
 constexpr double percent = 100.0;

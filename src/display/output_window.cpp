@@ -315,7 +315,7 @@ void Output_Window::show_recorded() {
 
 void Output_Window::auto_index_image() {
   const Result<Auto_Index_Result> indexed =
-      auto_index(*recorded_->image, recorded_index_query(state_, structure_, *recorded_));
+      auto_index_recorded(*recorded_, recorded_index_query(state_, structure_, *recorded_));
   if (!indexed) {
     dialogs_.show_error(
         this, "Error",

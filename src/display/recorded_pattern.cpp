@@ -43,10 +43,8 @@ std::optional<double> image_direction_deg(const Detector_Calibration& calibratio
   return degrees(std::atan2(up, dx));
 }
 
-}  // namespace
-
-std::optional<Pixel_Point> found_centre(const Pattern_Image& image) {
-  const Spot_Search search = find_spots(image);
+// The direct beam: the centre of symmetry of the spots, else the beam's disc.
+std::optional<Pixel_Point> centre_of(const Spot_Search& search) {
   const std::optional<Pattern_Centre> centre =
       find_pattern_centre(search.spots, search.direct_beam);
   if (!centre) {
@@ -55,12 +53,18 @@ std::optional<Pixel_Point> found_centre(const Pattern_Image& image) {
   return centre->centre;
 }
 
+}  // namespace
+
 Recorded_Pattern open_recorded_pattern(std::shared_ptr<const Pattern_Image> image,
                                        double fallback_scale_nm_inv_per_px) {
+  auto search = std::make_shared<const Spot_Search>(find_spots(*image));
   // Pixel centres lie at whole numbers: the middle of a side of n pixels is (n - 1) / 2.
-  const Pixel_Point centre = found_centre(*image).value_or(
+  const Pixel_Point centre = centre_of(*search).value_or(
       Pixel_Point{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0});
-  return recorded_pattern_at(std::move(image), fallback_scale_nm_inv_per_px, centre);
+  Recorded_Pattern out =
+      recorded_pattern_at(std::move(image), fallback_scale_nm_inv_per_px, centre);
+  out.search = std::move(search);
+  return out;
 }
 
 Recorded_Pattern recorded_pattern_at(std::shared_ptr<const Pattern_Image> image,
@@ -190,6 +194,15 @@ Auto_Index_Query recorded_index_query(const Parameter_State& state,
   }
   query.flip = recorded.calibration.flip;
   return query;
+}
+
+Result<Auto_Index_Result> auto_index_recorded(const Recorded_Pattern& recorded,
+                                              const Auto_Index_Query& query) {
+  if (recorded.search) {
+    return auto_index_spots(*recorded.search, recorded.image->width(), recorded.image->height(),
+                            query);
+  }
+  return auto_index(*recorded.image, query);
 }
 
 std::string indexed_zone_summary(const Auto_Index_Result& result) {

@@ -23,16 +23,15 @@ struct Recorded_Pattern {
   Display_Mapping mapping;
   bool scale_from_file = false;  // the scale is the file's own calibration
   bool scale_typed = false;      // the user gave the scale
+  // The spots found when the image was opened, for the indexing; none when not searched.
+  std::shared_ptr<const Spot_Search> search;
   // A calibration the indexing may start from: the file's or the user's, not a display scale.
   bool scale_known() const { return scale_from_file || scale_typed; }
 };
 
-// The direct beam of a recorded pattern: the centre of symmetry of its spots, else the beam's
-// disc; nothing when neither shows.
-std::optional<Pixel_Point> found_centre(const Pattern_Image& image);
-
 // A recorded pattern with automatic contrast on a logarithmic curve, the centre found (the
-// image's middle when none shows) and the file's scale, else `fallback_scale_nm_inv_per_px`.
+// image's middle when none shows) from one spot search that it keeps for the indexing, and the
+// file's scale, else `fallback_scale_nm_inv_per_px`.
 Recorded_Pattern open_recorded_pattern(std::shared_ptr<const Pattern_Image> image,
                                        double fallback_scale_nm_inv_per_px);
 
@@ -79,6 +78,11 @@ Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
 Auto_Index_Query recorded_index_query(const Parameter_State& state,
                                       const Crystal_Structure* structure,
                                       const Recorded_Pattern& recorded);
+
+// The automatic indexing of the recording, from the spots found when it was opened when it
+// keeps them.
+Result<Auto_Index_Result> auto_index_recorded(const Recorded_Pattern& recorded,
+                                              const Auto_Index_Query& query);
 
 // "[1 1 0]: 14 matched, rms 0.31 px; centre 256.2, 250.9 px, 12.50°, 0.0123 nm⁻¹/px", with
 // " (scale fitted)" when no scale was given, or, when the best zone is not accepted, "Not sure:"
