@@ -23,6 +23,7 @@ constexpr double reach_allowance = 1.05;
 // Two fitted zones of one axis whose scales agree this closely (relative) are one answer.
 constexpr double same_scale = 0.01;
 constexpr double percent = 100.0;
+constexpr double simplicity_weight = 0.01;
 
 Pixel_Point at(const Found_Spot& s) {
   return {s.x_px, s.y_px};
@@ -279,9 +280,15 @@ std::optional<Indexed_Zone> fit_zone(const Prediction& prediction, const Zone_Ax
   return out;
 }
 
+// The figure of merit less a little for each unit of |u| + |v| + |w|: of two zones that explain
+// the pattern nearly as well the simpler is the likelier one.
+double ranking_score(const Indexed_Zone& z) {
+  return z.figure_of_merit - simplicity_weight * simplicity(z.zone);
+}
+
 bool better_zone(const Indexed_Zone& a, const Indexed_Zone& b) {
-  if (a.figure_of_merit != b.figure_of_merit) {
-    return a.figure_of_merit > b.figure_of_merit;
+  if (ranking_score(a) != ranking_score(b)) {
+    return ranking_score(a) > ranking_score(b);
   }
   if (simplicity(a.zone) != simplicity(b.zone)) {
     return simplicity(a.zone) < simplicity(b.zone);

@@ -79,12 +79,13 @@ struct Indexed_Zone {
 
 struct Auto_Index_Result {
   Spot_Search search;
-  Pixel_Point centre;               // the direct beam chosen before the fit
-  bool centre_ambiguous = false;    // another net point is as likely the direct beam
-  bool scale_fitted = false;        // no scale was given: the fitted one is the result
-  std::vector<Indexed_Zone> zones;  // best first: figure of merit, then the simpler zone
-  bool accepted = false;            // the best zone meets the acceptance rule
-  std::string verdict;              // why it was not accepted; empty when it was
+  Pixel_Point centre;             // the direct beam chosen before the fit
+  bool centre_ambiguous = false;  // another net point is as likely the direct beam
+  bool scale_fitted = false;      // no scale was given: the fitted one is the result
+  // Best first: the figure of merit less 0.01 for each unit of |u| + |v| + |w|.
+  std::vector<Indexed_Zone> zones;
+  bool accepted = false;  // the best zone meets the acceptance rule
+  std::string verdict;    // why it was not accepted; empty when it was
 };
 
 // Finds the spots, then indexes them (auto_index_spots).

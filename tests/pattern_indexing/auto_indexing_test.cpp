@@ -34,7 +34,7 @@ Auto_Index_Query query_for(const test::Synthetic_Case& c) {
 // computation's excitation (fading with |g|), a saturated direct beam, a diffuse halo, Poisson
 // noise, a random rotation, a scale 3 % off at most and a shifted centre; recorded in turn as
 // 16-bit TIFF, DM3 and DM4 and read back. The zone must come first, with centre and rotation
-// right, in nine cases of ten.
+// right and the answer accepted, in nine cases of ten.
 TEST(Auto_Indexing, FindsTheZoneCentreAndRotationOfSyntheticRecordings) {
   const test::Recording_Format formats[] = {
       test::Recording_Format::tiff, test::Recording_Format::dm3, test::Recording_Format::dm4};
@@ -60,14 +60,15 @@ TEST(Auto_Indexing, FindsTheZoneCentreAndRotationOfSyntheticRecordings) {
       const Indexed_Zone& best = indexed->zones.front();
       const bool zone_ok = test::same_zone(c.zone, best.zone);
       const test::Placement_Error e = test::placement_error(c, best, query.crystal);
-      const bool placed = e.centre_px < centre_limit_px &&
+      const bool placed = indexed->accepted && e.centre_px < centre_limit_px &&
                           std::fabs(e.rotation_deg) < rotation_limit_deg && e.matched_share > 0.8;
       zone_first += zone_ok ? 1 : 0;
       all_right += zone_ok && placed ? 1 : 0;
       if (!(zone_ok && placed)) {
-        std::printf("missed: %s -> [%d %d %d], centre %.2f px, turn %.2f deg, share %.2f\n",
+        std::printf("missed: %s -> [%d %d %d], centre %.2f px, turn %.2f deg, share %.2f%s%s\n",
                     c.zone.description.c_str(), best.zone.u, best.zone.v, best.zone.w, e.centre_px,
-                    e.rotation_deg, e.matched_share);
+                    e.rotation_deg, e.matched_share, indexed->accepted ? "" : "; not sure: ",
+                    indexed->verdict.c_str());
       }
     }
   }
