@@ -5,11 +5,14 @@
 #include <cmath>
 
 #include "control/units.h"
+#include "physics/snap_component.h"
 
 namespace orlenta {
 namespace {
 
-constexpr double limit_rounding_deg = 1e-9;
+// Angles within this of a limit count as within it; angles this close to 0 are rounding noise
+// of an exact 0 and are reported as 0.
+constexpr double rounding_deg = 1e-9;
 
 bool is_sign(int sign) {
   return sign == 1 || sign == -1;
@@ -35,8 +38,8 @@ Status check_holder_profile(const Holder_Profile& profile) {
 }
 
 bool within_limits(const Holder_Profile& profile, const Holder_Angles& angles) {
-  return std::fabs(angles.alpha_deg) <= profile.alpha_limit_deg + limit_rounding_deg &&
-         std::fabs(angles.beta_deg) <= profile.beta_limit_deg + limit_rounding_deg;
+  return std::fabs(angles.alpha_deg) <= profile.alpha_limit_deg + rounding_deg &&
+         std::fabs(angles.beta_deg) <= profile.beta_limit_deg + rounding_deg;
 }
 
 Eigen::Vector3d alpha_axis(const Holder_Profile& profile) {
@@ -66,7 +69,8 @@ Holder_Angles angles_to_beam(const Holder_Profile& profile, const Eigen::Vector3
   const double v3 = v.z();
   const double a = std::asin(v2);
   const double b = std::hypot(v1, v3) > 0 ? std::atan2(-v1, v3) : 0.0;
-  return {profile.alpha_sign * degrees(a), profile.beta_sign * degrees(b)};
+  return {snap_component(profile.alpha_sign * degrees(a), rounding_deg),
+          snap_component(profile.beta_sign * degrees(b), rounding_deg)};
 }
 
 }  // namespace orlenta

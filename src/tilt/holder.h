@@ -53,7 +53,7 @@ Eigen::Matrix3d specimen_rotation(const Holder_Profile& profile, const Holder_An
 // The angles that turn `direction` (pattern frame, as it lies at alpha = beta = 0, any length
 // but zero) onto +z, towards the source, with |alpha| <= 90 degrees: the only such angles for
 // limits within a quarter turn. beta lies in -180..180 degrees; a direction along the beta axis
-// is reached with beta = 0.
+// is reached with beta = 0. An angle within 1e-9 degrees of 0 is given as 0.
 Holder_Angles angles_to_beam(const Holder_Profile& profile, const Eigen::Vector3d& direction);
 
 }  // namespace orlenta
