@@ -70,6 +70,16 @@ int index_sum(const Zone_Axis& z) {
   return std::abs(z.u) + std::abs(z.v) + std::abs(z.w);
 }
 
+// Angles equal to rounding (equivalent zones' angles differ in the last bits) count as equal.
+constexpr double angle_steps_per_degree = 1e6;
+
+// How the targets are listed: by angle from the current zone, then the simpler zone, then the
+// larger w, v, u.
+std::tuple<long long, int, int, int, int> order_key(const Tilt_Target& t) {
+  return {std::llround(t.angle_deg * angle_steps_per_degree), index_sum(t.zone), -t.zone.w,
+          -t.zone.v, -t.zone.u};
+}
+
 // Two decimals, never "-0.00".
 std::string degrees_text(double value) {
   constexpr double hundredths = 100;
@@ -141,10 +151,8 @@ Result<std::vector<Tilt_Target>> reachable_zones(const Tilt_Query& query) {
   }
   // The current zone stays first; the rest by angle, then the simpler and the named first.
   std::stable_sort(
-      targets.begin() + 1, targets.end(), [](const Tilt_Target& x, const Tilt_Target& y) {
-        return std::make_tuple(x.angle_deg, index_sum(x.zone), -x.zone.w, -x.zone.v, -x.zone.u) <
-               std::make_tuple(y.angle_deg, index_sum(y.zone), -y.zone.w, -y.zone.v, -y.zone.u);
-      });
+      targets.begin() + 1, targets.end(),
+      [](const Tilt_Target& x, const Tilt_Target& y) { return order_key(x) < order_key(y); });
   return targets;
 }
 

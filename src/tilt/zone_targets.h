@@ -44,9 +44,9 @@ Result<Crystal_Orientation> untilted_orientation(const Tilt_Query& query);
 
 // The zone on the beam now at the current angles, then every other direction with components
 // up to max_index (in lowest terms, both senses, equivalents each on its own) that the holder
-// brings onto the beam within its limits, by the angle from the current zone, then the simpler
-// zone. A failure as untilted_orientation, for a max_index outside 1..largest_target_index or a
-// Laue group that is no group.
+// brings onto the beam within its limits, by the angle from the current zone (to 1e-6 degrees),
+// then the simpler zone. A failure as untilted_orientation, for a max_index
+// outside 1..largest_target_index or a Laue group that is no group.
 Result<std::vector<Tilt_Target>> reachable_zones(const Tilt_Query& query);
 
 // The angles that bring one zone onto the beam, or why they cannot.

@@ -74,6 +74,13 @@ inline Matrix rotation(const Vector& n, double deg) {
   return r;
 }
 
+// The pattern seen now: its zone and one spot's direction, degrees from +x.
+struct Seen {
+  Zone_Axis zone;
+  Miller_Index spot;
+  double spot_angle = 0;
+};
+
 // A holder as the tests see it: the alpha axis at phi from +x in the screen plane, beta at
 // phi + 90 riding on it, each angle times its sign.
 struct Test_Holder {

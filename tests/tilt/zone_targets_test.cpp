@@ -25,6 +25,7 @@ using test::Cartesian_Cell;
 using test::Matrix;
 using test::near;
 using test::norm;
+using test::Seen;
 using test::Test_Holder;
 using test::times;
 using test::Vector;
@@ -52,17 +53,20 @@ Indexing_Crystal hexagonal_crystal() {
 
 const double deg_per_rad = 180 / std::numbers::pi;
 
+// The holder's signs, limits (degrees) and current angles.
+struct Holder_Row {
+  int alpha_sign = 1;
+  int beta_sign = 1;
+  double alpha_limit = 40;
+  double beta_limit = 30;
+  Holder_Angles current;
+};
+
 struct Closed_Form_Row {
   const char* name;
   Indexing_Crystal crystal;
-  Zone_Axis zone;
-  Miller_Index spot;
-  double spot_angle;
-  int alpha_sign;
-  int beta_sign;
-  Holder_Angles current;
-  double alpha_limit;
-  double beta_limit;
+  Seen seen;
+  Holder_Row holder;
   Zone_Axis target;
   Holder_Angles expected;
   double angle;  // between the zones
@@ -75,124 +79,33 @@ struct Closed_Form_Row {
 // Hexagonal [0 0 0 1] with (0 1 0) = b* on +y (a1 on +x): [2 -1 -1 0] = a1 needs -90 degrees
 // about +y; from beta = 45 (times the sign) that is beta = -45.
 const double alpha_111 = std::atan(1 / std::sqrt(2.0)) * deg_per_rad;
+const double angle_111 = std::acos(1 / std::sqrt(3.0)) * deg_per_rad;
+const Seen cubic_001{{0, 0, 1}, {1, 0, 0}, 0};
+const Seen hex_0001{{0, 0, 1}, {0, 1, 0}, 90};
+const Indexing_Crystal cubic = cubic_crystal();
+const Indexing_Crystal hexagonal = hexagonal_crystal();
 const std::vector<Closed_Form_Row> closed_form_rows = {
-    {"Cubic011",
-     cubic_crystal(),
-     {0, 0, 1},
-     {1, 0, 0},
-     0,
-     1,
-     1,
-     {},
-     50,
-     30,
-     {0, 1, 1},
-     {45, 0},
-     45},
-    {"Cubic011AlphaNegative",
-     cubic_crystal(),
-     {0, 0, 1},
-     {1, 0, 0},
-     0,
-     -1,
-     1,
-     {},
-     50,
-     30,
-     {0, 1, 1},
-     {-45, 0},
-     45},
-    {"Cubic101",
-     cubic_crystal(),
-     {0, 0, 1},
-     {1, 0, 0},
-     0,
-     1,
-     1,
-     {},
-     40,
-     50,
-     {1, 0, 1},
-     {0, -45},
-     45},
-    {"Cubic101BetaNegative",
-     cubic_crystal(),
-     {0, 0, 1},
-     {1, 0, 0},
-     0,
-     1,
-     -1,
-     {},
-     40,
-     50,
-     {1, 0, 1},
-     {0, 45},
-     45},
-    {"Cubic111",
-     cubic_crystal(),
-     {0, 0, 1},
-     {1, 0, 0},
-     0,
-     1,
-     1,
-     {},
-     40,
-     50,
-     {1, 1, 1},
-     {alpha_111, -45},
-     std::acos(1 / std::sqrt(3.0)) * deg_per_rad},
-    {"Cubic111BothNegative",
-     cubic_crystal(),
-     {0, 0, 1},
-     {1, 0, 0},
-     0,
-     -1,
-     -1,
-     {},
-     40,
-     50,
-     {1, 1, 1},
-     {-alpha_111, 45},
-     std::acos(1 / std::sqrt(3.0)) * deg_per_rad},
-    {"Hexagonal2110",
-     hexagonal_crystal(),
-     {0, 0, 1},
-     {0, 1, 0},
-     90,
-     1,
-     1,
-     {0, 45},
-     40,
-     50,
-     {1, 0, 0},
-     {0, -45},
-     90},
-    {"Hexagonal2110BetaNegative",
-     hexagonal_crystal(),
-     {0, 0, 1},
-     {0, 1, 0},
-     90,
-     1,
-     -1,
-     {0, -45},
-     40,
-     50,
-     {1, 0, 0},
-     {0, 45},
-     90},
+    {"Cubic011", cubic, cubic_001, {1, 1, 50, 30, {}}, {0, 1, 1}, {45, 0}, 45},
+    {"Cubic011NegAlpha", cubic, cubic_001, {-1, 1, 50, 30, {}}, {0, 1, 1}, {-45, 0}, 45},
+    {"Cubic101", cubic, cubic_001, {1, 1, 40, 50, {}}, {1, 0, 1}, {0, -45}, 45},
+    {"Cubic101NegBeta", cubic, cubic_001, {1, -1, 40, 50, {}}, {1, 0, 1}, {0, 45}, 45},
+    {"Cubic111", cubic, cubic_001, {1, 1, 40, 50, {}}, {1, 1, 1}, {alpha_111, -45}, angle_111},
+    {"Cubic111Neg", cubic, cubic_001, {-1, -1, 40, 50, {}}, {1, 1, 1}, {-alpha_111, 45}, angle_111},
+    {"Hex2110", hexagonal, hex_0001, {1, 1, 40, 50, {0, 45}}, {1, 0, 0}, {0, -45}, 90},
+    {"Hex2110NegBeta", hexagonal, hex_0001, {1, -1, 40, 50, {0, -45}}, {1, 0, 0}, {0, 45}, 90},
 };
 
 Tilt_Query query_of(const Closed_Form_Row& row) {
   Tilt_Query query;
   query.crystal = row.crystal;
-  query.zone = row.zone;
-  query.spot = row.spot;
-  query.spot_angle_deg = row.spot_angle;
-  query.current = row.current;
-  query.profile.alpha_sign = row.alpha_sign;
-  query.profile.beta_sign = row.beta_sign;
-  query.profile.alpha_limit_deg = row.alpha_limit;
-  query.profile.beta_limit_deg = row.beta_limit;
+  query.zone = row.seen.zone;
+  query.spot = row.seen.spot;
+  query.spot_angle_deg = row.seen.spot_angle;
+  query.current = row.holder.current;
+  query.profile.alpha_sign = row.holder.alpha_sign;
+  query.profile.beta_sign = row.holder.beta_sign;
+  query.profile.alpha_limit_deg = row.holder.alpha_limit;
+  query.profile.beta_limit_deg = row.holder.beta_limit;
   return query;
 }
 
@@ -210,7 +123,7 @@ TEST_P(Closed_Form, TargetHasTheHandWorkedAngles) {
   // The list has it too, with the same angles, and starts with the zone on the beam now.
   const Result<std::vector<Tilt_Target>> listed = reachable_zones(query_of(row));
   ASSERT_TRUE(listed) << listed.error();
-  EXPECT_EQ(listed->front().zone, row.zone);
+  EXPECT_EQ(listed->front().zone, row.seen.zone);
   EXPECT_EQ(listed->front().angle_deg, 0);
   const auto found = std::ranges::find(*listed, row.target, &Tilt_Target::zone);
   ASSERT_NE(found, listed->end());
@@ -223,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Tilt, Closed_Form, ::testing::ValuesIn(closed_form_rows
 
 TEST(Tilt_Target, BeyondTheLimitsGivesTheAnglesItWouldNeed) {
   Closed_Form_Row row = closed_form_rows.front();
-  row.alpha_limit = 40;
+  row.holder.alpha_limit = 40;
   const Result<Target_Answer> answer = zone_target(query_of(row), {0, 2, 2});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_FALSE(answer->target);
@@ -375,7 +288,10 @@ TEST(Tilt_Targets, AgreeWithRotationMatricesForRandomCrystalsOfEverySystem) {
                                                      test::dot_product(t, now))),
                          0, 1e-9));
       }
-      EXPECT_TRUE(std::ranges::is_sorted(*listed, {}, &Tilt_Target::angle_deg));
+      // By angle; angles equal to rounding are ordered by the zone.
+      for (std::size_t i = 1; i < listed->size(); ++i) {
+        EXPECT_GE((*listed)[i].angle_deg, (*listed)[i - 1].angle_deg - 1e-6);
+      }
 
       // Every direction the test finds reachable is listed, and no other.
       int expected = 0;
@@ -422,10 +338,10 @@ TEST(Tilt_Targets, ThePatternAtEachTargetIsIndexedAsItsZone) {
     query.profile.beta_limit_deg = 60;
     query.max_index = 2;
     const Cartesian_Cell cell(query.crystal.cell);
-    const Test_Holder holder{0, row.alpha_sign, row.beta_sign};
-    const Matrix untilted =
-        times(test::transposed(holder.turn(row.current.alpha_deg, row.current.beta_deg)),
-              test::seen_along(cell, row.zone, row.spot, row.spot_angle));
+    const Test_Holder holder{0, row.holder.alpha_sign, row.holder.beta_sign};
+    const Matrix untilted = times(
+        test::transposed(holder.turn(row.holder.current.alpha_deg, row.holder.current.beta_deg)),
+        test::seen_along(cell, row.seen.zone, row.seen.spot, row.seen.spot_angle));
     const Result<std::vector<Index_Operation>> group = crystal_laue_group(query.crystal);
     ASSERT_TRUE(group) << group.error();
     const Result<std::vector<Tilt_Target>> listed = reachable_zones(query);

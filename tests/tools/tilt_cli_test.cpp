@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "approx.h"
+#include "cli_json.h"
 #include "cli_run.h"
 #include "table_rows.h"
+#include "tilt/holder.h"
 #include "tilt/tilt_geometry.h"
 
 namespace orlenta {
@@ -21,6 +23,8 @@ using ::orlenta::PrintTo;
 
 using test::Cartesian_Cell;
 using test::Cli_Run;
+using test::ints;
+using test::json_output;
 using test::Matrix;
 using test::near;
 using test::Test_Holder;
@@ -29,24 +33,6 @@ using test::Vector;
 
 Cli_Run run_tilt(const std::vector<std::string>& arguments) {
   return test::run_tool(run_tilt_cli, arguments);
-}
-
-QJsonObject json_of(const Cli_Run& run) {
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  QJsonParseError error;
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-  return document.object();
-}
-
-std::vector<int> ints(const QJsonValue& value) {
-  std::vector<int> out;
-  for (const QJsonValue& item : value.toArray()) {
-    out.push_back(item.toInt());
-  }
-  return out;
 }
 
 std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string>& more) {
@@ -60,7 +46,7 @@ std::vector<std::string> with(std::vector<std::string> base, const std::vector<s
 // the zone towards the viewer puts it.
 TEST(Tilt_Conventions, ThePatternFrameIsRightHandedWithTheZoneTowardsTheViewer) {
   const QJsonObject cubic =
-      json_of(test::run_pattern({"--system", "cubic", "--zone", "0,0,1", "--order", "1"}));
+      json_output(test::run_pattern({"--system", "cubic", "--zone", "0,0,1", "--order", "1"}));
   for (const QJsonValue& value : cubic["spots"].toArray()) {
     const QJsonObject spot = value.toObject();
     if (spot["l"].toInt() != 0 || (spot["h"].toInt() != 0) == (spot["k"].toInt() != 0)) {
@@ -74,7 +60,7 @@ TEST(Tilt_Conventions, ThePatternFrameIsRightHandedWithTheZoneTowardsTheViewer) 
   // The defaults: triclinic a = b = c = 1 nm, 60, 70, 80 degrees, zone [1 1 1].
   const Zone_Axis zone{1, 1, 1};
   const Cartesian_Cell cell({1, 1, 1, 60, 70, 80});
-  const QJsonArray spots = json_of(test::run_pattern({"--order", "2"}))["spots"].toArray();
+  const QJsonArray spots = json_output(test::run_pattern({"--order", "2"}))["spots"].toArray();
   int compared = 0;
   std::optional<Matrix> seen;
   for (const QJsonValue& value : spots) {
@@ -98,15 +84,11 @@ TEST(Tilt_Conventions, ThePatternFrameIsRightHandedWithTheZoneTowardsTheViewer) 
 
 struct Run_Row {
   const char* name;
-  std::vector<std::string> crystal;
-  Unit_Cell cell;
-  Zone_Axis zone;
-  Miller_Index spot;
-  double spot_angle;
-  double phi;
-  int alpha_sign;
-  int beta_sign;
-  double alpha, beta;
+  std::vector<std::string> crystal;  // the options
+  Unit_Cell cell;                    // the cell they give
+  test::Seen seen;
+  Test_Holder holder;
+  Holder_Angles current;
 };
 
 // Crystals given as options, holders with their profile and current angles: every zone listed
@@ -115,62 +97,50 @@ const std::vector<Run_Row> run_rows = {
     {"TriclinicDefaults",
      {},
      {1, 1, 1, 60, 70, 80},
-     {1, 1, 1},
-     {1, -1, 0},
-     37.5,
-     25,
-     -1,
-     1,
-     12,
-     -7},
+     {{1, 1, 1}, {1, -1, 0}, 37.5},
+     {25, -1, 1},
+     {12, -7}},
     {"Monoclinic",
      {"--system", "monoclinic", "-a", "0.5", "-b", "0.7", "-c", "0.9", "--beta", "105"},
      {0.5, 0.7, 0.9, 90, 105, 90},
-     {1, 0, 1},
-     {0, 1, 0},
-     -120,
-     -70,
-     1,
-     -1,
-     -20,
-     18},
+     {{1, 0, 1}, {0, 1, 0}, -120},
+     {-70, 1, -1},
+     {-20, 18}},
     {"Hexagonal",
      {"--system", "hexagonal", "-a", "0.32", "-c", "0.52"},
      {0.32, 0.32, 0.52, 90, 90, 120},
-     {2, -1, 3},
-     {1, 2, 0},
-     200,
-     140,
-     -1,
-     -1,
-     33,
-     25},
+     {{2, -1, 3}, {1, 2, 0}, 200},
+     {140, -1, -1},
+     {33, 25}},
 };
+
+std::string indices(int a, int b, int c) {
+  return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+}
 
 std::vector<std::string> run_arguments(const Run_Row& row) {
   const auto text = [](double value) { return std::to_string(value); };
-  return with(row.crystal,
-              {"--zone",
-               std::to_string(row.zone.u) + "," + std::to_string(row.zone.v) + "," +
-                   std::to_string(row.zone.w),
-               "--spot",
-               std::to_string(row.spot.h) + "," + std::to_string(row.spot.k) + "," +
-                   std::to_string(row.spot.l),
-               "--spot-angle", text(row.spot_angle), "--alpha-axis", text(row.phi), "--alpha-sign",
-               std::to_string(row.alpha_sign), "--beta-sign", std::to_string(row.beta_sign),
-               "--tilt-alpha", text(row.alpha), "--tilt-beta", text(row.beta)});
+  const test::Seen& seen = row.seen;
+  return with(
+      row.crystal,
+      {"--zone", indices(seen.zone.u, seen.zone.v, seen.zone.w), "--spot",
+       indices(seen.spot.h, seen.spot.k, seen.spot.l), "--spot-angle", text(seen.spot_angle),
+       "--alpha-axis", text(row.holder.phi), "--alpha-sign", std::to_string(row.holder.alpha_sign),
+       "--beta-sign", std::to_string(row.holder.beta_sign), "--tilt-alpha",
+       text(row.current.alpha_deg), "--tilt-beta", text(row.current.beta_deg)});
 }
 
 class Tilt_Run : public ::testing::TestWithParam<Run_Row> {};
 
 TEST_P(Tilt_Run, EveryZoneListedLiesOnTheBeamAtItsAngles) {
   const Run_Row& row = GetParam();
-  const QJsonArray targets = json_of(run_tilt(run_arguments(row)))["targets"].toArray();
+  const QJsonArray targets = json_output(run_tilt(run_arguments(row)))["targets"].toArray();
   ASSERT_GT(targets.size(), 3);
   const Cartesian_Cell cell(row.cell);
-  const Test_Holder holder{row.phi, row.alpha_sign, row.beta_sign};
-  const Matrix untilted = times(test::transposed(holder.turn(row.alpha, row.beta)),
-                                test::seen_along(cell, row.zone, row.spot, row.spot_angle));
+  const Test_Holder& holder = row.holder;
+  const Matrix untilted =
+      times(test::transposed(holder.turn(row.current.alpha_deg, row.current.beta_deg)),
+            test::seen_along(cell, row.seen.zone, row.seen.spot, row.seen.spot_angle));
   double previous = 0;
   for (const QJsonValue& value : targets) {
     const QJsonObject target = value.toObject();
@@ -181,13 +151,14 @@ TEST_P(Tilt_Run, EveryZoneListedLiesOnTheBeamAtItsAngles) {
     EXPECT_LT(test::off_beam(on_screen), 0.01) << z[0] << " " << z[1] << " " << z[2];
     EXPECT_LE(std::fabs(target["alpha_deg"].toDouble()), 40 + 1e-9);
     EXPECT_LE(std::fabs(target["beta_deg"].toDouble()), 30 + 1e-9);
-    EXPECT_GE(target["angle_deg"].toDouble(), previous);
+    EXPECT_GE(target["angle_deg"].toDouble(), previous - 1e-6);
     previous = target["angle_deg"].toDouble();
   }
   const QJsonObject first = targets.first().toObject();
-  EXPECT_EQ(ints(first["zone"]), (std::vector<int>{row.zone.u, row.zone.v, row.zone.w}));
-  EXPECT_EQ(first["alpha_deg"].toDouble(), row.alpha);
-  EXPECT_EQ(first["beta_deg"].toDouble(), row.beta);
+  const Zone_Axis& zone = row.seen.zone;
+  EXPECT_EQ(ints(first["zone"]), (std::vector<int>{zone.u, zone.v, zone.w}));
+  EXPECT_EQ(first["alpha_deg"].toDouble(), row.current.alpha_deg);
+  EXPECT_EQ(first["beta_deg"].toDouble(), row.current.beta_deg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tilt, Tilt_Run, ::testing::ValuesIn(run_rows), test::Row_Name{});
@@ -198,7 +169,7 @@ const std::vector<std::string> cubic_001 = {"--system", "cubic", "--zone",      
 TEST(Tilt_Cli, ATargetGivesItsAnglesOrWhyItIsOutOfReach) {
   // [1 1 1] from [0 0 1]: beta -45 degrees about +y, then alpha atan(1 / sqrt 2) about +x.
   const QJsonArray reached =
-      json_of(run_tilt(with(cubic_001, {"--beta-limit", "50", "--target", "1,1,1"})))["targets"]
+      json_output(run_tilt(with(cubic_001, {"--beta-limit", "50", "--target", "1,1,1"})))["targets"]
           .toArray();
   ASSERT_EQ(reached.size(), 1);
   EXPECT_TRUE(near(reached[0]["alpha_deg"].toDouble(),
@@ -207,7 +178,7 @@ TEST(Tilt_Cli, ATargetGivesItsAnglesOrWhyItIsOutOfReach) {
   EXPECT_TRUE(near(reached[0]["angle_deg"].toDouble(),
                    test::to_degrees(std::acos(1 / std::sqrt(3.0))), 0, 1e-9));
 
-  const QJsonObject beyond = json_of(run_tilt(with(cubic_001, {"--target", "2,2,2"})));
+  const QJsonObject beyond = json_output(run_tilt(with(cubic_001, {"--target", "2,2,2"})));
   EXPECT_TRUE(beyond["targets"].toArray().isEmpty());
   EXPECT_EQ(beyond["reason"].toString().toStdString(),
             "[1 1 1] lies 54.74 degrees from the current zone and needs alpha 35.26, beta -45.00 "
@@ -218,9 +189,9 @@ TEST(Tilt_Cli, ATargetGivesItsAnglesOrWhyItIsOutOfReach) {
 // so from beta 45 it is reached at beta -45, in four indices as well.
 TEST(Tilt_Cli, HexagonalAxesTakeAndGiveFourIndices) {
   const QJsonArray targets =
-      json_of(run_tilt({"--system", "hexagonal", "-a", "0.3", "-c", "0.5", "--zone", "0,0,0,1",
-                        "--spot", "0,1,-1,0", "--spot-angle", "90", "--tilt-beta", "45",
-                        "--beta-limit", "50", "--target", "2,-1,-1,0"}))["targets"]
+      json_output(run_tilt({"--system", "hexagonal", "-a", "0.3", "-c", "0.5", "--zone", "0,0,0,1",
+                            "--spot", "0,1,-1,0", "--spot-angle", "90", "--tilt-beta", "45",
+                            "--beta-limit", "50", "--target", "2,-1,-1,0"}))["targets"]
           .toArray();
   ASSERT_EQ(targets.size(), 1);
   EXPECT_EQ(ints(targets[0]["zone"]), (std::vector<int>{1, 0, 0}));
@@ -234,8 +205,8 @@ TEST(Tilt_Cli, HexagonalAxesTakeAndGiveFourIndices) {
 // Silicon's m-3m from its CIF names the families; its equivalents are still listed one by one.
 TEST(Tilt_Cli, AStructureFromACifNamesTheFamilies) {
   const QJsonArray targets =
-      json_of(run_tilt({"--cif", ORLENTA_STRUCTURE_DATA "/si.cif", "--zone", "0,1,1", "--spot",
-                        "1,1,-1", "--spot-angle", "10", "--max-index", "1"}))["targets"]
+      json_output(run_tilt({"--cif", ORLENTA_STRUCTURE_DATA "/si.cif", "--zone", "0,1,1", "--spot",
+                            "1,1,-1", "--spot-angle", "10", "--max-index", "1"}))["targets"]
           .toArray();
   int body_diagonals = 0;
   for (const QJsonValue& value : targets) {
