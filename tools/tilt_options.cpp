@@ -60,21 +60,28 @@ std::optional<std::vector<int>> whole_list(std::string_view text) {
   return values;
 }
 
-// A direction of --zone or --target: three indices, or four on hexagonal axes.
-Zone_Axis direction_of(const Option_Values& given, std::string_view option, bool hexagonal_axes) {
+// Three indices, or four on hexagonal axes, of `option`; throws Cli_Error naming `three` (and
+// `four`) when it holds none.
+std::vector<int> indices_of(const Option_Values& given, std::string_view option,
+                            bool hexagonal_axes, std::string_view three, std::string_view four) {
   const std::string& text = *find_option(given, option);
   const auto values = whole_list(text);
-  const std::string_view expected = hexagonal_axes
-                                        ? "expected three whole numbers U,V,W or four U,V,T,W "
-                                          "separated by commas"
-                                        : "expected three whole numbers U,V,W separated by commas";
   if (!values || values->size() < 3 || values->size() > (hexagonal_axes ? 4 : 3)) {
+    const std::string expected = "expected three whole numbers " + std::string(three) +
+                                 (hexagonal_axes ? " or four " + std::string(four) : "") +
+                                 " separated by commas";
     throw Cli_Error(option_error(option, text, expected));
   }
-  Zone_Axis zone{(*values)[0], (*values)[1], (*values)[2]};
-  if (values->size() == 4) {
-    const Result<Zone_Axis> three =
-        three_index(Four_Index_Direction{(*values)[0], (*values)[1], (*values)[2], (*values)[3]});
+  return *values;
+}
+
+// A direction of --zone or --target.
+Zone_Axis direction_of(const Option_Values& given, std::string_view option, bool hexagonal_axes) {
+  const std::vector<int> v = indices_of(given, option, hexagonal_axes, "U,V,W", "U,V,T,W");
+  const std::string& text = *find_option(given, option);
+  Zone_Axis zone{v[0], v[1], v[2]};
+  if (v.size() == 4) {
+    const Result<Zone_Axis> three = three_index(Four_Index_Direction{v[0], v[1], v[2], v[3]});
     if (!three) {
       throw Cli_Error(option_error(option, text, "T must be -(U + V)"));
     }
@@ -87,19 +94,11 @@ Zone_Axis direction_of(const Option_Values& given, std::string_view option, bool
 }
 
 Miller_Index reflection_of(const Option_Values& given, bool hexagonal_axes) {
+  const std::vector<int> v = indices_of(given, "spot", hexagonal_axes, "H,K,L", "H,K,I,L");
   const std::string& text = *find_option(given, "spot");
-  const auto values = whole_list(text);
-  if (!values || values->size() < 3 || values->size() > (hexagonal_axes ? 4 : 3)) {
-    throw Cli_Error(option_error("spot", text,
-                                 hexagonal_axes ? "expected three whole numbers H,K,L or four "
-                                                  "H,K,I,L separated by commas"
-                                                : "expected three whole numbers H,K,L separated "
-                                                  "by commas"));
-  }
-  Miller_Index g{(*values)[0], (*values)[1], (*values)[2]};
-  if (values->size() == 4) {
-    const Result<Miller_Index> three =
-        three_index(Miller_Bravais_Index{(*values)[0], (*values)[1], (*values)[2], (*values)[3]});
+  Miller_Index g{v[0], v[1], v[2]};
+  if (v.size() == 4) {
+    const Result<Miller_Index> three = three_index(Miller_Bravais_Index{v[0], v[1], v[2], v[3]});
     if (!three) {
       throw Cli_Error(option_error("spot", text, "I must be -(H + K)"));
     }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -149,22 +151,21 @@ TEST(Tilt_Target, BeyondTheLimitsGivesTheAnglesItWouldNeed) {
 
 TEST(Tilt_Target, RefusesWhatGivesNoOrientationOrNoHolder) {
   const Tilt_Query good = query_of(closed_form_rows.front());
-  std::vector<std::pair<std::string, Tilt_Query>> bad;
-  bad.emplace_back("zero zone", good);
-  bad.back().second.zone = {};
-  bad.emplace_back("spot off the zone", good);
-  bad.back().second.spot = {1, 0, 1};
-  bad.emplace_back("zero spot", good);
-  bad.back().second.spot = {};
-  bad.emplace_back("limit beyond 90", good);
-  bad.back().second.profile.beta_limit_deg = 91;
-  bad.emplace_back("sign 0", good);
-  bad.back().second.profile.alpha_sign = 0;
-  bad.emplace_back("current beyond the limit", good);
-  bad.back().second.current.beta_deg = 31;
-  bad.emplace_back("no cell", good);
-  bad.back().second.crystal.cell.a = 0;
-  for (const auto& [name, query] : bad) {
+  const std::vector<std::pair<std::string, std::function<void(Tilt_Query&)>>> spoils = {
+      {"zero zone", [](Tilt_Query& q) { q.zone = {}; }},
+      {"spot off the zone",
+       [](Tilt_Query& q) {
+         q.spot = {1, 0, 1};
+       }},
+      {"zero spot", [](Tilt_Query& q) { q.spot = {}; }},
+      {"limit beyond 90", [](Tilt_Query& q) { q.profile.beta_limit_deg = 91; }},
+      {"sign 0", [](Tilt_Query& q) { q.profile.alpha_sign = 0; }},
+      {"current beyond the limit", [](Tilt_Query& q) { q.current.beta_deg = 31; }},
+      {"no cell", [](Tilt_Query& q) { q.crystal.cell.a = 0; }},
+  };
+  for (const auto& [name, spoil] : spoils) {
+    Tilt_Query query = good;
+    spoil(query);
     EXPECT_FALSE(reachable_zones(query)) << name;
     EXPECT_FALSE(zone_target(query, {1, 1, 1})) << name;
   }
@@ -186,29 +187,14 @@ Random_Case random_case(test::Cell_Maker& maker, int system) {
   Indexing_Crystal& crystal = made.query.crystal;
   crystal.system_no = system;
   crystal.bravais = lattice_code::primitive;
-  switch (system) {
-    case system_code::triclinic:
-      crystal.cell = maker.triclinic();
-      break;
-    case system_code::monoclinic:
-      crystal.cell = maker.monoclinic();
-      break;
-    case system_code::orthorhombic:
-      crystal.cell = maker.orthorhombic();
-      break;
-    case system_code::square:
-      crystal.cell = maker.tetragonal();
-      break;
-    case system_code::trigonal:
-      crystal.cell = maker.rhombohedral();
-      break;
-    case system_code::hexagonal:
-      crystal.cell = maker.hexagonal();
-      break;
-    default:
-      crystal.cell = maker.cubic();
-      break;
-  }
+  // A cell of each lattice system, in the catalogue's order of system codes.
+  using Make_Cell = Unit_Cell (test::Cell_Maker::*)();
+  constexpr std::array<Make_Cell, 7> cell_of_system = {
+      &test::Cell_Maker::triclinic,    &test::Cell_Maker::monoclinic,
+      &test::Cell_Maker::orthorhombic, &test::Cell_Maker::tetragonal,
+      &test::Cell_Maker::rhombohedral, &test::Cell_Maker::hexagonal,
+      &test::Cell_Maker::cubic};
+  crystal.cell = (maker.*cell_of_system[static_cast<std::size_t>(system - 1)])();
   std::uniform_int_distribution<int> index(-2, 2);
   do {
     made.query.zone = {index(random), index(random), index(random)};
