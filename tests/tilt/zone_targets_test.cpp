@@ -37,18 +37,10 @@ constexpr double angle_tolerance = 1e-9;
 // Every reported zone must lie this close to the beam once the holder is at its angles.
 constexpr double beam_tolerance_deg = 0.01;
 
-Indexing_Crystal cubic_crystal() {
+Indexing_Crystal primitive_crystal(const Unit_Cell& cell, Whole system) {
   Indexing_Crystal crystal;
-  crystal.cell = {0.4, 0.4, 0.4, 90, 90, 90};
-  crystal.system_no = system_code::cubic;
-  crystal.bravais = lattice_code::primitive;
-  return crystal;
-}
-
-Indexing_Crystal hexagonal_crystal() {
-  Indexing_Crystal crystal;
-  crystal.cell = {0.3, 0.3, 0.5, 90, 90, 120};
-  crystal.system_no = system_code::hexagonal;
+  crystal.cell = cell;
+  crystal.system_no = system;
   crystal.bravais = lattice_code::primitive;
   return crystal;
 }
@@ -84,8 +76,9 @@ const double alpha_111 = std::atan(1 / std::sqrt(2.0)) * deg_per_rad;
 const double angle_111 = std::acos(1 / std::sqrt(3.0)) * deg_per_rad;
 const Seen cubic_001{{0, 0, 1}, {1, 0, 0}, 0};
 const Seen hex_0001{{0, 0, 1}, {0, 1, 0}, 90};
-const Indexing_Crystal cubic = cubic_crystal();
-const Indexing_Crystal hexagonal = hexagonal_crystal();
+const Indexing_Crystal cubic = primitive_crystal({0.4, 0.4, 0.4, 90, 90, 90}, system_code::cubic);
+const Indexing_Crystal hexagonal =
+    primitive_crystal({0.3, 0.3, 0.5, 90, 90, 120}, system_code::hexagonal);
 const std::vector<Closed_Form_Row> closed_form_rows = {
     {"Cubic011", cubic, cubic_001, {1, 1, 50, 30, {}}, {0, 1, 1}, {45, 0}, 45},
     {"Cubic011NegAlpha", cubic, cubic_001, {-1, 1, 50, 30, {}}, {0, 1, 1}, {-45, 0}, 45},
