@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -305,6 +306,14 @@ bool Output_Window::show_image(const QString& path) {
   show_recorded();
   image_controls_->show();
   image_controls_->raise();
+  // What the reader chose for the user, such as which of several images it read.
+  if (const std::vector<std::string>& notes = recorded_->image->notes(); !notes.empty()) {
+    QStringList lines;
+    for (const std::string& note : notes) {
+      lines << QString::fromStdString(note);
+    }
+    show_readout_text(image_name_ + ": " + lines.join("; "));
+  }
   return true;
 }
 
