@@ -83,6 +83,7 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
     // With a structure its space group gives the absences and the Laue group.
     Zone_Query query = state_zone_query(state, settings.spots, settings.tolerances);
     query.crystal = pass_indexing_crystal(state, structure ? &*structure : nullptr);
+    query.max_candidates = static_cast<std::size_t>(settings.top);
     const Result<std::vector<Zone_Candidate>> found = identify_zone(query);
     if (!found) {
       throw Cli_Error("no search: " + found.error());

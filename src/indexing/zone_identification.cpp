@@ -5,13 +5,16 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "indexing/reciprocal_metric.h"
 #include "indexing/spot_geometry.h"
@@ -56,22 +59,28 @@ Miller_Index orbit_representative(const std::vector<Index_Operation>& group,
   return best;
 }
 
-// How a solution is compared with its images under the Laue group: zones with fewer negative
-// components, then larger w, v, u, then larger spot indices come first.
-using Solution_Key = std::vector<int>;
+// The most spots a query measures.
+constexpr std::size_t most_spots = 3;
 
-Solution_Key solution_key(const Zone_Axis& zone, const std::vector<Miller_Index>& spots) {
+// How a solution is compared with its images under the Laue group: zones with fewer negative
+// components, then larger w, v, u, then larger spot indices come first (0 for spots not
+// measured).
+using Solution_Key = std::array<int, 4 + 3 * most_spots>;
+
+Solution_Key solution_key(const Zone_Axis& zone, std::span<const Miller_Index> spots) {
   const int negatives = (zone.u < 0) + (zone.v < 0) + (zone.w < 0);
   Solution_Key key{negatives, -zone.w, -zone.v, -zone.u};
-  for (const Miller_Index& g : spots) {
-    key.insert(key.end(), {-g.h, -g.k, -g.l});
+  for (std::size_t i = 0; i < spots.size(); ++i) {
+    key[4 + 3 * i] = -spots[i].h;
+    key[5 + 3 * i] = -spots[i].k;
+    key[6 + 3 * i] = -spots[i].l;
   }
   return key;
 }
 
 struct Ranked {
   Zone_Candidate candidate;
-  Solution_Key key;
+  Solution_Key key{};
 };
 
 // The image of a solution under the Laue group that comes first by solution_key.
@@ -79,25 +88,29 @@ void canonicalise(const std::vector<Index_Operation>& group, Ranked& ranked) {
   Zone_Candidate& c = ranked.candidate;
   ranked.key = solution_key(c.zone, c.spots);
   // Every image is taken of the spots as found, so that the whole orbit is searched.
-  const std::vector<Miller_Index> found = c.spots;
-  std::vector<Miller_Index> image(found.size());
+  const std::size_t count = c.spots.size();
+  std::array<Miller_Index, most_spots> found{};
+  std::ranges::copy(c.spots, found.begin());
+  std::array<Miller_Index, most_spots> image{};
   for (const Index_Operation& op : group) {
-    std::ranges::transform(found, image.begin(),
-                           [&op](const Miller_Index& g) { return apply(op, g); });
+    for (std::size_t i = 0; i < count; ++i) {
+      image[i] = apply(op, found[i]);
+    }
     const Zone_Axis zone = *zone_of(image[0], image[1]);
-    Solution_Key key = solution_key(zone, image);
+    const Solution_Key key = solution_key(zone, std::span(image).first(count));
     if (key < ranked.key) {
-      ranked.key = std::move(key);
-      c.spots = image;
+      ranked.key = key;
+      std::copy_n(image.begin(), count, c.spots.begin());
       c.zone = zone;
     }
   }
 }
 
 // The allowed reflections other than the origin in the half-open cell {s g1 + t g2 : 0 <= s,
-// t < 1}. The zone's lattice points there number n = gcd(g1 x g2), each (a g1 + b g2) / n for
-// whole a, b in 0..n-1.
-int inner_spot_count(const Miller_Index& g1, const Miller_Index& g2, const Absence_Rule& absent) {
+// t < 1}, counted up to `limit` + 1. The zone's lattice points there number n = gcd(g1 x g2),
+// each (a g1 + b g2) / n for whole a, b in 0..n-1.
+int inner_spot_count(const Miller_Index& g1, const Miller_Index& g2, const Absence_Rule& absent,
+                     int limit) {
   const Zone_Axis z = cross(g1, g2);
   const int n = std::gcd(std::gcd(z.u, z.v), z.w);
   int count = 0;
@@ -109,12 +122,29 @@ int inner_spot_count(const Miller_Index& g1, const Miller_Index& g2, const Absen
       if ((a == 0 && b == 0) || h % n != 0 || k % n != 0 || l % n != 0) {
         continue;
       }
-      if (!absent(h / n, k / n, l / n)) {
-        ++count;
+      if (!absent(h / n, k / n, l / n) && ++count > limit) {
+        return count;
       }
     }
   }
   return count;
+}
+
+// An operation that permutes the axes and turns their signs keeps |u| + |v| + |w| of every
+// zone.
+bool is_signed_permutation(const Index_Operation& op) {
+  for (int i = 0; i < 3; ++i) {
+    int row = 0;
+    int column = 0;
+    for (int j = 0; j < 3; ++j) {
+      row += std::abs(op.m[i][j]);
+      column += std::abs(op.m[j][i]);
+    }
+    if (row != 1 || column != 1) {
+      return false;
+    }
+  }
+  return true;
 }
 
 Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& crystal,
@@ -158,6 +188,9 @@ Status check_query(const Zone_Query& query) {
   if (!(query.ranking.simplicity_weight >= 0 && std::isfinite(query.ranking.simplicity_weight))) {
     return failure("the simplicity weight must not be negative, not " +
                    std::to_string(query.ranking.simplicity_weight));
+  }
+  if (query.max_candidates < 1) {
+    return failure("at least one candidate must be asked for");
   }
   if (t.max_index < 1 || t.max_index > largest_max_index) {
     return failure("the largest index must lie between 1 and " + std::to_string(largest_max_index) +
@@ -217,10 +250,19 @@ std::span<const Reflection> within(const std::vector<Reflection>& reflections, d
   return {first, last};
 }
 
+// A reflection tried for a measured spot, with its share of the residual.
+struct Choice {
+  const Reflection* reflection = nullptr;
+  double radius_error = 0.0;  // (relative R error / R tolerance)^2
+};
+
 // The measured pairs of spots the angles belong to, in the order they are given.
 constexpr std::array<std::array<int, 2>, 3> angle_pairs{{{0, 1}, {0, 2}, {1, 2}}};
 
-// The search over a fixed query, sharing its derived quantities.
+// The search over a fixed query, sharing its derived quantities. It holds the best
+// candidates found so far, no more than asked for, and tries the reflections of each spot in
+// the order of their R error, so that once the held candidates are good enough the rest of a
+// list cannot enter and is skipped.
 class Zone_Search {
  public:
   Zone_Search(const Zone_Query& query, const Reciprocal_Metric& metric,
@@ -229,7 +271,8 @@ class Zone_Search {
         metric_(metric),
         group_(std::move(group)),
         absent_(std::move(absent)),
-        camera_(camera_setting(query.accvolt, query.camera_length)) {}
+        camera_(camera_setting(query.accvolt, query.camera_length)),
+        keeps_simplicity_(std::ranges::all_of(group_, is_signed_permutation)) {}
 
   std::vector<Zone_Candidate> run() {
     const Measured_Spots& spots = query_.spots;
@@ -248,35 +291,48 @@ class Zone_Search {
     const double longest = *std::ranges::max_element(measured) * (1 + fraction);
     const std::vector<Reflection> reflections =
         allowed_reflections(metric_, absent_, longest, query_.tolerances.max_index);
-    std::vector<std::span<const Reflection>> choices;
-    for (const double length : measured) {
-      choices.push_back(within(reflections, length, fraction));
+    std::vector<std::vector<Choice>> choices;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+      choices.push_back(choices_for(within(reflections, measured[i], fraction), i));
     }
 
     std::vector<Miller_Index> trial(spots.radii.size());
-    for (const Reflection& first : choices[0]) {
+    for (const Choice& first : choices[0]) {
+      if (cannot_enter(first.radius_error + least_simplicity_score())) {
+        break;
+      }
       // Every solution has an image under the Laue group whose first spot is its orbit's
       // representative.
-      if (!(orbit_representative(group_, first.g) == first.g)) {
+      if (!(orbit_representative(group_, first.reflection->g) == first.reflection->g)) {
         continue;
       }
-      trial[0] = first.g;
-      for (const Reflection& second : choices[1]) {
-        const Zone_Axis normal = cross(first.g, second.g);
-        if (normal == Zone_Axis{} || !angle_fits(first, second, 0)) {
+      trial[0] = first.reflection->g;
+      for (const Choice& second : choices[1]) {
+        const double two_errors = first.radius_error + second.radius_error;
+        if (cannot_enter(two_errors + least_simplicity_score())) {
+          break;
+        }
+        const Zone_Axis normal = cross(first.reflection->g, second.reflection->g);
+        if (normal == Zone_Axis{} || cannot_enter(two_errors + simplicity_score(normal)) ||
+            !angle_fits(*first.reflection, *second.reflection, 0)) {
           continue;
         }
-        trial[1] = second.g;
+        trial[1] = second.reflection->g;
         if (trial.size() == 2) {
           keep(trial);
           continue;
         }
-        for (const Reflection& third : choices[2]) {
-          if (zone_product(third.g, normal) != 0 || !angle_fits(first, third, 1) ||
-              (spots.angles.size() > 2 && !angle_fits(second, third, 2))) {
+        const double zone_score = simplicity_score(normal);
+        for (const Choice& third : choices[2]) {
+          if (cannot_enter(two_errors + third.radius_error + zone_score)) {
+            break;
+          }
+          if (zone_product(third.reflection->g, normal) != 0 ||
+              !angle_fits(*first.reflection, *third.reflection, 1) ||
+              (spots.angles.size() > 2 && !angle_fits(*second.reflection, *third.reflection, 2))) {
             continue;
           }
-          trial[2] = third.g;
+          trial[2] = third.reflection->g;
           keep(trial);
         }
       }
@@ -285,6 +341,51 @@ class Zone_Search {
   }
 
  private:
+  // The reflections of spot `spot`, smallest R error first; of equal errors the shorter first.
+  std::vector<Choice> choices_for(std::span<const Reflection> reflections, std::size_t spot) const {
+    std::vector<Choice> list;
+    list.reserve(reflections.size());
+    for (const Reflection& r : reflections) {
+      list.push_back({&r, radius_error(r.length, spot)});
+    }
+    std::ranges::stable_sort(list, {}, &Choice::radius_error);
+    return list;
+  }
+
+  double radius_error(double reciprocal_length, std::size_t spot) const {
+    const double measured = query_.spots.radii[spot];
+    const double error = (camera_radius(camera_, reciprocal_length) - measured) / measured /
+                         query_.tolerances.radius_fraction;
+    return error * error;
+  }
+
+  // The least that a zone adds to the score: one unit of simplicity.
+  double least_simplicity_score() const { return query_.ranking.simplicity_weight; }
+
+  // What the zone normal to spots 1 and 2 adds to the score, or the least a zone adds when the
+  // Laue group can change the simplicity of the zone shown.
+  double simplicity_score(const Zone_Axis& normal) const {
+    if (!keeps_simplicity_ || held_.size() < query_.max_candidates) {
+      return least_simplicity_score();
+    }
+    const int n = std::gcd(std::gcd(normal.u, normal.v), normal.w);
+    return query_.ranking.simplicity_weight * (simplicity(normal) / n);
+  }
+
+  // Whether no candidate that scores at least `least_score` can enter the held ones: they are
+  // as many as asked for, none has inner spots that a new one could undercut, and the worst
+  // scores better.
+  bool cannot_enter(double least_score) const {
+    if (held_.size() < query_.max_candidates) {
+      return false;
+    }
+    const Zone_Candidate& worst = held_.front().candidate;
+    if (query_.ranking.spots_span_cell && worst.inner_spots > 0) {
+      return false;
+    }
+    return least_score > worst.score + 2 * score_resolution;
+  }
+
   // First by the cosine against the bounds of the measured angle's window, which is cheap,
   // then, for the few that pass, by the angle itself.
   bool angle_fits(const Reflection& x, const Reflection& y, std::size_t angle) const {
@@ -297,13 +398,32 @@ class Zone_Search {
            query_.tolerances.angle;
   }
 
+  // Scores apart by less than rounding are equal: equivalent geometry reached through other
+  // indices differs in the last bits only.
+  static double score_rank(double score) { return std::round(score / score_resolution); }
+
+  // The order of the answer: fewest inner spots (when the spots span the cell), then the
+  // score, then the simpler zone, then the canonical form.
+  bool better(const Ranked& x, const Ranked& y) const {
+    const Zone_Candidate& a = x.candidate;
+    const Zone_Candidate& b = y.candidate;
+    if (query_.ranking.spots_span_cell && a.inner_spots != b.inner_spots) {
+      return a.inner_spots < b.inner_spots;
+    }
+    if (score_rank(a.score) != score_rank(b.score)) {
+      return a.score < b.score;
+    }
+    if (simplicity(a.zone) != simplicity(b.zone)) {
+      return simplicity(a.zone) < simplicity(b.zone);
+    }
+    return x.key < y.key;
+  }
+
   void keep(const std::vector<Miller_Index>& trial) {
     const Measured_Spots& spots = query_.spots;
     const Indexing_Tolerances& t = query_.tolerances;
     Ranked ranked;
     Zone_Candidate& c = ranked.candidate;
-    c.spots = trial;
-    c.zone = *zone_of(trial[0], trial[1]);
     for (std::size_t i = 0; i < trial.size(); ++i) {
       c.radii.push_back(camera_radius(camera_, reciprocal_length(metric_, trial[i])));
       const double error = (c.radii[i] - spots.radii[i]) / spots.radii[i] / t.radius_fraction;
@@ -315,38 +435,43 @@ class Zone_Search {
       const double error = (c.angles[i] - spots.angles[i]) / t.angle;
       c.residual += error * error;
     }
-    c.inner_spots = inner_spot_count(trial[0], trial[1], absent_);
+    if (cannot_enter(c.residual + least_simplicity_score())) {
+      return;
+    }
+    const bool full = held_.size() >= query_.max_candidates;
+    // Past the worst held candidate's inner spots a new one cannot enter: no need to count on.
+    const int limit = full && query_.ranking.spots_span_cell ? held_.front().candidate.inner_spots
+                                                             : std::numeric_limits<int>::max();
+    c.inner_spots = inner_spot_count(trial[0], trial[1], absent_, limit);
+    if (c.inner_spots > limit) {
+      return;
+    }
+    c.spots = trial;
+    c.zone = *zone_of(trial[0], trial[1]);
     canonicalise(group_, ranked);
-    found_.push_back(std::move(ranked));
+    c.score = c.residual + query_.ranking.simplicity_weight * simplicity(c.zone);
+    const auto order = [this](const Ranked& x, const Ranked& y) { return better(x, y); };
+    // Equivalent solutions share their canonical form; of several the first found is held.
+    if ((full && !better(ranked, held_.front())) || held_keys_.contains(ranked.key)) {
+      return;
+    }
+    held_keys_.insert(ranked.key);
+    held_.push_back(std::move(ranked));
+    std::ranges::push_heap(held_, order);
+    if (held_.size() > query_.max_candidates) {
+      std::ranges::pop_heap(held_, order);
+      held_keys_.erase(held_.back().key);
+      held_.pop_back();
+    }
   }
 
   std::vector<Zone_Candidate> ranked() {
-    // Equivalent solutions share their canonical form; of several the first is kept.
-    std::ranges::sort(found_, {}, &Ranked::key);
-    const auto repeated = std::ranges::unique(found_, {}, &Ranked::key);
-    found_.erase(repeated.begin(), repeated.end());
-
+    std::ranges::sort(held_, [this](const Ranked& x, const Ranked& y) { return better(x, y); });
     std::vector<Zone_Candidate> candidates;
-    candidates.reserve(found_.size());
-    for (Ranked& r : found_) {
+    candidates.reserve(held_.size());
+    for (Ranked& r : held_) {
       candidates.push_back(std::move(r.candidate));
     }
-    const Indexing_Ranking& ranking = query_.ranking;
-    for (Zone_Candidate& c : candidates) {
-      c.score = c.residual + ranking.simplicity_weight * simplicity(c.zone);
-    }
-    // Scores apart by less than rounding are equal: equivalent geometry reached through
-    // other indices differs in the last bits only.
-    const auto score_rank = [](double score) { return std::round(score / score_resolution); };
-    std::ranges::stable_sort(candidates, [&](const Zone_Candidate& x, const Zone_Candidate& y) {
-      if (ranking.spots_span_cell && x.inner_spots != y.inner_spots) {
-        return x.inner_spots < y.inner_spots;
-      }
-      if (score_rank(x.score) != score_rank(y.score)) {
-        return x.score < y.score;
-      }
-      return simplicity(x.zone) < simplicity(y.zone);
-    });
     return candidates;
   }
 
@@ -355,7 +480,10 @@ class Zone_Search {
   std::vector<Index_Operation> group_;
   Absence_Rule absent_;
   Camera_Setting camera_;
-  std::vector<Ranked> found_;
+  // The best candidates so far, a heap with the worst in front, and their canonical forms.
+  std::vector<Ranked> held_;
+  std::set<Solution_Key> held_keys_;
+  bool keeps_simplicity_;  // every operation of the group permutes the axes and their signs
   std::array<std::array<double, 2>, 3> cosine_window_{};  // lowest and highest cosine per angle
 };
 
