@@ -27,6 +27,9 @@ constexpr int largest_max_index = 30;
 // The cosine pre-check is widened by this, so that rounding never drops a pair the angle
 // itself would keep.
 constexpr double cosine_slack = 1e-9;
+// The simplest zones are searched one by one while that costs less than this share of the
+// search of every pair.
+constexpr double simple_zone_share = 0.05;
 // Scores closer than this are ties.
 constexpr double score_resolution = 1e-9;
 // A Laue operation must keep |g|^2 to this fraction, or it belongs to another cell.
@@ -250,6 +253,15 @@ std::span<const Reflection> within(const std::vector<Reflection>& reflections, d
   return {first, last};
 }
 
+// The place of (h k l) in a table of the indices up to `bound` along each axis.
+std::size_t table_cell(const std::array<int, 3>& bound, int h, int k, int l) {
+  const auto side = [&](int axis) { return static_cast<std::size_t>(2 * bound[axis] + 1); };
+  const auto place = [&](int index, int axis) {
+    return static_cast<std::size_t>(index + bound[axis]);
+  };
+  return (place(h, 0) * side(1) + place(k, 1)) * side(2) + place(l, 2);
+}
+
 // A reflection tried for a measured spot, with its share of the residual.
 struct Choice {
   const Reflection* reflection = nullptr;
@@ -296,6 +308,18 @@ class Zone_Search {
       choices.push_back(choices_for(within(reflections, measured[i], fraction), i));
     }
 
+    if (keeps_simplicity_ && search_simple_zones(reflections, measured)) {
+      return ranked();
+    }
+    search(choices);
+    return ranked();
+  }
+
+ private:
+  // Tries every reflection of spot 1 with every one of spot 2 (and 3) from the lists, each
+  // smallest R error first.
+  void search(const std::vector<std::vector<Choice>>& choices) {
+    const Measured_Spots& spots = query_.spots;
     std::vector<Miller_Index> trial(spots.radii.size());
     for (const Choice& first : choices[0]) {
       if (cannot_enter(first.radius_error + least_simplicity_score())) {
@@ -337,7 +361,108 @@ class Zone_Search {
         }
       }
     }
-    return ranked();
+  }
+
+  // With wide tolerances thousands of reflections fit each spot, yet only the simplest zones
+  // can score well: their spots are searched first, zone by zone in order of simplicity, the
+  // reflections of each found in a table by their indices. Once the held candidates are as
+  // many as asked for and score better than the next simplicity allows, they are final
+  // (true is returned). The zones are searched so only while that costs less than a part of
+  // the search of every pair, and only where the Laue group keeps the simplicity of a zone.
+  bool search_simple_zones(const std::vector<Reflection>& reflections,
+                           const std::vector<double>& measured) {
+    std::array<int, 3> bound{};
+    for (const Reflection& r : reflections) {
+      bound = {std::max(bound[0], std::abs(r.g.h)), std::max(bound[1], std::abs(r.g.k)),
+               std::max(bound[2], std::abs(r.g.l))};
+    }
+    std::vector<const Reflection*> table(table_cell(bound, bound[0], bound[1], bound[2]) + 1);
+    for (const Reflection& r : reflections) {
+      table[table_cell(bound, r.g.h, r.g.k, r.g.l)] = &r;
+    }
+    const double fraction = query_.tolerances.radius_fraction;
+    const double pair_work =
+        static_cast<double>(within(reflections, measured[0], fraction).size()) *
+        static_cast<double>(within(reflections, measured[1], fraction).size());
+    double zone_work = 0.0;
+    std::vector<std::vector<Choice>> choices(measured.size());
+    for (int s = 1; zone_work < pair_work * simple_zone_share; ++s) {
+      for (int u = -s; u <= s; ++u) {
+        for (int v = std::abs(u) - s; v <= s - std::abs(u); ++v) {
+          const int rest = s - std::abs(u) - std::abs(v);
+          for (const int sign : {1, -1}) {
+            // A zone and its opposite hold the same reflections; the one whose first nonzero
+            // index is positive stands for both.
+            const int w = sign * rest;
+            const int first = u != 0 ? u : (v != 0 ? v : w);
+            if ((rest == 0 && sign < 0) || first < 0 || std::gcd(std::gcd(u, v), w) != 1) {
+              continue;
+            }
+            const Zone_Axis zone{u, v, w};
+            zone_work += zone_reflections(zone, bound, table, measured, choices);
+            search(choices);
+          }
+        }
+      }
+      if (cannot_enter(query_.ranking.simplicity_weight * (s + 1))) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The reflections of the zone within the tolerance of each measured spot, smallest R error
+  // first, into `choices`; returns the work of looking them up.
+  double zone_reflections(const Zone_Axis& zone, const std::array<int, 3>& bound,
+                          const std::vector<const Reflection*>& table,
+                          const std::vector<double>& measured,
+                          std::vector<std::vector<Choice>>& choices) const {
+    for (auto& list : choices) {
+      list.clear();
+    }
+    // The index with the largest coefficient follows from the other two.
+    const std::array<int, 3> coefficient{zone.u, zone.v, zone.w};
+    int solved = 0;
+    for (int axis = 1; axis < 3; ++axis) {
+      if (std::abs(coefficient[axis]) > std::abs(coefficient[solved])) {
+        solved = axis;
+      }
+    }
+    const int x_axis = (solved + 1) % 3;
+    const int y_axis = (solved + 2) % 3;
+    const double fraction = query_.tolerances.radius_fraction;
+    double work = 0.0;
+    std::array<int, 3> g{};
+    for (g[x_axis] = -bound[x_axis]; g[x_axis] <= bound[x_axis]; ++g[x_axis]) {
+      for (g[y_axis] = -bound[y_axis]; g[y_axis] <= bound[y_axis]; ++g[y_axis]) {
+        ++work;
+        const int sum = coefficient[x_axis] * g[x_axis] + coefficient[y_axis] * g[y_axis];
+        if (sum % coefficient[solved] != 0) {
+          continue;
+        }
+        g[solved] = -sum / coefficient[solved];
+        if (std::abs(g[solved]) > bound[solved]) {
+          continue;
+        }
+        const Reflection* r = table[table_cell(bound, g[0], g[1], g[2])];
+        if (r == nullptr) {
+          continue;
+        }
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+          if (r->length >= measured[i] * (1 - fraction) &&
+              r->length <= measured[i] * (1 + fraction)) {
+            choices[i].push_back({r, radius_error(r->length, i)});
+          }
+        }
+      }
+    }
+    for (auto& list : choices) {
+      std::ranges::stable_sort(list, [](const Choice& x, const Choice& y) {
+        return std::tie(x.radius_error, x.reflection->length) <
+               std::tie(y.radius_error, y.reflection->length);
+      });
+    }
+    return work;
   }
 
  private:
@@ -419,22 +544,31 @@ class Zone_Search {
     return x.key < y.key;
   }
 
-  void keep(const std::vector<Miller_Index>& trial) {
+  // The predicted radii and angles of the candidate's spots, and its residual.
+  void predict(Zone_Candidate& c) const {
     const Measured_Spots& spots = query_.spots;
     const Indexing_Tolerances& t = query_.tolerances;
-    Ranked ranked;
-    Zone_Candidate& c = ranked.candidate;
-    for (std::size_t i = 0; i < trial.size(); ++i) {
-      c.radii.push_back(camera_radius(camera_, reciprocal_length(metric_, trial[i])));
+    c.radii.clear();
+    c.angles.clear();
+    c.residual = 0.0;
+    for (std::size_t i = 0; i < c.spots.size(); ++i) {
+      c.radii.push_back(camera_radius(camera_, reciprocal_length(metric_, c.spots[i])));
       const double error = (c.radii[i] - spots.radii[i]) / spots.radii[i] / t.radius_fraction;
       c.residual += error * error;
     }
     for (std::size_t i = 0; i < spots.angles.size(); ++i) {
       const auto [p, q] = angle_pairs[i];
-      c.angles.push_back(interplanar_angle(metric_, trial[p], trial[q]));
+      c.angles.push_back(interplanar_angle(metric_, c.spots[p], c.spots[q]));
       const double error = (c.angles[i] - spots.angles[i]) / t.angle;
       c.residual += error * error;
     }
+  }
+
+  void keep(const std::vector<Miller_Index>& trial) {
+    Ranked ranked;
+    Zone_Candidate& c = ranked.candidate;
+    c.spots = trial;
+    predict(c);
     if (cannot_enter(c.residual + least_simplicity_score())) {
       return;
     }
@@ -446,9 +580,10 @@ class Zone_Search {
     if (c.inner_spots > limit) {
       return;
     }
-    c.spots = trial;
     c.zone = *zone_of(trial[0], trial[1]);
     canonicalise(group_, ranked);
+    // The predictions of the form shown, which every equivalent solution shares to the bit.
+    predict(c);
     c.score = c.residual + query_.ranking.simplicity_weight * simplicity(c.zone);
     const auto order = [this](const Ranked& x, const Ranked& y) { return better(x, y); };
     // Equivalent solutions share their canonical form; of several the first found is held.
