@@ -253,6 +253,26 @@ std::span<const Reflection> within(const std::vector<Reflection>& reflections, d
   return {first, last};
 }
 
+// Whole p, q with a p + b q = gcd(a, b).
+std::pair<int, int> bezout(int a, int b) {
+  int old_r = a;
+  int r = b;
+  int old_s = 1;
+  int s = 0;
+  int old_t = 0;
+  int t = 1;
+  while (r != 0) {
+    const int quotient = old_r / r;
+    old_r = std::exchange(r, old_r - quotient * r);
+    old_s = std::exchange(s, old_s - quotient * s);
+    old_t = std::exchange(t, old_t - quotient * t);
+  }
+  if (old_r < 0) {
+    return {-old_s, -old_t};
+  }
+  return {old_s, old_t};
+}
+
 // The place of (h k l) in a table of the indices up to `bound` along each axis.
 std::size_t table_cell(const std::array<int, 3>& bound, int h, int k, int l) {
   const auto side = [&](int axis) { return static_cast<std::size_t>(2 * bound[axis] + 1); };
@@ -284,7 +304,9 @@ class Zone_Search {
         group_(std::move(group)),
         absent_(std::move(absent)),
         camera_(camera_setting(query.accvolt, query.camera_length)),
-        keeps_simplicity_(std::ranges::all_of(group_, is_signed_permutation)) {}
+        keeps_simplicity_(std::ranges::all_of(group_, is_signed_permutation)),
+        nothing_absent_(!query.crystal.is_absent &&
+                        query.crystal.bravais == lattice_code::primitive) {}
 
   std::vector<Zone_Candidate> run() {
     const Measured_Spots& spots = query_.spots;
@@ -400,7 +422,11 @@ class Zone_Search {
             }
             const Zone_Axis zone{u, v, w};
             zone_work += zone_reflections(zone, bound, table, measured, choices);
-            search(choices);
+            if (only_cell_bases()) {
+              search_cell_bases(zone, bound, table, measured[1], choices);
+            } else {
+              search(choices);
+            }
           }
         }
       }
@@ -409,6 +435,105 @@ class Zone_Search {
       }
     }
     return false;
+  }
+
+  // Whether only candidates without inner spots can enter, and in a lattice where nothing is
+  // absent those are the pairs that span a cell of the zone's lattice: g1 x g2 = +-[u v w].
+  bool only_cell_bases() const {
+    return nothing_absent_ && query_.ranking.spots_span_cell &&
+           held_.size() >= query_.max_candidates && held_.front().candidate.inner_spots == 0;
+  }
+
+  // The search of the zone's pairs that span a cell: for each reflection g1 of spot 1 (a
+  // primitive vector of the zone's lattice) these are the g2 = +-x0 + t g1 with g1 x x0 = [u v
+  // w], a line of them, of which the few with the length of spot 2 are looked up.
+  void search_cell_bases(const Zone_Axis& zone, const std::array<int, 3>& bound,
+                         const std::vector<const Reflection*>& table, double measured_second,
+                         const std::vector<std::vector<Choice>>& choices) {
+    // A basis e1, e2 of the zone's lattice with e1 x e2 = [u v w].
+    Miller_Index e1{1, 0, 0};
+    Miller_Index e2{0, 1, 0};
+    if (const int d = std::gcd(zone.u, zone.v); d != 0) {
+      const auto [p, q] = bezout(zone.u, zone.v);
+      e1 = {-zone.w * p, -zone.w * q, d};
+      e2 = {zone.v / d, -zone.u / d, 0};
+    }
+    if (!(cross(e1, e2) == zone)) {
+      std::swap(e1, e2);
+    }
+    // The component of [u v w] by which the cross products are divided.
+    const auto largest = [&](const Zone_Axis& z) {
+      const int axis = std::abs(zone.u) >= std::max(std::abs(zone.v), std::abs(zone.w))
+                           ? 0
+                           : (std::abs(zone.v) >= std::abs(zone.w) ? 1 : 2);
+      const std::array<int, 3> over{z.u, z.v, z.w};
+      const std::array<int, 3> under{zone.u, zone.v, zone.w};
+      return over[static_cast<std::size_t>(axis)] / under[static_cast<std::size_t>(axis)];
+    };
+    const double fraction = query_.tolerances.radius_fraction;
+    const double shortest = measured_second * (1 - fraction);
+    const double longest = measured_second * (1 + fraction);
+    const double zone_score = query_.ranking.simplicity_weight * simplicity(zone);
+    const Measured_Spots& spots = query_.spots;
+    std::vector<Miller_Index> trial(spots.radii.size());
+    for (const Choice& first : choices[0]) {
+      if (cannot_enter(first.radius_error + zone_score)) {
+        break;
+      }
+      const Miller_Index g1 = first.reflection->g;
+      if (!(orbit_representative(group_, g1) == g1)) {
+        continue;
+      }
+      // g1 = alpha e1 + beta e2; x0 = r e1 + s e2 with alpha s - beta r = 1.
+      const int alpha = largest(cross(g1, e2));
+      const int beta = largest(cross(e1, g1));
+      if (std::gcd(alpha, beta) != 1) {
+        continue;
+      }
+      const auto [s_e2, minus_r] = bezout(alpha, beta);
+      const Miller_Index x0{-minus_r * e1.h + s_e2 * e2.h, -minus_r * e1.k + s_e2 * e2.k,
+                            -minus_r * e1.l + s_e2 * e2.l};
+      const double g1_g1 = reciprocal_dot(metric_, g1, g1);
+      for (const int sign : {1, -1}) {
+        const Miller_Index start{sign * x0.h, sign * x0.k, sign * x0.l};
+        // |start + t g1|^2 <= longest^2: t between the roots.
+        const double b = reciprocal_dot(metric_, start, g1) / g1_g1;
+        const double c = (reciprocal_dot(metric_, start, start) - longest * longest) / g1_g1;
+        const double reach = std::sqrt(std::max(b * b - c, 0.0));
+        for (int t = static_cast<int>(std::floor(-b - reach)) - 1;
+             t <= static_cast<int>(std::ceil(-b + reach)) + 1; ++t) {
+          const Miller_Index g2{start.h + t * g1.h, start.k + t * g1.k, start.l + t * g1.l};
+          if (std::abs(g2.h) > bound[0] || std::abs(g2.k) > bound[1] || std::abs(g2.l) > bound[2]) {
+            continue;
+          }
+          const Reflection* second = table[table_cell(bound, g2.h, g2.k, g2.l)];
+          if (second == nullptr || second->length < shortest || second->length > longest) {
+            continue;
+          }
+          const double two_errors = first.radius_error + radius_error(second->length, 1);
+          if (cannot_enter(two_errors + zone_score) || !angle_fits(*first.reflection, *second, 0)) {
+            continue;
+          }
+          trial[0] = g1;
+          trial[1] = g2;
+          if (trial.size() == 2) {
+            keep(trial);
+            continue;
+          }
+          for (const Choice& third : choices[2]) {
+            if (cannot_enter(two_errors + third.radius_error + zone_score)) {
+              break;
+            }
+            if (!angle_fits(*first.reflection, *third.reflection, 1) ||
+                (spots.angles.size() > 2 && !angle_fits(*second, *third.reflection, 2))) {
+              continue;
+            }
+            trial[2] = third.reflection->g;
+            keep(trial);
+          }
+        }
+      }
+    }
   }
 
   // The reflections of the zone within the tolerance of each measured spot, smallest R error
@@ -619,6 +744,7 @@ class Zone_Search {
   std::vector<Ranked> held_;
   std::set<Solution_Key> held_keys_;
   bool keeps_simplicity_;  // every operation of the group permutes the axes and their signs
+  bool nothing_absent_;    // every reflection of the lattice is allowed
   std::array<std::array<double, 2>, 3> cosine_window_{};  // lowest and highest cosine per angle
 };
 

@@ -253,6 +253,22 @@ INSTANTIATE_TEST_SUITE_P(
                                            {84.26, 42.1}}),
                               0.2, 10)},
         Bounded_Query{"hexagonal_wide", widened(hexagonal_query({{20, 30}, {60}}), 0.2, 20)},
+        Bounded_Query{"triclinic_wide_tolerances",
+                      [] {
+                        Zone_Query q = widened(
+                            cubic_query(lattice_code::primitive, {{4.4, 4.8}, {86}}), 0.4, 80);
+                        q.crystal.cell = {1.3, 1.4, 1.5, 80, 105, 95};
+                        q.crystal.system_no = system_code::triclinic;
+                        return q;
+                      }()},
+        Bounded_Query{"orthorhombic_three_spots_wide",
+                      [] {
+                        Zone_Query q = widened(
+                            cubic_query(lattice_code::primitive, {{5, 7, 9}, {75, 40}}), 0.3, 30);
+                        q.crystal.cell = {1.2, 1.4, 0.9, 90, 90, 90};
+                        q.crystal.system_no = system_code::orthorhombic;
+                        return q;
+                      }()},
         Bounded_Query{"cubic_P_not_spanning_the_cell",
                       [] {
                         Zone_Query q = widened(
