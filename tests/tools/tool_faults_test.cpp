@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -59,6 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
         Thrown_Case{"other_exception", [] { throw std::runtime_error("broken"); },
                     "unexpected failure: broken"}),
     test::Row_Name{});
+
+// A search that holds every candidate of the widest tolerances, in a process whose address
+// space is limited: the allocation that fails ends the run with status 2 and a message, not
+// with an abort. The sanitizers reserve more address space than any such limit leaves.
+TEST(Tool_Process, OutOfMemoryIsStatusTwoWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  QProcess process;
+  process.start(QStringLiteral("/bin/bash"),
+                {"-c", "ulimit -v 400000; exec \"$0\" \"$@\"", QStringLiteral(ORLENTA_INDEX_TOOL),
+                 "--a", "5", "--b", "5", "--c", "5", "--r", "5,5", "--angle", "60", "--r-tolerance",
+                 "50", "--angle-tolerance", "90", "--top", "2147483647"});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  const QString err = QString::fromUtf8(process.readAllStandardError());
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(process.exitCode(), 2) << err.toStdString();
+  EXPECT_TRUE(err.startsWith("orlenta-index: out of memory")) << err.toStdString();
+}
 
 // Every numeric option at the far ends of a double and past a whole number: the tool either
 // runs or names that option with its value.
