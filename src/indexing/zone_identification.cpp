@@ -330,6 +330,14 @@ class Zone_Search {
       choices.push_back(choices_for(within(reflections, measured[i], fraction), i));
     }
 
+    for (const Reflection& r : reflections) {
+      bound_ = {std::max(bound_[0], std::abs(r.g.h)), std::max(bound_[1], std::abs(r.g.k)),
+                std::max(bound_[2], std::abs(r.g.l))};
+    }
+    table_.assign(table_cell(bound_, bound_[0], bound_[1], bound_[2]) + 1, nullptr);
+    for (const Reflection& r : reflections) {
+      table_[table_cell(bound_, r.g.h, r.g.k, r.g.l)] = &r;
+    }
     if (keeps_simplicity_ && search_simple_zones(reflections, measured)) {
       return ranked();
     }
@@ -368,19 +376,8 @@ class Zone_Search {
           keep(trial);
           continue;
         }
-        const double zone_score = simplicity_score(normal);
-        for (const Choice& third : choices[2]) {
-          if (cannot_enter(two_errors + third.radius_error + zone_score)) {
-            break;
-          }
-          if (zone_product(third.reflection->g, normal) != 0 ||
-              !angle_fits(*first.reflection, *third.reflection, 1) ||
-              (spots.angles.size() > 2 && !angle_fits(*second.reflection, *third.reflection, 2))) {
-            continue;
-          }
-          trial[2] = third.reflection->g;
-          keep(trial);
-        }
+        try_thirds(*first.reflection, *second.reflection, two_errors, simplicity_score(normal),
+                   choices[2], trial);
       }
     }
   }
@@ -393,15 +390,6 @@ class Zone_Search {
   // the search of every pair, and only where the Laue group keeps the simplicity of a zone.
   bool search_simple_zones(const std::vector<Reflection>& reflections,
                            const std::vector<double>& measured) {
-    std::array<int, 3> bound{};
-    for (const Reflection& r : reflections) {
-      bound = {std::max(bound[0], std::abs(r.g.h)), std::max(bound[1], std::abs(r.g.k)),
-               std::max(bound[2], std::abs(r.g.l))};
-    }
-    std::vector<const Reflection*> table(table_cell(bound, bound[0], bound[1], bound[2]) + 1);
-    for (const Reflection& r : reflections) {
-      table[table_cell(bound, r.g.h, r.g.k, r.g.l)] = &r;
-    }
     const double fraction = query_.tolerances.radius_fraction;
     const double pair_work =
         static_cast<double>(within(reflections, measured[0], fraction).size()) *
@@ -421,9 +409,9 @@ class Zone_Search {
               continue;
             }
             const Zone_Axis zone{u, v, w};
-            zone_work += zone_reflections(zone, bound, table, measured, choices);
+            zone_work += zone_reflections(zone, measured, choices);
             if (only_cell_bases()) {
-              search_cell_bases(zone, bound, table, measured[1], choices);
+              search_cell_bases(zone, measured[1], choices);
             } else {
               search(choices);
             }
@@ -437,6 +425,69 @@ class Zone_Search {
     return false;
   }
 
+  // The allowed reflection of the indices, or null.
+  const Reflection* reflection_at(const Miller_Index& g) const {
+    if (std::abs(g.h) > bound_[0] || std::abs(g.k) > bound_[1] || std::abs(g.l) > bound_[2]) {
+      return nullptr;
+    }
+    return table_[table_cell(bound_, g.h, g.k, g.l)];
+  }
+
+  // Completes the trial of spots 1 and 2 with each third spot of the zone that fits. The
+  // zone's reflections are (a g1 + b g2) / n, n = gcd(g1 x g2); within the third spot's length
+  // a and b lie in a box, which is looked up where it is smaller than the list.
+  void try_thirds(const Reflection& first, const Reflection& second, double two_errors,
+                  double zone_score, const std::vector<Choice>& list,
+                  std::vector<Miller_Index>& trial) {
+    const Measured_Spots& spots = query_.spots;
+    const auto fits = [&](const Reflection& third, double error) {
+      if (cannot_enter(two_errors + error + zone_score) || !angle_fits(first, third, 1) ||
+          (spots.angles.size() > 2 && !angle_fits(second, third, 2))) {
+        return;
+      }
+      trial[2] = third.g;
+      keep(trial);
+    };
+    const Miller_Index& g1 = first.g;
+    const Miller_Index& g2 = second.g;
+    const Zone_Axis normal = cross(g1, g2);
+    const int n = std::gcd(std::gcd(normal.u, normal.v), normal.w);
+    const double fraction = query_.tolerances.radius_fraction;
+    const double measured = reciprocal_length_at(camera_, spots.radii[2]);
+    const double shortest = measured * (1 - fraction);
+    const double longest = measured * (1 + fraction);
+    const double g1_g2 = reciprocal_dot(metric_, g1, g2);
+    const double area = std::sqrt(
+        std::max(first.length * first.length * second.length * second.length - g1_g2 * g1_g2, 0.0));
+    const double a_reach = n * longest * second.length / area;
+    const double b_reach = n * longest * first.length / area;
+    if (!((2 * a_reach + 3) * (2 * b_reach + 3) < static_cast<double>(list.size()))) {
+      for (const Choice& third : list) {
+        if (cannot_enter(two_errors + third.radius_error + zone_score)) {
+          break;
+        }
+        if (zone_product(third.reflection->g, normal) == 0) {
+          fits(*third.reflection, third.radius_error);
+        }
+      }
+      return;
+    }
+    const int a_most = static_cast<int>(std::ceil(a_reach));
+    const int b_most = static_cast<int>(std::ceil(b_reach));
+    for (int a = -a_most; a <= a_most; ++a) {
+      for (int b = -b_most; b <= b_most; ++b) {
+        const Miller_Index sum{a * g1.h + b * g2.h, a * g1.k + b * g2.k, a * g1.l + b * g2.l};
+        if (sum.h % n != 0 || sum.k % n != 0 || sum.l % n != 0) {
+          continue;
+        }
+        const Reflection* third = reflection_at({sum.h / n, sum.k / n, sum.l / n});
+        if (third != nullptr && third->length >= shortest && third->length <= longest) {
+          fits(*third, radius_error(third->length, 2));
+        }
+      }
+    }
+  }
+
   // Whether only candidates without inner spots can enter, and in a lattice where nothing is
   // absent those are the pairs that span a cell of the zone's lattice: g1 x g2 = +-[u v w].
   bool only_cell_bases() const {
@@ -447,8 +498,7 @@ class Zone_Search {
   // The search of the zone's pairs that span a cell: for each reflection g1 of spot 1 (a
   // primitive vector of the zone's lattice) these are the g2 = +-x0 + t g1 with g1 x x0 = [u v
   // w], a line of them, of which the few with the length of spot 2 are looked up.
-  void search_cell_bases(const Zone_Axis& zone, const std::array<int, 3>& bound,
-                         const std::vector<const Reflection*>& table, double measured_second,
+  void search_cell_bases(const Zone_Axis& zone, double measured_second,
                          const std::vector<std::vector<Choice>>& choices) {
     // A basis e1, e2 of the zone's lattice with e1 x e2 = [u v w].
     Miller_Index e1{1, 0, 0};
@@ -503,10 +553,7 @@ class Zone_Search {
         for (int t = static_cast<int>(std::floor(-b - reach)) - 1;
              t <= static_cast<int>(std::ceil(-b + reach)) + 1; ++t) {
           const Miller_Index g2{start.h + t * g1.h, start.k + t * g1.k, start.l + t * g1.l};
-          if (std::abs(g2.h) > bound[0] || std::abs(g2.k) > bound[1] || std::abs(g2.l) > bound[2]) {
-            continue;
-          }
-          const Reflection* second = table[table_cell(bound, g2.h, g2.k, g2.l)];
+          const Reflection* second = reflection_at(g2);
           if (second == nullptr || second->length < shortest || second->length > longest) {
             continue;
           }
@@ -520,17 +567,7 @@ class Zone_Search {
             keep(trial);
             continue;
           }
-          for (const Choice& third : choices[2]) {
-            if (cannot_enter(two_errors + third.radius_error + zone_score)) {
-              break;
-            }
-            if (!angle_fits(*first.reflection, *third.reflection, 1) ||
-                (spots.angles.size() > 2 && !angle_fits(*second, *third.reflection, 2))) {
-              continue;
-            }
-            trial[2] = third.reflection->g;
-            keep(trial);
-          }
+          try_thirds(*first.reflection, *second, two_errors, zone_score, choices[2], trial);
         }
       }
     }
@@ -538,10 +575,9 @@ class Zone_Search {
 
   // The reflections of the zone within the tolerance of each measured spot, smallest R error
   // first, into `choices`; returns the work of looking them up.
-  double zone_reflections(const Zone_Axis& zone, const std::array<int, 3>& bound,
-                          const std::vector<const Reflection*>& table,
-                          const std::vector<double>& measured,
+  double zone_reflections(const Zone_Axis& zone, const std::vector<double>& measured,
                           std::vector<std::vector<Choice>>& choices) const {
+    const std::array<int, 3>& bound = bound_;
     for (auto& list : choices) {
       list.clear();
     }
@@ -569,7 +605,7 @@ class Zone_Search {
         if (std::abs(g[solved]) > bound[solved]) {
           continue;
         }
-        const Reflection* r = table[table_cell(bound, g[0], g[1], g[2])];
+        const Reflection* r = table_[table_cell(bound, g[0], g[1], g[2])];
         if (r == nullptr) {
           continue;
         }
@@ -745,6 +781,9 @@ class Zone_Search {
   std::set<Solution_Key> held_keys_;
   bool keeps_simplicity_;  // every operation of the group permutes the axes and their signs
   bool nothing_absent_;    // every reflection of the lattice is allowed
+  // The allowed reflections by their indices, up to `bound_` along each axis.
+  std::array<int, 3> bound_{};
+  std::vector<const Reflection*> table_;
   std::array<std::array<double, 2>, 3> cosine_window_{};  // lowest and highest cosine per angle
 };
 
