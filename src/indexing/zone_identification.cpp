@@ -273,6 +273,21 @@ std::pair<int, int> bezout(int a, int b) {
   return {old_s, old_t};
 }
 
+// A basis e1, e2 of the lattice of a zone [u v w] in lowest terms, with e1 x e2 = [u v w].
+std::pair<Miller_Index, Miller_Index> zone_basis(const Zone_Axis& zone) {
+  Miller_Index e1{1, 0, 0};
+  Miller_Index e2{0, 1, 0};
+  if (const int d = std::gcd(zone.u, zone.v); d != 0) {
+    const auto [p, q] = bezout(zone.u, zone.v);
+    e1 = {-zone.w * p, -zone.w * q, d};
+    e2 = {zone.v / d, -zone.u / d, 0};
+  }
+  if (!(cross(e1, e2) == zone)) {
+    std::swap(e1, e2);
+  }
+  return {e1, e2};
+}
+
 // The place of (h k l) in a table of the indices up to `bound` along each axis.
 std::size_t table_cell(const std::array<int, 3>& bound, int h, int k, int l) {
   const auto side = [&](int axis) { return static_cast<std::size_t>(2 * bound[axis] + 1); };
@@ -367,8 +382,8 @@ class Zone_Search {
           break;
         }
         const Zone_Axis normal = cross(first.reflection->g, second.reflection->g);
-        if (normal == Zone_Axis{} || cannot_enter(two_errors + simplicity_score(normal)) ||
-            !angle_fits(*first.reflection, *second.reflection, 0)) {
+        if (normal == Zone_Axis{} || !angle_fits(*first.reflection, *second.reflection, 0) ||
+            cannot_enter(two_errors + simplicity_score(normal))) {
           continue;
         }
         trial[1] = second.reflection->g;
@@ -434,8 +449,9 @@ class Zone_Search {
   }
 
   // Completes the trial of spots 1 and 2 with each third spot of the zone that fits. The
-  // zone's reflections are (a g1 + b g2) / n, n = gcd(g1 x g2); within the third spot's length
-  // a and b lie in a box, which is looked up where it is smaller than the list.
+  // zone's reflections are a e1 + b e2 on a reduced basis of its lattice; within the third
+  // spot's length a and b lie in a small box, which is looked up where it is smaller than the
+  // list.
   void try_thirds(const Reflection& first, const Reflection& second, double two_errors,
                   double zone_score, const std::vector<Choice>& list,
                   std::vector<Miller_Index>& trial) {
@@ -448,19 +464,32 @@ class Zone_Search {
       trial[2] = third.g;
       keep(trial);
     };
-    const Miller_Index& g1 = first.g;
-    const Miller_Index& g2 = second.g;
-    const Zone_Axis normal = cross(g1, g2);
-    const int n = std::gcd(std::gcd(normal.u, normal.v), normal.w);
+    const Zone_Axis normal = cross(first.g, second.g);
+    auto [e1, e2] = zone_basis(lowest_terms(normal));
+    // Gauss's reduction: e1 the shortest vector of the lattice, e2 the shortest beside it.
+    double e1_e1 = reciprocal_dot(metric_, e1, e1);
+    double e2_e2 = reciprocal_dot(metric_, e2, e2);
+    for (;;) {
+      if (e2_e2 < e1_e1) {
+        std::swap(e1, e2);
+        std::swap(e1_e1, e2_e2);
+      }
+      const double mu = reciprocal_dot(metric_, e1, e2) / e1_e1;
+      if (!(std::fabs(mu) > 0.5)) {
+        break;
+      }
+      const auto m = static_cast<int>(std::round(mu));
+      e2 = {e2.h - m * e1.h, e2.k - m * e1.k, e2.l - m * e1.l};
+      e2_e2 = reciprocal_dot(metric_, e2, e2);
+    }
     const double fraction = query_.tolerances.radius_fraction;
     const double measured = reciprocal_length_at(camera_, spots.radii[2]);
     const double shortest = measured * (1 - fraction);
     const double longest = measured * (1 + fraction);
-    const double g1_g2 = reciprocal_dot(metric_, g1, g2);
-    const double area = std::sqrt(
-        std::max(first.length * first.length * second.length * second.length - g1_g2 * g1_g2, 0.0));
-    const double a_reach = n * longest * second.length / area;
-    const double b_reach = n * longest * first.length / area;
+    const double e1_e2 = reciprocal_dot(metric_, e1, e2);
+    const double area = std::sqrt(std::max(e1_e1 * e2_e2 - e1_e2 * e1_e2, 0.0));
+    const double a_reach = longest * std::sqrt(e2_e2) / area;
+    const double b_reach = longest * std::sqrt(e1_e1) / area;
     if (!((2 * a_reach + 3) * (2 * b_reach + 3) < static_cast<double>(list.size()))) {
       for (const Choice& third : list) {
         if (cannot_enter(two_errors + third.radius_error + zone_score)) {
@@ -476,11 +505,8 @@ class Zone_Search {
     const int b_most = static_cast<int>(std::ceil(b_reach));
     for (int a = -a_most; a <= a_most; ++a) {
       for (int b = -b_most; b <= b_most; ++b) {
-        const Miller_Index sum{a * g1.h + b * g2.h, a * g1.k + b * g2.k, a * g1.l + b * g2.l};
-        if (sum.h % n != 0 || sum.k % n != 0 || sum.l % n != 0) {
-          continue;
-        }
-        const Reflection* third = reflection_at({sum.h / n, sum.k / n, sum.l / n});
+        const Reflection* third =
+            reflection_at({a * e1.h + b * e2.h, a * e1.k + b * e2.k, a * e1.l + b * e2.l});
         if (third != nullptr && third->length >= shortest && third->length <= longest) {
           fits(*third, radius_error(third->length, 2));
         }
@@ -500,17 +526,7 @@ class Zone_Search {
   // w], a line of them, of which the few with the length of spot 2 are looked up.
   void search_cell_bases(const Zone_Axis& zone, double measured_second,
                          const std::vector<std::vector<Choice>>& choices) {
-    // A basis e1, e2 of the zone's lattice with e1 x e2 = [u v w].
-    Miller_Index e1{1, 0, 0};
-    Miller_Index e2{0, 1, 0};
-    if (const int d = std::gcd(zone.u, zone.v); d != 0) {
-      const auto [p, q] = bezout(zone.u, zone.v);
-      e1 = {-zone.w * p, -zone.w * q, d};
-      e2 = {zone.v / d, -zone.u / d, 0};
-    }
-    if (!(cross(e1, e2) == zone)) {
-      std::swap(e1, e2);
-    }
+    const auto [e1, e2] = zone_basis(zone);
     // The component of [u v w] by which the cross products are divided.
     const auto largest = [&](const Zone_Axis& z) {
       const int axis = std::abs(zone.u) >= std::max(std::abs(zone.v), std::abs(zone.w))
@@ -725,14 +741,32 @@ class Zone_Search {
     }
   }
 
+  // The residual of a trial, as predict gives it.
+  double residual_of(const std::vector<Miller_Index>& trial) const {
+    const Measured_Spots& spots = query_.spots;
+    const Indexing_Tolerances& t = query_.tolerances;
+    double residual = 0.0;
+    for (std::size_t i = 0; i < trial.size(); ++i) {
+      const double radius = camera_radius(camera_, reciprocal_length(metric_, trial[i]));
+      const double error = (radius - spots.radii[i]) / spots.radii[i] / t.radius_fraction;
+      residual += error * error;
+    }
+    for (std::size_t i = 0; i < spots.angles.size(); ++i) {
+      const auto [p, q] = angle_pairs[i];
+      const double error =
+          (interplanar_angle(metric_, trial[p], trial[q]) - spots.angles[i]) / t.angle;
+      residual += error * error;
+    }
+    return residual;
+  }
+
   void keep(const std::vector<Miller_Index>& trial) {
+    if (cannot_enter(residual_of(trial) + simplicity_score(cross(trial[0], trial[1])))) {
+      return;
+    }
     Ranked ranked;
     Zone_Candidate& c = ranked.candidate;
     c.spots = trial;
-    predict(c);
-    if (cannot_enter(c.residual + least_simplicity_score())) {
-      return;
-    }
     const bool full = held_.size() >= query_.max_candidates;
     // Past the worst held candidate's inner spots a new one cannot enter: no need to count on.
     const int limit = full && query_.ranking.spots_span_cell ? held_.front().candidate.inner_spots
