@@ -721,43 +721,51 @@ class Zone_Search {
     return x.key < y.key;
   }
 
-  // The predicted radii and angles of the candidate's spots, and its residual.
-  void predict(Zone_Candidate& c) const {
-    const Measured_Spots& spots = query_.spots;
-    const Indexing_Tolerances& t = query_.tolerances;
-    c.radii.clear();
-    c.angles.clear();
-    c.residual = 0.0;
-    for (std::size_t i = 0; i < c.spots.size(); ++i) {
-      c.radii.push_back(camera_radius(camera_, reciprocal_length(metric_, c.spots[i])));
-      const double error = (c.radii[i] - spots.radii[i]) / spots.radii[i] / t.radius_fraction;
-      c.residual += error * error;
-    }
-    for (std::size_t i = 0; i < spots.angles.size(); ++i) {
-      const auto [p, q] = angle_pairs[i];
-      c.angles.push_back(interplanar_angle(metric_, c.spots[p], c.spots[q]));
-      const double error = (c.angles[i] - spots.angles[i]) / t.angle;
-      c.residual += error * error;
-    }
-  }
-
-  // The residual of a trial, as predict gives it.
-  double residual_of(const std::vector<Miller_Index>& trial) const {
+  // The residual of spots with these predicted radii and angles.
+  double residual_of(std::span<const double> radii, std::span<const double> angles) const {
     const Measured_Spots& spots = query_.spots;
     const Indexing_Tolerances& t = query_.tolerances;
     double residual = 0.0;
-    for (std::size_t i = 0; i < trial.size(); ++i) {
-      const double radius = camera_radius(camera_, reciprocal_length(metric_, trial[i]));
-      const double error = (radius - spots.radii[i]) / spots.radii[i] / t.radius_fraction;
+    for (std::size_t i = 0; i < radii.size(); ++i) {
+      const double error = (radii[i] - spots.radii[i]) / spots.radii[i] / t.radius_fraction;
       residual += error * error;
     }
-    for (std::size_t i = 0; i < spots.angles.size(); ++i) {
-      const auto [p, q] = angle_pairs[i];
-      const double error =
-          (interplanar_angle(metric_, trial[p], trial[q]) - spots.angles[i]) / t.angle;
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+      const double error = (angles[i] - spots.angles[i]) / t.angle;
       residual += error * error;
     }
     return residual;
+  }
+
+  // The predicted radii and angles of spots (as many as measured, at most three), written
+  // into the spans.
+  void predict(std::span<const Miller_Index> spots, std::span<double> radii,
+               std::span<double> angles) const {
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+      radii[i] = camera_radius(camera_, reciprocal_length(metric_, spots[i]));
+    }
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+      const auto [p, q] = angle_pairs[i];
+      angles[i] = interplanar_angle(metric_, spots[p], spots[q]);
+    }
+  }
+
+  // The predicted radii and angles of the candidate's spots, and its residual.
+  void predict(Zone_Candidate& c) const {
+    c.radii.assign(c.spots.size(), 0.0);
+    c.angles.assign(query_.spots.angles.size(), 0.0);
+    predict(c.spots, c.radii, c.angles);
+    c.residual = residual_of(c.radii, c.angles);
+  }
+
+  // The residual of a trial, as predict gives it, without building its candidate.
+  double residual_of(const std::vector<Miller_Index>& trial) const {
+    std::array<double, most_spots> radii{};
+    std::array<double, most_spots> angles{};
+    const std::span<double> trial_radii = std::span(radii).first(trial.size());
+    const std::span<double> trial_angles = std::span(angles).first(query_.spots.angles.size());
+    predict(trial, trial_radii, trial_angles);
+    return residual_of(trial_radii, trial_angles);
   }
 
   void keep(const std::vector<Miller_Index>& trial) {
