@@ -3,178 +3,382 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <unordered_set>
+
+#include "image/pattern_centre.h"
 
 namespace orlenta {
 
 namespace {
 
-// The ratio of the standard deviation to the median absolute deviation of a normal variable.
+// The ratio of the standard deviation to the median absolute deviation of a normal variable,
+// and to the mean absolute deviation, which stands in when data of few distinct levels have a
+// zero median deviation.
 constexpr double mad_to_sigma = 1.4826;
-// At most this many pixels enter the noise estimate; an even sample of a large image is enough.
-constexpr std::size_t noise_samples = 1 << 18;
+constexpr double mean_abs_to_sigma = 1.2533;
+constexpr double smallest_sigma = 1e-6;
+// At least this many pixels at the image's maximum make it a clipping level.
+constexpr std::size_t clipped_pixels = 4;
+// Spots this many noise sigmas high, and at most this many, measure the spots' width.
+constexpr double sizing_sigma = 20.0;
+constexpr std::size_t sizing_spots = 50;
+constexpr std::size_t min_sizing_spots = 3;
+// The widest spot measured, in pixels of half-maximum area.
+constexpr std::size_t max_sizing_area = 20000;
+// Sizes grow with the spots only when they are this much wider than the reference.
+constexpr double min_size_factor = 1.2;
+// The rings of the radial background reach a quarter of the image's smaller side and fade
+// out over their last fifth.
+constexpr double radial_reach = 0.25;
+constexpr double radial_fade = 0.2;
+// The beam's core is looked for this far from the halo's centre, as a share of the smaller
+// side (the tile medians place the halo coarsely).
+constexpr double centre_search_share = 1.0 / 16;
+// The beam's disc covers at most this share of the smaller side.
+constexpr double max_disc_share = 0.05;
+
+// Row-major values read in place: the image's own or a plane's.
+struct View {
+  int width = 0;
+  int height = 0;
+  const float* data = nullptr;
+  float at(int x, int y) const { return data[index(x, y)]; }
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+  }
+};
 
 struct Plane {
   int width = 0;
   int height = 0;
   std::vector<float> values;
-  float at(int x, int y) const {
-    return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
+  float at(int x, int y) const { return values[index(x, y)]; }
+  float& at(int x, int y) { return values[index(x, y)]; }
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+  }
+  operator View() const { return {width, height, values.data()}; }  // NOLINT: a plane is a view
+};
+
+View view_of(const Pattern_Image& image) {
+  return {image.width(), image.height(), image.values().data()};
+}
+
+// The sizes of one pass, in pixels.
+struct Pass_Sizes {
+  int tile = 32;
+  int smoothing = 1;  // half-width of the box
+  int separation = 4;
+  int centroid = 3;
+};
+
+// One value per tile of `tile` pixels square (the last ones cut at the border).
+struct Tile_Grid {
+  int tile = 32;
+  int tiles_x = 0;
+  int tiles_y = 0;
+  std::vector<float> values;
+  float at(int tx, int ty) const {
+    return values[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) +
+                  static_cast<std::size_t>(tx)];
   }
 };
 
-// The background as the median of each tile, interpolated bilinearly between tile centres.
-Plane median_background(const Pattern_Image& image, int tile) {
-  const int w = image.width();
-  const int h = image.height();
-  tile = std::clamp(tile, 4, std::max(4, std::min(w, h)));
-  const int tiles_x = (w + tile - 1) / tile;
-  const int tiles_y = (h + tile - 1) / tile;
-  std::vector<float> medians(static_cast<std::size_t>(tiles_x) * tiles_y);
+// `step` thins the pixels of each tile along both axes; a median needs only a sample.
+template <typename Statistic>
+Tile_Grid tile_statistic(const View& plane, int tile, int step, Statistic statistic) {
+  Tile_Grid grid;
+  grid.tile = std::clamp(tile, 4, std::max(4, std::min(plane.width, plane.height)));
+  grid.tiles_x = (plane.width + grid.tile - 1) / grid.tile;
+  grid.tiles_y = (plane.height + grid.tile - 1) / grid.tile;
+  grid.values.resize(static_cast<std::size_t>(grid.tiles_x) * grid.tiles_y);
   std::vector<float> scratch;
-  for (int ty = 0; ty < tiles_y; ++ty) {
-    for (int tx = 0; tx < tiles_x; ++tx) {
+  for (int ty = 0; ty < grid.tiles_y; ++ty) {
+    for (int tx = 0; tx < grid.tiles_x; ++tx) {
       scratch.clear();
-      for (int y = ty * tile; y < std::min(h, (ty + 1) * tile); ++y) {
-        for (int x = tx * tile; x < std::min(w, (tx + 1) * tile); ++x) {
-          scratch.push_back(image.at(x, y));
+      for (int y = ty * grid.tile; y < std::min(plane.height, (ty + 1) * grid.tile); y += step) {
+        for (int x = tx * grid.tile; x < std::min(plane.width, (tx + 1) * grid.tile); x += step) {
+          scratch.push_back(plane.at(x, y));
         }
       }
-      auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
-      std::nth_element(scratch.begin(), middle, scratch.end());
-      medians[static_cast<std::size_t>(ty) * tiles_x + tx] = *middle;
+      grid.values[static_cast<std::size_t>(ty) * grid.tiles_x + tx] = statistic(scratch);
     }
   }
-  Plane background{w, h, std::vector<float>(static_cast<std::size_t>(w) * h)};
-  const auto tile_coordinate = [&](int pixel, int count) {
-    const double t = (pixel + 0.5) / tile - 0.5;
-    const double clamped = std::clamp(t, 0.0, static_cast<double>(count - 1));
-    const int low = std::min(static_cast<int>(clamped), count - 1);
-    return std::pair<int, double>{low, clamped - low};
-  };
-  for (int y = 0; y < h; ++y) {
-    const auto [ty, fy] = tile_coordinate(y, tiles_y);
-    const int ty1 = std::min(ty + 1, tiles_y - 1);
-    for (int x = 0; x < w; ++x) {
-      const auto [tx, fx] = tile_coordinate(x, tiles_x);
-      const int tx1 = std::min(tx + 1, tiles_x - 1);
-      const auto m = [&](int i, int j) {
-        return static_cast<double>(medians[static_cast<std::size_t>(j) * tiles_x + i]);
-      };
-      const double top = m(tx, ty) * (1 - fx) + m(tx1, ty) * fx;
-      const double bottom = m(tx, ty1) * (1 - fx) + m(tx1, ty1) * fx;
-      background.values[static_cast<std::size_t>(y) * w + x] =
-          static_cast<float>(top * (1 - fy) + bottom * fy);
-    }
-  }
-  return background;
+  return grid;
 }
 
-// The mean over the 3 x 3 neighbourhood (clipped at the border), which lifts a spot of a few
-// pixels above the pixel noise.
-Plane box_smooth(const Plane& in) {
-  const int w = in.width;
-  const int h = in.height;
-  Plane rows{w, h, std::vector<float>(in.values.size())};
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      float sum = 0;
-      int n = 0;
-      for (int dx = std::max(0, x - 1); dx <= std::min(w - 1, x + 1); ++dx, ++n) {
-        sum += in.at(dx, y);
-      }
-      rows.values[static_cast<std::size_t>(y) * w + x] = sum / static_cast<float>(n);
-    }
+// A tile's statistics take about this many pixels.
+constexpr int tile_samples = 256;
+
+int sample_step(int tile) {
+  return std::max(1, static_cast<int>(tile / std::sqrt(static_cast<double>(tile_samples))));
+}
+
+float median_of(std::vector<float>& values) {
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// 1.4826 times the median absolute deviation from the median.
+float robust_sigma_of(std::vector<float>& values) {
+  const float median = median_of(values);
+  double mean_abs = 0;
+  for (float& v : values) {
+    v = std::fabs(v - median);
+    mean_abs += v;
   }
-  Plane out{w, h, std::vector<float>(in.values.size())};
+  mean_abs /= static_cast<double>(values.size());
+  const double mad = median_of(values);
+  return static_cast<float>(
+      std::max({mad_to_sigma * mad, mad > 0 ? 0.0 : mean_abs_to_sigma * mean_abs, smallest_sigma}));
+}
+
+// The tile values interpolated bilinearly between tile centres.
+Plane interpolated(const Tile_Grid& grid, int w, int h) {
+  Plane out{w, h, std::vector<float>(static_cast<std::size_t>(w) * h)};
+  struct Step {
+    int low = 0;
+    int high = 0;
+    float f = 0;
+  };
+  const auto steps = [&](int pixels, int count) {
+    std::vector<Step> out_steps(static_cast<std::size_t>(pixels));
+    for (int p = 0; p < pixels; ++p) {
+      const double t = (p + 0.5) / grid.tile - 0.5;
+      const double clamped = std::clamp(t, 0.0, static_cast<double>(count - 1));
+      const int low = std::min(static_cast<int>(clamped), count - 1);
+      out_steps[static_cast<std::size_t>(p)] = {low, std::min(low + 1, count - 1),
+                                                static_cast<float>(clamped - low)};
+    }
+    return out_steps;
+  };
+  const std::vector<Step> columns = steps(w, grid.tiles_x);
+  const std::vector<Step> rows = steps(h, grid.tiles_y);
+  std::vector<float> top(static_cast<std::size_t>(grid.tiles_x));
   for (int y = 0; y < h; ++y) {
+    const Step& r = rows[static_cast<std::size_t>(y)];
+    for (int tx = 0; tx < grid.tiles_x; ++tx) {
+      top[static_cast<std::size_t>(tx)] =
+          grid.at(tx, r.low) * (1 - r.f) + grid.at(tx, r.high) * r.f;
+    }
     for (int x = 0; x < w; ++x) {
-      float sum = 0;
-      int n = 0;
-      for (int dy = std::max(0, y - 1); dy <= std::min(h - 1, y + 1); ++dy, ++n) {
-        sum += rows.at(x, dy);
-      }
-      out.values[static_cast<std::size_t>(y) * w + x] = sum / static_cast<float>(n);
+      const Step& c = columns[static_cast<std::size_t>(x)];
+      out.at(x, y) = top[static_cast<std::size_t>(c.low)] * (1 - c.f) +
+                     top[static_cast<std::size_t>(c.high)] * c.f;
     }
   }
   return out;
 }
 
-double robust_sigma(const Plane& plane) {
-  const std::size_t stride = std::max<std::size_t>(1, plane.values.size() / noise_samples);
-  std::vector<float> sample;
-  sample.reserve(plane.values.size() / stride + 1);
-  for (std::size_t i = 0; i < plane.values.size(); i += stride) {
-    sample.push_back(plane.values[i]);
+// The mean over the (2 r + 1)^2 box (clipped at the border), which lifts a spot of a few
+// pixels above the pixel noise; running sums, so its cost does not grow with r.
+Plane box_smooth(const View& in, int r) {
+  const int w = in.width;
+  const int h = in.height;
+  Plane rows{w, h, std::vector<float>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
+  std::vector<double> sums(static_cast<std::size_t>(std::max(w, h)) + 1);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      sums[static_cast<std::size_t>(x) + 1] = sums[static_cast<std::size_t>(x)] + in.at(x, y);
+    }
+    for (int x = 0; x < w; ++x) {
+      const int lo = std::max(0, x - r);
+      const int hi = std::min(w - 1, x + r);
+      rows.at(x, y) = static_cast<float>(
+          (sums[static_cast<std::size_t>(hi) + 1] - sums[static_cast<std::size_t>(lo)]) /
+          (hi - lo + 1));
+    }
   }
-  auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
-  std::nth_element(sample.begin(), middle, sample.end());
-  const float median = *middle;
-  double mean_abs = 0;
-  for (float& v : sample) {
-    v = std::fabs(v - median);
-    mean_abs += v;
+  Plane out{w, h, std::vector<float>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < h; ++y) {
+      sums[static_cast<std::size_t>(y) + 1] = sums[static_cast<std::size_t>(y)] + rows.at(x, y);
+    }
+    for (int y = 0; y < h; ++y) {
+      const int lo = std::max(0, y - r);
+      const int hi = std::min(h - 1, y + r);
+      out.at(x, y) = static_cast<float>(
+          (sums[static_cast<std::size_t>(hi) + 1] - sums[static_cast<std::size_t>(lo)]) /
+          (hi - lo + 1));
+    }
   }
-  mean_abs /= static_cast<double>(sample.size());
-  std::nth_element(sample.begin(), middle, sample.end());
-  const double mad = *middle;
-  // Data of few distinct levels can have a zero median deviation; the mean deviation
-  // (1.2533 times it for a normal variable) then stands in.
-  constexpr double mean_abs_to_sigma = 1.2533;
-  constexpr double smallest_sigma = 1e-6;
-  return std::max(
-      {mad_to_sigma * mad, mad > 0 ? 0.0 : mean_abs_to_sigma * mean_abs, smallest_sigma});
+  return out;
 }
 
-// The brightest disc of the smoothed residual, with its centre refined as the centroid of the
-// pixels above half its peak, and the radius out to which rings stay above the threshold.
-std::optional<Beam_Disc> brightest_disc(const Plane& residual, const Plane& smoothed,
-                                        double threshold) {
-  const auto peak = std::max_element(smoothed.values.begin(), smoothed.values.end());
-  if (peak == smoothed.values.end() || *peak <= threshold) {
-    return std::nullopt;
-  }
-  const auto index = static_cast<std::size_t>(peak - smoothed.values.begin());
-  double cx = static_cast<double>(index % static_cast<std::size_t>(smoothed.width));
-  double cy = static_cast<double>(index / static_cast<std::size_t>(smoothed.width));
-  const int max_radius = std::max(2, std::min(residual.width, residual.height) / 4);
-
-  // The radius: the first ring whose median falls below the threshold.
-  int radius = max_radius;
-  std::vector<float> ring;
-  for (int r = 1; r <= max_radius; ++r) {
-    ring.clear();
-    for (int y = static_cast<int>(cy) - r; y <= static_cast<int>(cy) + r; ++y) {
-      for (int x = static_cast<int>(cx) - r; x <= static_cast<int>(cx) + r; ++x) {
-        const double d = std::hypot(x - cx, y - cy);
-        if (d >= r - 0.5 && d < r + 0.5 && x >= 0 && y >= 0 && x < residual.width &&
-            y < residual.height) {
-          ring.push_back(residual.at(x, y));
-        }
+// The median of each ring one pixel wide about `centre`, out to `reach` pixels.
+std::vector<float> ring_medians(const View& plane, double cx, double cy, int reach) {
+  std::vector<std::vector<float>> rings(static_cast<std::size_t>(reach));
+  const int x0 = std::max(0, static_cast<int>(cx) - reach);
+  const int x1 = std::min(plane.width - 1, static_cast<int>(cx) + reach);
+  const int y0 = std::max(0, static_cast<int>(cy) - reach);
+  const int y1 = std::min(plane.height - 1, static_cast<int>(cy) + reach);
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const auto ring =
+          static_cast<std::size_t>(std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)));
+      if (ring < rings.size()) {
+        rings[ring].push_back(plane.at(x, y));
       }
     }
-    if (ring.empty()) {
-      break;
-    }
-    auto middle = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2);
-    std::nth_element(ring.begin(), middle, ring.end());
-    if (*middle < threshold) {
-      radius = r;
-      break;
+  }
+  std::vector<float> medians(rings.size(), 0.0F);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    if (!rings[r].empty()) {
+      medians[r] = median_of(rings[r]);
+    } else if (r > 0) {
+      medians[r] = medians[r - 1];
     }
   }
+  return medians;
+}
 
-  const double half = 0.5 * *peak;
+// Takes the ring medians about the beam off the residual: linear between rings, fading out
+// towards the rings' reach.
+void subtract_rings(Plane& residual, double cx, double cy) {
+  const int reach =
+      std::max(4, static_cast<int>(radial_reach * std::min(residual.width, residual.height)));
+  const std::vector<float> medians = ring_medians(residual, cx, cy, reach);
+  const double fade_from = (1 - radial_fade) * reach;
+  const int x0 = std::max(0, static_cast<int>(cx) - reach);
+  const int x1 = std::min(residual.width - 1, static_cast<int>(cx) + reach);
+  const int y0 = std::max(0, static_cast<int>(cy) - reach);
+  const int y1 = std::min(residual.height - 1, static_cast<int>(cy) + reach);
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+      if (d >= reach - 1) {
+        continue;
+      }
+      // Ring k holds the radii [k, k + 1): its median stands at k + 0.5.
+      const double t = std::max(0.0, d - 0.5);
+      const auto k = static_cast<std::size_t>(t);
+      const double f = t - static_cast<double>(k);
+      const double level = medians[k] * (1 - f) + medians[std::min(k + 1, medians.size() - 1)] * f;
+      const double weight = d < fade_from ? 1.0 : (reach - 1 - d) / (reach - 1 - fade_from);
+      residual.at(x, y) -= static_cast<float>(weight * level);
+    }
+  }
+}
+
+// The clipping level: the image's maximum when several pixels sit at it.
+std::optional<float> clipping_level(const Pattern_Image& image) {
+  const auto top = static_cast<float>(image.max());
+  if (!(image.max() > image.min())) {
+    return std::nullopt;
+  }
+  std::size_t count = 0;
+  for (float v : image.values()) {
+    count += v >= top ? 1 : 0;
+    if (count >= clipped_pixels) {
+      return top;
+    }
+  }
+  return std::nullopt;
+}
+
+// The first guess of the beam: the centroid of the tiles whose median stands above half the
+// highest one (spots do not move a median; the beam's halo does, and a stop's rod only dims
+// its own tiles).
+Pixel_Point halo_centre(const Tile_Grid& medians) {
+  std::vector<float> sorted = medians.values;
+  const float base = median_of(sorted);
+  const auto top = std::max_element(medians.values.begin(), medians.values.end());
+  const auto at = static_cast<std::size_t>(top - medians.values.begin());
+  const int tx = static_cast<int>(at % static_cast<std::size_t>(medians.tiles_x));
+  const int ty = static_cast<int>(at / static_cast<std::size_t>(medians.tiles_x));
+  const double half = base + 0.5 * (*top - base);
+  double sx = 0;
+  double sy = 0;
+  double sw = 0;
+  constexpr int around = 3;
+  for (int y = std::max(0, ty - around); y <= std::min(medians.tiles_y - 1, ty + around); ++y) {
+    for (int x = std::max(0, tx - around); x <= std::min(medians.tiles_x - 1, tx + around); ++x) {
+      const double v = medians.at(x, y) - half;
+      if (v > 0) {
+        sx += v * x;
+        sy += v * y;
+        sw += v;
+      }
+    }
+  }
+  const double gx = sw > 0 ? sx / sw : tx;
+  const double gy = sw > 0 ? sy / sw : ty;
+  return {(gx + 0.5) * medians.tile - 0.5, (gy + 0.5) * medians.tile - 0.5};
+}
+
+// Grows the region of 4-connected pixels from (x, y) that satisfy `inside`, up to `limit`
+// pixels; gives their count and the farthest any lies from (x, y) along an axis.
+template <typename Inside>
+std::pair<std::size_t, int> grow_region(const View& plane, int x, int y, std::size_t limit,
+                                        Inside inside) {
+  std::vector<std::pair<int, int>> stack{{x, y}};
+  std::unordered_set<std::size_t> seen{plane.index(x, y)};
+  std::size_t count = 0;
+  int extent = 0;
+  while (!stack.empty() && count < limit) {
+    const auto [px, py] = stack.back();
+    stack.pop_back();
+    ++count;
+    extent = std::max({extent, std::abs(px - x), std::abs(py - y)});
+    for (const auto& [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+      if (nx < 0 || ny < 0 || nx >= plane.width || ny >= plane.height ||
+          !inside(plane.at(nx, ny))) {
+        continue;
+      }
+      if (seen.insert(plane.index(nx, ny)).second) {
+        stack.emplace_back(nx, ny);
+      }
+    }
+  }
+  return {count, extent};
+}
+
+// The beam's core near the first guess: the brightest pixel within `reach` (of a plateau the
+// one nearest the guess), refined as the
+// centroid of the residual above half its peak; the guess itself when nothing stands out.
+Pixel_Point beam_core(const View& raw, const View& residual, const Pixel_Point& guess,
+                      double reach) {
+  const int x0 = std::max(0, static_cast<int>(guess.x_px - reach));
+  const int x1 = std::min(raw.width - 1, static_cast<int>(guess.x_px + reach));
+  const int y0 = std::max(0, static_cast<int>(guess.y_px - reach));
+  const int y1 = std::min(raw.height - 1, static_cast<int>(guess.y_px + reach));
+  if (x0 > x1 || y0 > y1) {
+    return guess;
+  }
+  int bx = x0;
+  int by = y0;
+  // Of equal values (a clipped plateau) the one nearest the guess.
+  const auto distance = [&](int x, int y) { return std::hypot(x - guess.x_px, y - guess.y_px); };
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const float v = raw.at(x, y);
+      const float best = raw.at(bx, by);
+      if (v > best || (v == best && distance(x, y) < distance(bx, by))) {
+        bx = x;
+        by = y;
+      }
+    }
+  }
+  const float half = 0.5F * residual.at(bx, by);
+  if (!(half > 0)) {
+    return guess;
+  }
+  const int extent =
+      grow_region(residual, bx, by, max_sizing_area, [&](float u) { return u > half; }).second + 2;
+  double cx = bx;
+  double cy = by;
   for (int pass = 0; pass < 2; ++pass) {
     double sx = 0;
     double sy = 0;
     double sw = 0;
-    const int x0 = std::max(0, static_cast<int>(cx) - radius);
-    const int x1 = std::min(residual.width - 1, static_cast<int>(cx) + radius);
-    const int y0 = std::max(0, static_cast<int>(cy) - radius);
-    const int y1 = std::min(residual.height - 1, static_cast<int>(cy) + radius);
-    for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) {
+    for (int y = std::max(0, static_cast<int>(cy) - extent);
+         y <= std::min(raw.height - 1, static_cast<int>(cy) + extent); ++y) {
+      for (int x = std::max(0, static_cast<int>(cx) - extent);
+           x <= std::min(raw.width - 1, static_cast<int>(cx) + extent); ++x) {
         const double v = residual.at(x, y);
         if (v > half) {
           sx += v * x;
@@ -188,16 +392,39 @@ std::optional<Beam_Disc> brightest_disc(const Plane& residual, const Plane& smoo
       cy = sy / sw;
     }
   }
-  return Beam_Disc{cx, cy, static_cast<double>(radius)};
+  return {cx, cy};
+}
+
+// The beam's disc about `centre`: from the ring medians of the image, the ring where they peak
+// (the centre itself, or the edge of a stop's rod), and out from there twice the distance to
+// where they fall to half that peak, plus two spot widths; nothing when no ring stands out.
+std::optional<Beam_Disc> beam_disc(const Pattern_Image& image, const Pixel_Point& centre,
+                                   double noise, double spot_sigma) {
+  const int reach = std::max(8, std::min(image.width(), image.height()) / 8);
+  const std::vector<float> rings = ring_medians(view_of(image), centre.x_px, centre.y_px, reach);
+  const float far = rings.back();
+  const auto top = std::max_element(rings.begin(), rings.begin() + reach / 2);
+  const double height = *top - far;
+  if (!(height > noise)) {
+    return std::nullopt;
+  }
+  const auto peak_ring = static_cast<int>(top - rings.begin());
+  int half_ring = peak_ring;
+  while (half_ring + 1 < reach && rings[static_cast<std::size_t>(half_ring)] - far > height / 2) {
+    ++half_ring;
+  }
+  const double radius = peak_ring + 2.0 * (half_ring - peak_ring) + 2 * spot_sigma;
+  return Beam_Disc{centre.x_px, centre.y_px,
+                   std::min(radius, max_disc_share * std::min(image.width(), image.height()))};
 }
 
 // Intensity-weighted centroid of the positive residual in a window around (x, y), re-centred
-// once on the first estimate.
-Found_Spot centroid(const Plane& residual, int x, int y, int radius) {
+// on each estimate.
+Found_Spot centroid(const View& residual, int x, int y, int radius, int passes) {
   double cx = x;
   double cy = y;
   double sum = 0;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     const int ix = static_cast<int>(std::lround(cx));
     const int iy = static_cast<int>(std::lround(cy));
     double sx = 0;
@@ -222,7 +449,157 @@ Found_Spot centroid(const Plane& residual, int x, int y, int radius) {
       cy = sy / sw;
     }
   }
-  return Found_Spot{cx, cy, sum, residual.at(x, y)};
+  Found_Spot spot;
+  spot.x_px = cx;
+  spot.y_px = cy;
+  spot.intensity = sum;
+  spot.peak = residual.at(x, y);
+  return spot;
+}
+
+// Drops every spot whose centre lies within `separation` of a brighter one (a clipped plateau
+// or a wide spot can hold several maxima).
+void merge_close(std::vector<Found_Spot>& spots, double separation) {
+  std::sort(spots.begin(), spots.end(),
+            [](const Found_Spot& a, const Found_Spot& b) { return a.intensity > b.intensity; });
+  std::vector<Found_Spot> kept;
+  for (const Found_Spot& s : spots) {
+    const bool near_brighter = std::any_of(kept.begin(), kept.end(), [&](const Found_Spot& k) {
+      return std::fabs(k.x_px - s.x_px) < separation && std::fabs(k.y_px - s.y_px) < separation &&
+             std::hypot(k.x_px - s.x_px, k.y_px - s.y_px) < separation;
+    });
+    if (!near_brighter) {
+      kept.push_back(s);
+    }
+  }
+  spots = std::move(kept);
+}
+
+struct Pass_Result {
+  std::vector<Found_Spot> spots;
+  double noise = 0;
+};
+
+// One search with fixed sizes, ring background about `centre` when given, and no maximum
+// inside `beam`.
+Pass_Result search_pass(const Pattern_Image& image, const Plane& residual_in,
+                        const Pass_Sizes& sizes, const std::optional<Pixel_Point>& centre,
+                        const std::optional<Beam_Disc>& beam, const std::optional<float>& clipped,
+                        double threshold_sigma) {
+  const int w = image.width();
+  const int h = image.height();
+  Plane residual = residual_in;
+  if (centre) {
+    subtract_rings(residual, centre->x_px, centre->y_px);
+  }
+  const Plane smoothed = box_smooth(residual, sizes.smoothing);
+  const Tile_Grid noise_tiles =
+      tile_statistic(smoothed, sizes.tile, sample_step(sizes.tile), robust_sigma_of);
+  const Plane noise = interpolated(noise_tiles, w, h);
+  Pass_Result result;
+  std::vector<float> noise_values = noise_tiles.values;
+  result.noise = median_of(noise_values);
+
+  const View raw = view_of(image);
+  // A box of half-width b widens a spot's variance by ((2 b + 1)^2 - 1) / 12 on each axis.
+  const double box_variance =
+      ((2.0 * sizes.smoothing + 1) * (2.0 * sizes.smoothing + 1) - 1) / 12.0;
+  const int r = std::max(1, sizes.separation);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float v = smoothed.at(x, y);
+      if (v <= threshold_sigma * noise.at(x, y)) {
+        continue;
+      }
+      // A maximum of its window; of equal values the first in reading order wins. The eight
+      // neighbours first, which turn away most pixels of a spot's flank at once.
+      bool highest = true;
+      for (int dy = std::max(0, y - 1); dy <= std::min(h - 1, y + 1) && highest; ++dy) {
+        for (int dx = std::max(0, x - 1); dx <= std::min(w - 1, x + 1); ++dx) {
+          const float u = smoothed.at(dx, dy);
+          if (u > v || (u == v && (dy < y || (dy == y && dx < x)))) {
+            highest = false;
+            break;
+          }
+        }
+      }
+      for (int dy = std::max(0, y - r); dy <= std::min(h - 1, y + r) && highest; ++dy) {
+        for (int dx = std::max(0, x - r); dx <= std::min(w - 1, x + r); ++dx) {
+          const float u = smoothed.at(dx, dy);
+          const bool earlier = dy < y || (dy == y && dx < x);
+          if (u > v || (u == v && earlier)) {
+            highest = false;
+            break;
+          }
+        }
+      }
+      if (!highest || (beam && std::hypot(x - beam->x_px, y - beam->y_px) <= beam->radius_px)) {
+        continue;
+      }
+      // A clipped spot: its centroid over the whole plateau and a margin, re-centred until it
+      // settles on the plateau's middle.
+      int radius = sizes.centroid;
+      int passes = 2;
+      bool saturated = false;
+      if (clipped) {
+        const int from_x = std::clamp(x, 0, w - 1);
+        const int from_y = std::clamp(y, 0, h - 1);
+        int best_x = from_x;
+        int best_y = from_y;
+        for (int dy = -sizes.smoothing; dy <= sizes.smoothing; ++dy) {
+          for (int dx = -sizes.smoothing; dx <= sizes.smoothing; ++dx) {
+            const int px = std::clamp(from_x + dx, 0, w - 1);
+            const int py = std::clamp(from_y + dy, 0, h - 1);
+            if (raw.at(px, py) > raw.at(best_x, best_y)) {
+              best_x = px;
+              best_y = py;
+            }
+          }
+        }
+        if (raw.at(best_x, best_y) >= *clipped) {
+          const auto [area, extent] = grow_region(raw, best_x, best_y, max_sizing_area,
+                                                  [&](float u) { return u >= *clipped; });
+          saturated = true;
+          radius = std::max(radius, extent + sizes.centroid);
+          passes = 4;
+        }
+      }
+      Found_Spot spot = centroid(residual, x, y, radius, passes);
+      spot.saturated = saturated;
+      const float half = 0.5F * v;
+      const std::size_t area =
+          grow_region(smoothed, x, y, max_sizing_area, [&](float u) { return u >= half; }).first;
+      spot.size_px = std::sqrt(std::max(
+          0.0,
+          static_cast<double>(area) / (2 * std::numbers::pi * std::numbers::ln2) - box_variance));
+      result.spots.push_back(spot);
+    }
+  }
+  merge_close(result.spots, r);
+  return result;
+}
+
+// The median width of the strong unclipped spots; nothing when too few are strong.
+std::optional<double> typical_width(const std::vector<Found_Spot>& spots, double noise) {
+  std::vector<float> widths;
+  for (const Found_Spot& s : spots) {
+    if (!s.saturated && s.peak >= sizing_sigma * noise && s.size_px > 0) {
+      widths.push_back(static_cast<float>(s.size_px));
+      if (widths.size() >= sizing_spots) {
+        break;
+      }
+    }
+  }
+  if (widths.size() < min_sizing_spots) {
+    return std::nullopt;
+  }
+  return median_of(widths);
+}
+
+Pass_Sizes scaled(const Spot_Finder_Options& options, double factor) {
+  const auto grown = [factor](int px) { return static_cast<int>(std::lround(px * factor)); };
+  return {grown(options.background_tile_px), std::max(1, grown(1)),
+          grown(options.min_separation_px), grown(options.centroid_radius_px)};
 }
 
 }  // namespace
@@ -234,48 +611,65 @@ Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& op
   }
   const int w = image.width();
   const int h = image.height();
-  Plane residual = median_background(image, options.background_tile_px);
-  for (std::size_t i = 0; i < residual.values.size(); ++i) {
-    residual.values[i] = image.values()[i] - residual.values[i];
-  }
-  const Plane smoothed = box_smooth(residual);
-  search.noise_sigma = robust_sigma(smoothed);
-  const double threshold = options.threshold_sigma * search.noise_sigma;
+  search.saturation_level = clipping_level(image);
+  const View raw = view_of(image);
 
-  search.direct_beam =
-      options.direct_beam ? options.direct_beam : brightest_disc(residual, smoothed, threshold);
-  const int r = std::max(1, options.min_separation_px);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const float v = smoothed.at(x, y);
-      if (v <= threshold) {
-        continue;
-      }
-      // A maximum of its window; of equal values the first in reading order wins.
-      bool highest = true;
-      for (int dy = std::max(0, y - r); dy <= std::min(h - 1, y + r) && highest; ++dy) {
-        for (int dx = std::max(0, x - r); dx <= std::min(w - 1, x + r); ++dx) {
-          const float u = smoothed.at(dx, dy);
-          const bool earlier = dy < y || (dy == y && dx < x);
-          if (u > v || (u == v && earlier)) {
-            highest = false;
-            break;
-          }
-        }
-      }
-      if (!highest) {
-        continue;
-      }
-      if (search.direct_beam &&
-          std::hypot(x - search.direct_beam->x_px, y - search.direct_beam->y_px) <=
-              search.direct_beam->radius_px) {
-        continue;
-      }
-      search.spots.push_back(centroid(residual, x, y, options.centroid_radius_px));
+  Pass_Sizes sizes = scaled(options, 1.0);
+  const auto residual_for = [&](const Pass_Sizes& s) {
+    const Tile_Grid medians = tile_statistic(raw, s.tile, sample_step(s.tile), median_of);
+    Plane residual = interpolated(medians, w, h);
+    for (std::size_t i = 0; i < residual.values.size(); ++i) {
+      residual.values[i] = raw.data[i] - residual.values[i];
     }
+    return std::pair{std::move(residual), medians};
+  };
+  auto [residual, medians] = residual_for(sizes);
+
+  std::optional<Pixel_Point> centre;
+  if (options.direct_beam) {
+    centre = Pixel_Point{options.direct_beam->x_px, options.direct_beam->y_px};
+  } else {
+    centre = beam_core(raw, residual, halo_centre(medians), centre_search_share * std::min(w, h));
   }
-  std::sort(search.spots.begin(), search.spots.end(),
-            [](const Found_Spot& a, const Found_Spot& b) { return a.intensity > b.intensity; });
+  std::optional<Beam_Disc> beam = options.direct_beam;
+  if (!beam) {
+    beam = beam_disc(image, *centre, 0.0, options.reference_spot_sigma_px);
+  }
+  const auto rings_about = [&]() {
+    return options.radial_background ? centre : std::optional<Pixel_Point>{};
+  };
+  Pass_Result pass = search_pass(image, residual, sizes, rings_about(), beam,
+                                 search.saturation_level, options.threshold_sigma);
+  search.spot_sigma_px =
+      typical_width(pass.spots, pass.noise).value_or(options.reference_spot_sigma_px);
+
+  bool again = false;
+  const double factor = search.spot_sigma_px / options.reference_spot_sigma_px;
+  if (options.scale_to_spots && factor > min_size_factor) {
+    sizes = scaled(options, factor);
+    std::tie(residual, medians) = residual_for(sizes);
+    again = true;
+  }
+  if (!options.direct_beam) {
+    // Over the whole image: the guess may be a reflection beside a stop's rod.
+    if (const std::optional<Pattern_Centre> symmetric =
+            find_pattern_centre(pass.spots, std::nullopt);
+        symmetric && symmetric->votes > 0) {
+      centre = symmetric->centre;
+    }
+    beam = beam_disc(image, *centre, pass.noise, search.spot_sigma_px);
+    if (!beam) {
+      beam = Beam_Disc{centre->x_px, centre->y_px, 0.0};
+    }
+    again = true;
+  }
+  if (again) {
+    pass = search_pass(image, residual, sizes, rings_about(), beam, search.saturation_level,
+                       options.threshold_sigma);
+  }
+  search.spots = std::move(pass.spots);
+  search.noise_sigma = pass.noise;
+  search.direct_beam = beam;
   if (search.spots.size() > options.max_spots) {
     search.spots.resize(options.max_spots);
   }
