@@ -37,6 +37,8 @@ constexpr double radial_fade = 0.2;
 constexpr double centre_search_share = 1.0 / 16;
 // The beam's disc covers at most this share of the smaller side.
 constexpr double max_disc_share = 0.05;
+// Images larger than this take their first look in blocks of pixels.
+constexpr int first_look_side_px = 1024;
 
 // Row-major values read in place: the image's own or a plane's.
 struct View {
@@ -193,17 +195,28 @@ Plane box_smooth(const View& in, int r) {
           (hi - lo + 1));
     }
   }
+  // Down the columns a window of rows slides, all columns at once, so memory is read in order.
   Plane out{w, h, std::vector<float>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
-  for (int x = 0; x < w; ++x) {
-    for (int y = 0; y < h; ++y) {
-      sums[static_cast<std::size_t>(y) + 1] = sums[static_cast<std::size_t>(y)] + rows.at(x, y);
+  std::vector<double> columns(static_cast<std::size_t>(w), 0.0);
+  for (int y = 0; y < std::min(h, r); ++y) {
+    for (int x = 0; x < w; ++x) {
+      columns[static_cast<std::size_t>(x)] += rows.at(x, y);
     }
-    for (int y = 0; y < h; ++y) {
-      const int lo = std::max(0, y - r);
-      const int hi = std::min(h - 1, y + r);
-      out.at(x, y) = static_cast<float>(
-          (sums[static_cast<std::size_t>(hi) + 1] - sums[static_cast<std::size_t>(lo)]) /
-          (hi - lo + 1));
+  }
+  for (int y = 0; y < h; ++y) {
+    if (y + r < h) {
+      for (int x = 0; x < w; ++x) {
+        columns[static_cast<std::size_t>(x)] += rows.at(x, y + r);
+      }
+    }
+    if (y - r - 1 >= 0) {
+      for (int x = 0; x < w; ++x) {
+        columns[static_cast<std::size_t>(x)] -= rows.at(x, y - r - 1);
+      }
+    }
+    const int n = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
+    for (int x = 0; x < w; ++x) {
+      out.at(x, y) = static_cast<float>(columns[static_cast<std::size_t>(x)] / n);
     }
   }
   return out;
@@ -602,6 +615,74 @@ Pass_Sizes scaled(const Spot_Finder_Options& options, double factor) {
           grown(options.min_separation_px), grown(options.centroid_radius_px)};
 }
 
+// The residual after the tile medians, and the medians.
+std::pair<Plane, Tile_Grid> tile_residual(const View& raw, int tile) {
+  Tile_Grid medians = tile_statistic(raw, tile, sample_step(tile), median_of);
+  Plane residual = interpolated(medians, raw.width, raw.height);
+  for (std::size_t i = 0; i < residual.values.size(); ++i) {
+    residual.values[i] = raw.data[i] - residual.values[i];
+  }
+  return {std::move(residual), std::move(medians)};
+}
+
+// The mean of each `bin` x `bin` block (the last ones cut at the border).
+Pattern_Image binned(const Pattern_Image& image, int bin) {
+  const int w = (image.width() + bin - 1) / bin;
+  const int h = (image.height() + bin - 1) / bin;
+  std::vector<double> sums(static_cast<std::size_t>(w) * h);
+  std::vector<int> counts(sums.size());
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const std::size_t i =
+          static_cast<std::size_t>(y / bin) * w + static_cast<std::size_t>(x / bin);
+      sums[i] += image.at(x, y);
+      ++counts[i];
+    }
+  }
+  std::vector<float> values(sums.size());
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    values[i] = static_cast<float>(sums[i] / counts[i]);
+  }
+  return Pattern_Image::from_values(w, h, image.pixel_type(), std::move(values)).value();
+}
+
+// What a first pass with the given sizes tells: the spots' width, the beam's place (from the
+// Friedel pairs when they agree) and the noise.
+struct First_Look {
+  double spot_sigma_px = 0;
+  Pixel_Point centre;
+  double noise = 0;
+};
+
+First_Look first_look(const Pattern_Image& image, const Spot_Finder_Options& options) {
+  const View raw = view_of(image);
+  const Pass_Sizes sizes = scaled(options, 1.0);
+  const auto [residual, medians] = tile_residual(raw, sizes.tile);
+  First_Look look;
+  look.centre = options.direct_beam
+                    ? Pixel_Point{options.direct_beam->x_px, options.direct_beam->y_px}
+                    : beam_core(raw, residual, halo_centre(medians),
+                                centre_search_share * std::min(image.width(), image.height()));
+  const std::optional<Beam_Disc> beam =
+      options.direct_beam ? options.direct_beam
+                          : beam_disc(image, look.centre, 0.0, options.reference_spot_sigma_px);
+  const Pass_Result pass = search_pass(
+      image, residual, sizes, options.radial_background ? std::optional{look.centre} : std::nullopt,
+      beam, clipping_level(image), options.threshold_sigma);
+  look.spot_sigma_px =
+      typical_width(pass.spots, pass.noise).value_or(options.reference_spot_sigma_px);
+  look.noise = pass.noise;
+  if (!options.direct_beam) {
+    // Over the whole image: the guess may be a reflection beside a stop's rod.
+    if (const std::optional<Pattern_Centre> symmetric =
+            find_pattern_centre(pass.spots, std::nullopt);
+        symmetric && symmetric->votes > 0) {
+      look.centre = symmetric->centre;
+    }
+  }
+  return look;
+}
+
 }  // namespace
 
 Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& options) {
@@ -612,62 +693,44 @@ Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& op
   const int w = image.width();
   const int h = image.height();
   search.saturation_level = clipping_level(image);
-  const View raw = view_of(image);
 
-  Pass_Sizes sizes = scaled(options, 1.0);
-  const auto residual_for = [&](const Pass_Sizes& s) {
-    const Tile_Grid medians = tile_statistic(raw, s.tile, sample_step(s.tile), median_of);
-    Plane residual = interpolated(medians, w, h);
-    for (std::size_t i = 0; i < residual.values.size(); ++i) {
-      residual.values[i] = raw.data[i] - residual.values[i];
+  // The first look at a large image takes blocks of pixels together: the spots' width and the
+  // beam's place come out as well, at a fraction of the cost.
+  const int bin = std::max(1, std::min(w, h) / first_look_side_px);
+  First_Look look;
+  if (bin > 1) {
+    Spot_Finder_Options coarse = options;
+    if (coarse.direct_beam) {
+      coarse.direct_beam = Beam_Disc{(coarse.direct_beam->x_px + 0.5) / bin - 0.5,
+                                     (coarse.direct_beam->y_px + 0.5) / bin - 0.5,
+                                     coarse.direct_beam->radius_px / bin};
     }
-    return std::pair{std::move(residual), medians};
-  };
-  auto [residual, medians] = residual_for(sizes);
-
-  std::optional<Pixel_Point> centre;
-  if (options.direct_beam) {
-    centre = Pixel_Point{options.direct_beam->x_px, options.direct_beam->y_px};
+    look = first_look(binned(image, bin), coarse);
+    look.centre = {(look.centre.x_px + 0.5) * bin - 0.5, (look.centre.y_px + 0.5) * bin - 0.5};
+    // A block of b pixels adds b^2 / 12 to a spot's variance, in binned pixels 1 / 12.
+    look.spot_sigma_px =
+        bin * std::sqrt(std::max(look.spot_sigma_px * look.spot_sigma_px - 1.0 / 12, 0.0));
   } else {
-    centre = beam_core(raw, residual, halo_centre(medians), centre_search_share * std::min(w, h));
+    look = first_look(image, options);
   }
+  search.spot_sigma_px = look.spot_sigma_px;
+
+  const double factor = look.spot_sigma_px / options.reference_spot_sigma_px;
+  const Pass_Sizes sizes =
+      scaled(options, options.scale_to_spots && factor > min_size_factor ? factor : 1.0);
+  const Pixel_Point centre = options.direct_beam
+                                 ? Pixel_Point{options.direct_beam->x_px, options.direct_beam->y_px}
+                                 : look.centre;
   std::optional<Beam_Disc> beam = options.direct_beam;
   if (!beam) {
-    beam = beam_disc(image, *centre, 0.0, options.reference_spot_sigma_px);
+    beam = beam_disc(image, centre, look.noise, look.spot_sigma_px)
+               .value_or(Beam_Disc{centre.x_px, centre.y_px, 0.0});
   }
-  const auto rings_about = [&]() {
-    return options.radial_background ? centre : std::optional<Pixel_Point>{};
-  };
-  Pass_Result pass = search_pass(image, residual, sizes, rings_about(), beam,
-                                 search.saturation_level, options.threshold_sigma);
-  search.spot_sigma_px =
-      typical_width(pass.spots, pass.noise).value_or(options.reference_spot_sigma_px);
-
-  bool again = false;
-  const double factor = search.spot_sigma_px / options.reference_spot_sigma_px;
-  if (options.scale_to_spots && factor > min_size_factor) {
-    sizes = scaled(options, factor);
-    std::tie(residual, medians) = residual_for(sizes);
-    again = true;
-  }
-  if (!options.direct_beam) {
-    // Over the whole image: the guess may be a reflection beside a stop's rod.
-    if (const std::optional<Pattern_Centre> symmetric =
-            find_pattern_centre(pass.spots, std::nullopt);
-        symmetric && symmetric->votes > 0) {
-      centre = symmetric->centre;
-    }
-    beam = beam_disc(image, *centre, pass.noise, search.spot_sigma_px);
-    if (!beam) {
-      beam = Beam_Disc{centre->x_px, centre->y_px, 0.0};
-    }
-    again = true;
-  }
-  if (again) {
-    pass = search_pass(image, residual, sizes, rings_about(), beam, search.saturation_level,
-                       options.threshold_sigma);
-  }
-  search.spots = std::move(pass.spots);
+  const Pass_Result pass =
+      search_pass(image, tile_residual(view_of(image), sizes.tile).first, sizes,
+                  options.radial_background ? std::optional{centre} : std::nullopt, beam,
+                  search.saturation_level, options.threshold_sigma);
+  search.spots = pass.spots;
   search.noise_sigma = pass.noise;
   search.direct_beam = beam;
   if (search.spots.size() > options.max_spots) {
