@@ -43,8 +43,7 @@ Spot_Score score(const test::Sim_Recording& rec, const Spot_Search& search) {
     const bool on_edge = f.x_px < margin || f.y_px < margin ||
                          f.x_px > rec.image.width() - 1 - margin ||
                          f.y_px > rec.image.height() - 1 - margin;
-    if (on_edge ||
-        std::hypot(f.x_px - rec.centre_x_px, f.y_px - rec.centre_y_px) < beam_core_px) {
+    if (on_edge || std::hypot(f.x_px - rec.centre_x_px, f.y_px - rec.centre_y_px) < beam_core_px) {
       continue;
     }
     const bool on_truth = std::any_of(rec.spots.begin(), rec.spots.end(), [&](const auto& t) {
@@ -100,6 +99,8 @@ TEST_P(Recorded_Spots, FindsTheSpotsAndTheCentre) {
     const test::Sim_Recording rec = test::simulate_recording(zone.crystal, zone.uvw, setup);
     const Spot_Search search = find_spots(rec.image);
     const Spot_Score s = score(rec, search);
+    // The sizes follow the spots' width.
+    EXPECT_NEAR(search.spot_sigma_px, rec.spot_sigma_px, 0.25 * rec.spot_sigma_px);
     const std::optional<Pattern_Centre> centre =
         find_pattern_centre(search.spots, search.direct_beam);
     const double centre_error = centre ? std::hypot(centre->centre.x_px - rec.centre_x_px,
