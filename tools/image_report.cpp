@@ -44,6 +44,17 @@ void write_image_description_json(std::ostream& out, const Pattern_Image& image)
   if (const auto& calibration = image.calibration()) {
     out << ",\n  \"scale\": " << json_point(calibration->scale_x, calibration->scale_y)
         << ",\n  \"units\": " << json_string(calibration->units);
+    if (calibration->origin) {
+      out << ",\n  \"origin_px\": "
+          << json_point(calibration->origin->x_px, calibration->origin->y_px);
+    }
+  }
+  if (!image.notes().empty()) {
+    out << ",\n  \"notes\": [";
+    for (std::size_t i = 0; i < image.notes().size(); ++i) {
+      out << (i == 0 ? "" : ", ") << json_string(image.notes()[i]);
+    }
+    out << "]";
   }
   out << "\n}\n";
 }

@@ -8,7 +8,9 @@
 namespace orlenta {
 
 // What was read, as one JSON object: width, height, type ("uint16", "float32", "rgb8"), min,
-// max and mean of the values, and scale with units when the file has a calibration.
+// max and mean of the values; when the file has a calibration "scale" [x, y] per pixel, its
+// "units" and, when stated, "origin_px" [x, y], the pixel of the calibrated zero; the reader's
+// "notes" when it has any.
 void write_image_description_json(std::ostream& out, const Pattern_Image& image);
 
 // An automatic indexing as one JSON object: the found spots ("spots_found", brightest first,

@@ -42,9 +42,9 @@ class Headless_Dialogs : public orlenta::Dialogs {
     std::fprintf(stderr, "orlenta-screenshots: %s: %s\n", qPrintable(title), qPrintable(text));
     failed = true;
   }
-  std::optional<orlenta::Zone_Candidate> ask_zone(
-      QWidget*, const orlenta::Zone_Search&,
-      const std::vector<orlenta::Screen_Position>&) override {
+  std::optional<orlenta::Zone_Candidate> ask_zone(QWidget*, const orlenta::Zone_Search&,
+                                                  const std::vector<orlenta::Screen_Position>&,
+                                                  orlenta::Index_Notation) override {
     return std::nullopt;
   }
   bool failed = false;

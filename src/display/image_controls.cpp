@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "control/text_to_number.h"
 #include "widgets/styles.h"
@@ -24,6 +26,17 @@ constexpr int shown_digits = 5;  // significant digits of the scale shown
 Image_Controls::Image_Controls(QWidget* parent) : QWidget(parent) {
   setObjectName("image_controls");
   curve_button_ = place_button(this, "image_curve_button", "log", 0, 0);
+  // Wide enough for every curve's name, so that none shows clipped.
+  int curve_width = curve_button_->width();
+  Display_Curve curve = Display_Curve::logarithmic;
+  do {
+    const std::string_view name = curve_name(curve);
+    curve_button_->setText(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    curve_width = std::max(curve_width, curve_button_->sizeHint().width());
+    curve = next_curve(curve);
+  } while (curve != Display_Curve::logarithmic);
+  curve_button_->setText("log");
+  curve_button_->resize(curve_width, curve_button_->height());
   flip_button_ = place_button(this, "image_flip_button", "Flip", button_step_px, 0);
   flip_button_->setCheckable(true);
   centre_button_ = place_button(this, "image_centre_button", "Centre", 2 * button_step_px, 0);

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
 #include "structure/structure_attachment.h"
+#include "widgets/fitted_text.h"
 #include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
@@ -80,6 +80,11 @@ constexpr int image_button_x = 135;
 constexpr int image_row_y = 664;
 constexpr int image_controls_x = image_button_x + 70;
 
+// The crystal line ends before the voltage's line, which starts at x 400 on the same row.
+constexpr int crystal_line_x = 40;
+constexpr int voltage_line_x = 400;
+constexpr int crystal_line_gap_px = 4;
+
 struct Header_Line {
   const char* name;
   QString text;
@@ -91,7 +96,9 @@ struct Header_Line {
 }  // namespace
 
 QStringList Output_Window::save_filters() {
-  return {"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "All files (*.*)"};
+  // The vector formats follow the three raster ones.
+  return {"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)",
+          "SVG files (*.svg)", "PDF files (*.pdf)",  "All files (*.*)"};
 }
 
 QStringList Output_Window::image_filters() {
@@ -109,14 +116,15 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
     crystal_type += " / " + structure_header(*structure);
   }
   const Header_Line lines[] = {
-      {"Crystal_Type", QString::fromStdString(crystal_type), 50, 40, 10},
+      {"Crystal_Type", QString::fromStdString(crystal_type), 50, crystal_line_x, 10},
       {"Const_a", "a = " + header(state.a), 11, 50, 35},
       {"Const_b", "b = " + header(state.b), 11, 150, 35},
       {"Const_c", "c = " + header(state.c) + " (nm)", 16, 250, 35},
       {"Const_alpha", QStringLiteral("α = ") + header(state.alpha), 11, 50, 60},
       {"Const_beta", QStringLiteral("β = ") + header(state.beta), 11, 150, 60},
       {"Const_gamma", QStringLiteral("γ = ") + header(state.gamma) + " (deg)", 16, 250, 60},
-      {"AccVoltage", "Acceleration Voltage = " + header(state.accvolt) + " kV", 32, 400, 10},
+      {"AccVoltage", "Acceleration Voltage = " + header(state.accvolt) + " kV", 32, voltage_line_x,
+       10},
       {"CameraConst", "Camera Constant = " + header(state.cameraC) + " m", 32, 400, 35},
       {"IncidentD", "Incident Beam Direction = " + beam_direction(state), 32, 400, 60},
   };
@@ -127,13 +135,11 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
       incident_label_ = label;
     }
   }
-  if (structure) {
-    // A long formula ends in an ellipsis before the next header line; the whole text is its tip.
-    auto* label = findChild<QLabel*>("Crystal_Type");
-    label->setToolTip(label->text());
-    label->setText(QFontMetrics(label->font())
-                       .elidedText(label->text(), Qt::ElideRight, label->contentsRect().width()));
-  }
+  // A long crystal line (a structure's formula and space group) ends in an ellipsis before the
+  // voltage's line covers it; the whole text is its tip.
+  auto* crystal_label = findChild<QLabel*>("Crystal_Type");
+  show_fitted(*crystal_label, crystal_label->text(),
+              voltage_line_x - crystal_line_x - box_padding_px - crystal_line_gap_px);
 
   canvas_ = new Figure_Canvas(Figure{}, screen_pixels_per_inch, this);
   canvas_->setObjectName("canvas");
@@ -197,12 +203,16 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   });
 }
 
+void Output_Window::show_readout_text(const QString& text) {
+  show_fitted(*readout_label_, text, readout_label_->contentsRect().width(), readout_lines);
+}
+
 const Figure& Output_Window::figure() const {
   return canvas_->figure();
 }
 
 void Output_Window::show_readout() {
-  readout_label_->setText(QString::fromStdString(readout_.text()));
+  show_readout_text(QString::fromStdString(readout_.text()));
   canvas_->set_rings(readout_.rings());
 }
 
@@ -244,8 +254,9 @@ void Output_Window::index() {
     query.crystal = crystal;
     return identify_zone(query);
   };
-  if (const std::optional<Zone_Candidate> chosen =
-          dialogs_.ask_zone(this, search, readout_.selected_positions())) {
+  if (const std::optional<Zone_Candidate> chosen = dialogs_.ask_zone(
+          this, search, readout_.selected_positions(),
+          switches_of(state_).four_index ? Index_Notation::four : Index_Notation::three)) {
     show_zone(*chosen);
   }
 }
@@ -320,7 +331,7 @@ void Output_Window::auto_index_image() {
   candidate.spots = best.identified;
   show_zone(candidate);
   image_controls_->show_state(*recorded_);
-  readout_label_->setText(QString::fromStdString(indexed_zone_summary(best)));
+  show_readout_text(QString::fromStdString(indexed_zone_summary(best)));
 }
 
 void Output_Window::centre_image_at(QPointF device) {

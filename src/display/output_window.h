@@ -86,6 +86,8 @@ class Output_Window : public QWidget {
  private:
   void finish(Whole retry_flag);
   void show_readout();
+  // The readout line's text, wrapped and cut to the line's two rows; the whole text as its tip.
+  void show_readout_text(const QString& text);
   // The figure on the canvas with the recorded pattern as it now lies under it.
   void show_recorded();
 

@@ -168,11 +168,10 @@ void add_structure_spots(std::vector<Readout_Spot>& out, const Diffraction_Resul
       record.absence = absence;
       record.intensity = annotation.intensity[row];
       record.double_diffraction = double_diffraction;
-      const double drawn_weight =
-          pass == Pass::allowed
-              ? spot.weight * std::max(annotation.intensity[row], min_relative_intensity)
-              : spot.weight;
-      out.push_back({spot.x, spot.y, spot_size_pt2(drawn_weight), record});
+      out.push_back({spot.x, spot.y,
+                     spot_size_pt2(drawn_weight(spot.weight, absence, double_diffraction,
+                                                annotation.intensity[row])),
+                     record});
     }
   }
 }

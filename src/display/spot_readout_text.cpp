@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "indexing/four_index.h"
-
 namespace orlenta {
 namespace {
 
@@ -22,17 +20,6 @@ std::string number(const char* format, double value) {
   return text;
 }
 
-std::string joined(std::initializer_list<int> indices) {
-  std::string text;
-  for (const int index : indices) {
-    if (!text.empty()) {
-      text += ' ';
-    }
-    text += std::to_string(index);
-  }
-  return text;
-}
-
 // d and |g| span many decades (a tenth of a nanometre up to tens); four significant digits.
 constexpr const char* significant = "%.4g";
 constexpr const char* radius_format = "%.2f";
@@ -40,31 +27,7 @@ constexpr const char* weight_format = "%.3f";
 constexpr const char* angle_format = "%.2f\u00b0";
 constexpr const char* ratio_format = "%.3f";
 
-// `inner` between two brackets, appended in place.
-std::string enclosed(char open, const std::string& inner, char close) {
-  std::string text(1, open);
-  text += inner;
-  text += close;
-  return text;
-}
-
 }  // namespace
-
-std::string index_text(const Miller_Index& g, Index_Notation notation) {
-  if (notation == Index_Notation::four) {
-    const Miller_Bravais_Index f = four_index(g);
-    return enclosed('(', joined({f.h, f.k, f.i, f.l}), ')');
-  }
-  return enclosed('(', joined({g.h, g.k, g.l}), ')');
-}
-
-std::string zone_text(const Zone_Axis& z, Index_Notation notation) {
-  if (notation == Index_Notation::four) {
-    const Four_Index_Direction f = four_index(z);
-    return enclosed('[', joined({f.u, f.v, f.t, f.w}), ']');
-  }
-  return enclosed('[', joined({z.u, z.v, z.w}), ']');
-}
 
 std::string spot_text(const Spot_Record& spot, Index_Notation notation) {
   const Spot_Readout& g = spot.geometry;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "indexing/index_text.h"
 #include "indexing/miller_index.h"
 #include "indexing/spot_geometry.h"
 #include "structure/absence.h"
@@ -18,15 +19,6 @@ struct Spot_Record {
   std::optional<double> intensity;  // |F|^2 / max |F|^2 of the drawn spots
   bool double_diffraction = false;
 };
-
-// How indices are written: (h k l) and [u v w], or on hexagonal axes (h k i l) and [u v t w].
-enum class Index_Notation { three, four };
-
-// "(1 -1 0)" or, in four indices, "(1 -1 0 0)".
-std::string index_text(const Miller_Index& g, Index_Notation notation);
-
-// "[0 0 1]" or "[0 0 0 1]"; a four-index direction is brought to lowest terms.
-std::string zone_text(const Zone_Axis& z, Index_Notation notation);
 
 // The readout lines of a spot: indices, d (nm), |g| = 1/d (nm^-1), R (mm), weight, with a
 // structure the relative intensity, and for an absent spot why it is absent.

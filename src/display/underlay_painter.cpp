@@ -1,11 +1,27 @@
 #include "display/underlay_painter.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 #include <vector>
 
 namespace orlenta {
+namespace {
+
+// The image drawn through `pixel_to_device`, clipped to `plot_area`.
+void draw_clipped(QPainter& painter, const QImage& raster, const QTransform& pixel_to_device,
+                  const QRectF& plot_area) {
+  painter.save();
+  painter.setClipRect(plot_area, Qt::IntersectClip);
+  painter.setTransform(pixel_to_device, true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Pixel centres lie at whole positions, so pixel (0, 0) covers -0.5..0.5.
+  painter.drawImage(QPointF(-0.5, -0.5), raster);
+  painter.restore();
+}
+
+}  // namespace
 
 void paint_underlay(QPainter& painter, const Figure_Underlay& underlay,
                     const Figure_Layout& layout) {
@@ -27,13 +43,25 @@ void paint_underlay(QPainter& painter, const Figure_Underlay& underlay,
   const QPointF device_origin = layout.to_device(0, 0);
   const QTransform mm_to_device(layout.scale, 0, 0, -layout.scale, device_origin.x(),
                                 device_origin.y());
-  painter.save();
-  painter.setClipRect(layout.plot_area, Qt::IntersectClip);
-  painter.setTransform(pixel_to_mm * mm_to_device, true);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  // Pixel centres lie at whole positions, so pixel (0, 0) covers -0.5..0.5.
-  painter.drawImage(QPointF(-0.5, -0.5), raster);
-  painter.restore();
+  const QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::SVG) {
+    draw_clipped(painter, raster, pixel_to_mm * mm_to_device, layout.plot_area);
+    return;
+  }
+  // The SVG writer drops clipping: the plot area's part is painted onto a raster of its own, one
+  // pixel per device unit, and that is placed in the plot area.
+  const QRect area = layout.plot_area.toAlignedRect();
+  if (area.isEmpty()) {
+    return;
+  }
+  QImage plot(area.size(), QImage::Format_ARGB32_Premultiplied);
+  plot.fill(Qt::transparent);
+  QPainter plot_painter(&plot);
+  draw_clipped(plot_painter, raster,
+               pixel_to_mm * mm_to_device * QTransform::fromTranslate(-area.left(), -area.top()),
+               QRectF(QPointF(0, 0), area.size()));
+  plot_painter.end();
+  painter.drawImage(area.topLeft(), plot);
 }
 
 }  // namespace orlenta

@@ -3,7 +3,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -16,6 +15,7 @@
 #include "control/crystal_catalogue.h"
 #include "control/parameter_acceptance.h"
 #include "structure/read_cif.h"
+#include "widgets/fitted_text.h"
 #include "widgets/handler_report.h"
 #include "widgets/styles.h"
 
@@ -35,6 +35,10 @@ constexpr int cif_button_x = 120;
 constexpr int structure_label_x = 210;
 constexpr int stage_one_ok_y = 150;
 constexpr int structure_label_right_px = 640;
+
+// The hint line stands in the free part of RUN's row, up to the same right margin.
+constexpr int hint_label_x = 110;
+constexpr int run_row_y = 680;
 
 // The local CIF among dropped URLs, if there is one.
 std::optional<QString> dropped_cif(const QMimeData* data) {
@@ -84,6 +88,8 @@ Input_Window::Input_Window(Parameter_State& state, Dialogs& dialogs,
   structure_label_->resize(structure_label_right_px - structure_label_x,
                            structure_label_->height());
   show_structure();
+  hint_label_ = place_label(this, "hint_label", Style::Label, "", 0, hint_label_x, run_row_y);
+  hint_label_->resize(structure_label_right_px - hint_label_x, hint_label_->height());
 }
 
 void Input_Window::ask_cif() {
@@ -114,10 +120,7 @@ void Input_Window::show_structure() {
   } else if (!attachment_.detached_because.empty()) {
     text = "structure detached: " + QString::fromStdString(attachment_.detached_because);
   }
-  structure_label_->setToolTip(text);
-  structure_label_->setText(
-      QFontMetrics(structure_label_->font())
-          .elidedText(text, Qt::ElideRight, structure_label_->contentsRect().width()));
+  show_fitted(*structure_label_, text, structure_label_->contentsRect().width());
 }
 
 void Input_Window::dragEnterEvent(QDragEnterEvent* event) {
@@ -157,16 +160,23 @@ void Input_Window::get_bravais(const Int_Selection& selectionb) {
   connect(form_->run_button(), &QPushButton::clicked, this, [this, form] { get_parameter(*form); });
 }
 
+void Input_Window::show_hint(const std::string& text) {
+  show_fitted(*hint_label_, QString::fromStdString(text), hint_label_->contentsRect().width());
+}
+
 void Input_Window::get_parameter(const Parameter_Form& form) {
+  show_hint({});
   const Acceptance_Outcome outcome =
       accept_parameters(state_, [&form](Entry entry) { return form.entry_text(entry); });
   switch (outcome.kind) {
     case Acceptance_Outcome::Kind::Refused:
+      show_hint(outcome.reason);
       dialogs_.show_error(this, "Error", "Out of Range");
       return;
     case Acceptance_Outcome::Kind::Stopped:
       // A text that does not convert is no user error: the press fails as a handler does (the
       // reason names the entry and its text), and the window carries on.
+      show_hint(outcome.reason);
       report_failed_handler("get_parameter", outcome.reason);
       return;
     case Acceptance_Outcome::Kind::Accepted:

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "control/parameter_state.h"
 #include "input/bravais_stage.h"
@@ -47,14 +48,18 @@ class Input_Window : public QWidget {
   void get_system();
   // Stage-2 OK of the stage that owns `selectionb`: writes bravais and builds a new form.
   void get_bravais(const Int_Selection& selectionb);
-  // RUN of `form`: reads, stores and tests its values under the codes current at the press.
+  // RUN of `form`: reads, stores and tests its values under the codes current at the press. A
+  // refused or stopped press names the entry and the rule in the hint line beside RUN; the
+  // next press clears it.
   void get_parameter(const Parameter_Form& form);
+  void show_hint(const std::string& text);
 
   Parameter_State& state_;
   Dialogs& dialogs_;
   Structure_Attachment own_attachment_;
   Structure_Attachment& attachment_;
   QLabel* structure_label_ = nullptr;
+  QLabel* hint_label_ = nullptr;
   Int_Selection* selection0_ = nullptr;
   std::unique_ptr<Bravais_Stage> stage2_;
   std::unique_ptr<Parameter_Form> form_;

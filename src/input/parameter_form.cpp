@@ -103,6 +103,12 @@ Parameter_Form::Parameter_Form(QWidget* window, const Parameter_State& state) {
   build_lattice_rows(window, state);
   build_common_rows(window, state);
   run_button_ = widgets_.add(place_button(window, "run_button", "RUN", 40, 680));
+  // Enter in any entry presses RUN.
+  for (const QPointer<QLineEdit>& entry : entries_) {
+    if (entry) {
+      QObject::connect(entry, &QLineEdit::returnPressed, run_button_, &QPushButton::click);
+    }
+  }
 }
 
 std::optional<Whole> Parameter_Form::four_index() const {

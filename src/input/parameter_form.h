@@ -22,7 +22,7 @@ namespace orlenta {
 // lattice-constant rows of the lattice system, the beam, voltage, camera, deviation and order
 // rows, the three On/Off switches (four with the 4-Index switch of a cell on hexagonal axes) and
 // RUN. Entries open with the field text of their _last copies; the switches with midx, gl,
-// extinct and fidx.
+// extinct and fidx. Enter in an entry presses RUN.
 class Parameter_Form {
  public:
   Parameter_Form(QWidget* window, const Parameter_State& state);

@@ -48,9 +48,10 @@ void Modal_Dialogs::show_error(QWidget* parent, const QString& title, const QStr
   QMessageBox::critical(parent, title, text);
 }
 
-std::optional<Zone_Candidate> Modal_Dialogs::ask_zone(
-    QWidget* parent, const Zone_Search& search, const std::vector<Screen_Position>& selected) {
-  Index_Dialog dialog(parent, search, selected);
+std::optional<Zone_Candidate> Modal_Dialogs::ask_zone(QWidget* parent, const Zone_Search& search,
+                                                      const std::vector<Screen_Position>& selected,
+                                                      Index_Notation notation) {
+  Index_Dialog dialog(parent, search, selected, notation);
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/result.h"
+#include "indexing/index_text.h"
 #include "indexing/measured_spots.h"
 #include "indexing/zone_identification.h"
 
@@ -43,10 +44,11 @@ class Dialogs {
 
   // The Index dialog: asks for two or three measured spots and the tolerances, runs `search`
   // on them and lists the candidates. `selected` (positions relative to the direct beam, mm)
-  // fills the position entries: the spots picked on the canvas. Returns the candidate chosen,
-  // or nothing when the user cancels.
+  // fills the position entries: the spots picked on the canvas; the candidates are written in
+  // `notation`. Returns the candidate chosen, or nothing when the user cancels.
   virtual std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search,
-                                                 const std::vector<Screen_Position>& selected) = 0;
+                                                 const std::vector<Screen_Position>& selected,
+                                                 Index_Notation notation) = 0;
 };
 
 // The extension, without the dot, of the first pattern of a name filter: "jpg" for
@@ -62,7 +64,8 @@ class Modal_Dialogs : public Dialogs {
                                        const QStringList& filters) override;
   void show_error(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search,
-                                         const std::vector<Screen_Position>& selected) override;
+                                         const std::vector<Screen_Position>& selected,
+                                         Index_Notation notation) override;
 };
 
 }  // namespace orlenta

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,9 @@ namespace {
 constexpr int entry_chars = 8;
 constexpr double percent = 100.0;
 constexpr int shown_candidates = 50;
+// Positions picked on the canvas, as the readout line shows them.
+constexpr int position_decimals = 2;
+constexpr const char* residual_format = "%.3g";
 
 // The number in an entry: nothing for a blank one; a failure naming the entry otherwise.
 Result<std::optional<double>> entry_value(const QLineEdit& entry, const QString& name) {
@@ -50,22 +54,31 @@ QLineEdit* add_entry(QGridLayout& grid, QWidget* parent, const QString& name,
 
 }  // namespace
 
-QString candidate_text(const Zone_Candidate& candidate) {
-  QString text = QStringLiteral("[%1 %2 %3] ")
-                     .arg(candidate.zone.u)
-                     .arg(candidate.zone.v)
-                     .arg(candidate.zone.w);
+QString candidate_text(const Zone_Candidate& candidate, Index_Notation notation) {
+  std::string text = zone_text(candidate.zone, notation) + ' ';
   for (const Miller_Index& g : candidate.spots) {
-    text += QStringLiteral(" (%1 %2 %3)").arg(g.h).arg(g.k).arg(g.l);
+    text += ' ' + index_text(g, notation);
   }
-  text += QStringLiteral("   residual ") +
-          QString::fromStdString(double_to_text(candidate.residual, Text_Form::Header));
-  return text;
+  char residual[32];
+  std::snprintf(residual, sizeof residual, residual_format, candidate.residual);
+  text += "   residual ";
+  text += residual;
+  return QString::fromStdString(text);
+}
+
+QString candidates_found_text(std::size_t count) {
+  if (count == 0) {
+    return QStringLiteral("No zone fits within the tolerances");
+  }
+  if (count == 1) {
+    return QStringLiteral("1 candidate");
+  }
+  return QStringLiteral("%1 candidates, best first").arg(static_cast<qulonglong>(count));
 }
 
 Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search,
-                           const std::vector<Screen_Position>& selected)
-    : QDialog(parent), search_(std::move(search)) {
+                           const std::vector<Screen_Position>& selected, Index_Notation notation)
+    : QDialog(parent), search_(std::move(search)), notation_(notation) {
   setObjectName("index_dialog");
   setWindowTitle("Index the Pattern");
   auto* layout = new QVBoxLayout(this);
@@ -91,10 +104,8 @@ Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search,
     position_entries_[2 * i + 1] = add_entry(*grid, this, "y" + n, "y" + n + " (mm)", 4 + i, 2);
   }
   for (std::size_t i = 0; i < selected.size() && i < 3; ++i) {
-    position_entries_[2 * i]->setText(
-        QString::fromStdString(double_to_text(selected[i].x, Text_Form::Header)));
-    position_entries_[2 * i + 1]->setText(
-        QString::fromStdString(double_to_text(selected[i].y, Text_Form::Header)));
+    position_entries_[2 * i]->setText(QString::number(selected[i].x, 'f', position_decimals));
+    position_entries_[2 * i + 1]->setText(QString::number(selected[i].y, 'f', position_decimals));
   }
   radius_tolerance_ = add_entry(*grid, this, "r_tolerance", "R tolerance (%)", 7, 0,
                                 QString::fromStdString(double_to_text(
@@ -105,6 +116,8 @@ Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search,
   auto* search_button = new QPushButton("Search", this);
   search_button->setObjectName("search_button");
   apply_style(*search_button, Style::Button);
+  // Enter in any entry searches; the box's buttons take Enter only when they have the focus.
+  search_button->setDefault(true);
   grid->addWidget(search_button, 7, 4, 1, 2);
   layout->addLayout(grid);
 
@@ -122,6 +135,11 @@ Index_Dialog::Index_Dialog(QWidget* parent, Zone_Search search,
   show_button_ = buttons->addButton("Show", QDialogButtonBox::AcceptRole);
   show_button_->setObjectName("show_button");
   show_button_->setEnabled(false);
+  for (QAbstractButton* button : buttons->buttons()) {
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+      push->setAutoDefault(false);
+    }
+  }
   layout->addWidget(buttons);
 
   connect(search_button, &QPushButton::clicked, this, &Index_Dialog::search);
@@ -205,12 +223,9 @@ void Index_Dialog::search() {
     candidates_.resize(shown_candidates);
   }
   for (const Zone_Candidate& candidate : candidates_) {
-    list_->addItem(candidate_text(candidate));
+    list_->addItem(candidate_text(candidate, notation_));
   }
-  status_->setText(
-      candidates_.empty()
-          ? QStringLiteral("No zone fits within the tolerances")
-          : QStringLiteral("%1 candidates, best first").arg(static_cast<int>(candidates_.size())));
+  status_->setText(candidates_found_text(candidates_.size()));
   if (!candidates_.empty()) {
     list_->setCurrentRow(0);
   }

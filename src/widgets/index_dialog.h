@@ -17,15 +17,17 @@ namespace orlenta {
 
 // The Index dialog: entries for the measured spots, as R1, R2 (, R3) in mm with the angles
 // between them in degrees, or as positions x, y in mm relative to the direct beam; the R and
-// angle tolerances; Search, which lists the candidates (zone, indices of the spots, residual),
-// best first; Show, which accepts the one selected.
+// angle tolerances; Search (also Enter in an entry), which lists the candidates (zone, indices of
+// the spots, residual), best first; Show, which accepts the one selected.
 class Index_Dialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `selected` fills the position entries (mm relative to the direct beam), at most three.
+  // `selected` fills the position entries (mm relative to the direct beam), at most three; the
+  // candidates are written in `notation`.
   Index_Dialog(QWidget* parent, Zone_Search search,
-               const std::vector<Screen_Position>& selected = {});
+               const std::vector<Screen_Position>& selected = {},
+               Index_Notation notation = Index_Notation::three);
 
   // Reads the entries and runs the search; the list shows the candidates, or the status line
   // tells what is wrong with the entries.
@@ -37,6 +39,7 @@ class Index_Dialog : public QDialog {
 
  private:
   Zone_Search search_;
+  Index_Notation notation_ = Index_Notation::three;
   std::array<QLineEdit*, 3> radius_entries_{};    // R1, R2, R3, mm
   std::array<QLineEdit*, 3> angle_entries_{};     // 1-2, 1-3, 2-3, degrees
   std::array<QLineEdit*, 6> position_entries_{};  // x1, y1, x2, y2, x3, y3, mm
@@ -48,7 +51,12 @@ class Index_Dialog : public QDialog {
   std::vector<Zone_Candidate> candidates_;
 };
 
-// One line of the candidate list: "[u v w]  (h k l) (h k l)  residual r".
-QString candidate_text(const Zone_Candidate& candidate);
+// One line of the candidate list: "[u v w]  (h k l) (h k l)   residual r", the residual to three
+// significant digits; on hexagonal axes in four indices.
+QString candidate_text(const Zone_Candidate& candidate,
+                       Index_Notation notation = Index_Notation::three);
+
+// The status line after a search that found `count` candidates.
+QString candidates_found_text(std::size_t count);
 
 }  // namespace orlenta

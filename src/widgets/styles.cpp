@@ -59,8 +59,10 @@ QString style_sheet(const char* widget_class, const Style_Row& row) {
   }
   sheet += " }";
   if (QString(widget_class) == "QPushButton") {
-    // A press shows, as the sunken relief of a classic button would.
+    // A press shows, as the sunken relief of a classic button would; a toggle that is on stays
+    // sunken, darker and framed more heavily.
     sheet += " QPushButton:pressed { background-color: #6ad98a; border-style: inset; }";
+    sheet += " QPushButton:checked { background-color: #3fb866; border: 2px inset #2e6b3e; }";
   }
   return sheet;
 }

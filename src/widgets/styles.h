@@ -20,7 +20,7 @@ enum class Style {
   Entry,        // text entries: 12, on pink, text centred
   Fixed,        // values fixed by the lattice system: 12, on blue, centred, width 8
   Radio,        // radio buttons: 12
-  Button,       // push buttons: 12, red on green, width 5
+  Button,       // push buttons: 12, red on green, width 5; a toggle that is on darker, sunken
   Blank,        // empty labels that cover a band: 18, width 70
 };
 

@@ -186,11 +186,15 @@ TEST_F(Image_Window_Test, CurveButtonStepsThroughLogGammaLinearAndFlipMirrors) {
     QTest::mouseClick(curve, Qt::LeftButton);
     EXPECT_EQ(curve->text(), step.text);
     EXPECT_EQ(window->figure().underlay->mapping.curve, step.curve);
+    // Every name shows whole.
+    EXPECT_GE(curve->width(), curve->sizeHint().width()) << step.text;
   }
   QPushButton* flip = controls()->findChild<QPushButton*>("image_flip_button");
+  const QImage flip_off = flip->grab().toImage();
   QTest::mouseClick(flip, Qt::LeftButton);
   EXPECT_TRUE(window->figure().underlay->calibration.flip);
   EXPECT_TRUE(flip->isChecked());
+  EXPECT_NE(flip->grab().toImage(), flip_off);  // on looks other than off
   QTest::mouseClick(flip, Qt::LeftButton);
   EXPECT_FALSE(window->figure().underlay->calibration.flip);
 }

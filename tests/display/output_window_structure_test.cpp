@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
+#include <string>
 
 #include "control/name_setting.h"
 #include "display/figure_canvas.h"
@@ -19,33 +20,78 @@
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
 #include "table_rows.h"
+#include "widgets/styles.h"
 
 namespace orlenta {
 namespace {
 
+// The pass of the structure of a file of the test data, as opening it in the input window leaves
+// the state, with its pattern.
+struct Structure_Pass {
+  Crystal_Structure structure;
+  Parameter_State state;
+  Diffraction_Result result;
+};
+
+Structure_Pass structure_pass(const std::string& file) {
+  Structure_Pass pass;
+  Result<Crystal_Structure> read = read_cif_file(std::string(ORLENTA_STRUCTURE_DATA "/") + file);
+  EXPECT_TRUE(read.ok()) << file << ": " << (read ? std::string() : read.error());
+  if (read) {
+    pass.structure = std::move(read).value();
+  }
+  Structure_Attachment attachment;
+  attach_structure(attachment, pass.state, pass.structure);
+  set_names(pass.state);
+  pass.result = compute_pattern(pass.state).result;
+  return pass;
+}
+
 // The first header line names the formula and the space group, in its place and style; without
 // a structure it is as before.
 TEST(Output_Window_Structure, HeaderNamesFormulaAndSpaceGroup) {
-  Result<Crystal_Structure> read = read_cif_file(ORLENTA_STRUCTURE_DATA "/nacl.cif");
-  ASSERT_TRUE(read.ok());
-  Parameter_State state;
-  Structure_Attachment attachment;
-  attach_structure(attachment, state, read.value());
-  set_names(state);
-  const Diffraction_Result result = compute_pattern(state).result;
+  Structure_Pass pass = structure_pass("nacl.cif");
   test::Fake_Dialogs dialogs;
-  Output_Window with(state, result, dialogs, &read.value());
-  Output_Window without(state, result, dialogs);
+  Output_Window with(pass.state, pass.result, dialogs, &pass.structure);
+  Output_Window without(pass.state, pass.result, dialogs);
   const auto* line = with.findChild<QLabel*>("Crystal_Type");
   const auto* plain = without.findChild<QLabel*>("Crystal_Type");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(plain->text(), "Cubic / Face Centered");
   EXPECT_EQ(line->text(),
-            "Cubic / Face Centered / " + QString::fromStdString(structure_header(read.value())));
+            "Cubic / Face Centered / " + QString::fromStdString(structure_header(pass.structure)));
   EXPECT_TRUE(line->text().contains("F m -3 m"));
   EXPECT_EQ(line->geometry(), plain->geometry());
   EXPECT_EQ(line->font(), plain->font());
 }
+
+// The crystal line ends before the voltage's line at x 400, which would cover it mid-character;
+// a line cut short has the whole text as its tip.
+class Crystal_Line_Test : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Crystal_Line_Test, EndsBeforeTheVoltageLineWithTheWholeTextAsItsTip) {
+  Structure_Pass pass = structure_pass(GetParam());
+  const Parameter_State& state = pass.state;
+  test::Fake_Dialogs dialogs;
+  Output_Window window(pass.state, pass.result, dialogs, &pass.structure);
+  const auto* line = window.findChild<QLabel*>("Crystal_Type");
+  const auto* voltage = window.findChild<QLabel*>("AccVoltage");
+  const QString whole =
+      QString::fromStdString(state.Crystal_System + " / " + state.Bravais_Lattice + " / " +
+                             structure_header(pass.structure));
+  EXPECT_EQ(line->toolTip().isEmpty() ? line->text() : line->toolTip(), whole);
+  EXPECT_LT(line->x() + box_padding_px + line->fontMetrics().horizontalAdvance(line->text()),
+            voltage->x())
+      << line->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, Crystal_Line_Test,
+                         ::testing::Values("baddeleyite.cif", "corundum.cif", "mg.cif", "nacl.cif",
+                                           "rutile.cif", "si.cif"),
+                         [](const auto& row) {
+                           std::string name = row.param;
+                           return name.substr(0, name.find('.'));
+                         });
 
 // Silicon along [1 1 0]: the readout names (0 0 2) as forbidden by the diamond glide but
 // possible by double diffraction, and gives the intensity of an allowed spot; the Index search
@@ -70,6 +116,7 @@ class Silicon_Window : public ::testing::Test {
     ASSERT_NE(canvas, nullptr);
   }
 
+  // The readout of the spot of `g`, whole: the label's tip where the line had to cut it short.
   QString hover(const Miller_Index& g) {
     const Figure_Layout layout = figure_layout(window->figure(), screen_pixels_per_inch);
     for (std::size_t row = 0; row < result.indices_all.size(); ++row) {
@@ -77,7 +124,8 @@ class Silicon_Window : public ::testing::Test {
         const Spot& spot = result.diff_spot_all[row];
         QTest::mouseMove(canvas, QPoint(0, 0));
         QTest::mouseMove(canvas, layout.to_device(spot.x, spot.y).toPoint());
-        return window->findChild<QLabel*>("readout_label")->text();
+        const QLabel* label = window->findChild<QLabel*>("readout_label");
+        return label->toolTip().isEmpty() ? label->text() : label->toolTip();
       }
     }
     ADD_FAILURE() << "no spot " << g.h << " " << g.k << " " << g.l;
@@ -101,6 +149,24 @@ TEST_F(Silicon_Window, ReadoutNamesIntensityAndDoubleDiffraction) {
   const QString allowed = hover({1, -1, 1});
   EXPECT_TRUE(allowed.contains("I = ")) << allowed.toStdString();
   EXPECT_FALSE(allowed.contains("absent")) << allowed.toStdString();
+}
+
+TEST_F(Silicon_Window, ALongReadoutIsCutToItsTwoLinesWithTheWholeTextAsItsTip) {
+  const QString whole = hover({0, 0, 2});
+  const QLabel* label = window->findChild<QLabel*>("readout_label");
+  EXPECT_EQ(whole.toStdString(), window->readout().text());
+  EXPECT_EQ(label->toolTip(), whole);
+  const QStringList lines = label->text().split('\n');
+  EXPECT_LE(lines.size(), 2);
+  for (const QString& line : lines) {
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
+        << line.toStdString();
+  }
+  EXPECT_TRUE(label->text().startsWith("(0 0 2)")) << label->text().toStdString();
+  // A short one shows whole, without a tip.
+  hover({0, 0, 0});
+  EXPECT_EQ(label->text().toStdString(), window->readout().text());
+  EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
 TEST_F(Silicon_Window, IndexSearchNeverUsesAForbiddenReflection) {

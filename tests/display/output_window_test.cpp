@@ -414,8 +414,9 @@ TEST_F(Save_Test, DialogIsTitledSaveFigWithPngDefaultAndFileTypesInOrder) {
   EXPECT_EQ(request.parent, window.get());
   EXPECT_EQ(request.title, "Save Fig");
   EXPECT_EQ(request.default_suffix, "png");
-  EXPECT_EQ(request.filters, QStringList({"PNG files (*.png)", "JPEG files (*.jpg)",
-                                          "TIFF files (*.tif)", "All files (*.*)"}));
+  EXPECT_EQ(request.filters,
+            QStringList({"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)",
+                         "SVG files (*.svg)", "PDF files (*.pdf)", "All files (*.*)"}));
 }
 
 struct Format_Case {
@@ -591,6 +592,33 @@ TEST_F(Output_Window_Test, IndexButtonStandsInFreeSpaceInButtonStyle) {
       EXPECT_FALSE(widget->geometry().intersects(button->geometry()))
           << widget->objectName().toStdString();
     }
+  }
+}
+
+TEST_F(Output_Window_Test, IndexDialogWritesFourIndicesOnHexagonalAxesWithFourIndexOn) {
+  struct Row {
+    const char* name;
+    Whole system_no;
+    Whole fidx;
+    Index_Notation notation;
+  };
+  const Row rows[] = {
+      {"HexagonalFourIndex", system_code::hexagonal, 1, Index_Notation::four},
+      {"HexagonalThreeIndex", system_code::hexagonal, 0, Index_Notation::three},
+      {"CubicIgnoresTheSwitch", system_code::cubic, 1, Index_Notation::three},
+  };
+  for (const Row& row : rows) {
+    state.System_No = row.system_no;
+    state.bravais = lattice_code::primitive;
+    state.a = state.b = state.c = Number::floating(0.4);
+    state.alpha = state.beta = Number::whole(90);
+    state.gamma = Number::whole(row.system_no == system_code::hexagonal ? 120 : 90);
+    state.fidx = row.fidx;
+    dialogs.zone_notations.clear();
+    const auto window = make_window();
+    click(*window, "index_button");
+    ASSERT_EQ(dialogs.zone_notations.size(), 1U) << row.name;
+    EXPECT_EQ(dialogs.zone_notations[0], row.notation) << row.name;
   }
 }
 

@@ -99,5 +99,27 @@ TEST_F(Silicon_110, GlideAbsentSumIsAGreyRing) {
   EXPECT_FALSE(circle_at(without, result.diff_spot_all[row]).has_value());
 }
 
+// Grey discs are drawn as an allowed spot of the same excitation at its floor, never larger;
+// the ring of a reflection that double diffraction may bring back keeps the excitation's size.
+TEST_F(Silicon_110, ForbiddenDiscsAreNoLargerThanTheWeakestAllowedSpots) {
+  const Figure figure = build_pattern_figure(result, state, switches_of(state), &annotation);
+  int discs = 0;
+  int rings = 0;
+  for (std::size_t row = 0; row < result.diff_spot_all.size(); ++row) {
+    if (annotation.absence[row] == Absence::allowed) {
+      continue;
+    }
+    const Spot& spot = result.diff_spot_all[row];
+    const std::optional<Figure_Circle> circle = circle_at(figure, spot);
+    ASSERT_TRUE(circle.has_value()) << row;
+    const bool ring = annotation.double_diffraction[row] != 0;
+    (ring ? rings : discs) += 1;
+    const double relative = ring ? 1.0 : 0.1;
+    EXPECT_TRUE(test::near(circle->size_pt2, 25.0 * spot.weight * relative, 1e-12)) << row;
+  }
+  EXPECT_GT(discs, 0);
+  EXPECT_GT(rings, 0);
+}
+
 }  // namespace
 }  // namespace orlenta

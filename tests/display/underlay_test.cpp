@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "display/figure_renderer.h"
@@ -94,24 +96,57 @@ TEST(Figure_Underlay, TheImageLiesUnderTheSpotAtItsCalibratedPlace) {
   EXPECT_EQ(grey_at(image, layout.to_device(-spot.x(), -spot.y())), 0);
 }
 
-TEST(Figure_Underlay, IsClippedToThePlot) {
+// The figure written as SVG and drawn back in the device units of paint_figure.
+QImage rendered_as_svg(const Figure& figure) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("figure.svg");
+  EXPECT_TRUE(save_figure(figure, path, dpi).ok);
+  QImage image(static_cast<int>(figure.width_in * dpi), static_cast<int>(figure.height_in * dpi),
+               QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QSvgRenderer svg(path);
+  EXPECT_TRUE(svg.isValid());
+  QPainter painter(&image);
+  svg.render(&painter, QRectF(saved_area(figure, dpi)));
+  painter.end();
+  return image;
+}
+
+struct Writer_Case {
+  const char* name;
+  QImage (*render)(const Figure&);
+};
+
+void PrintTo(const Writer_Case& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class Underlay_Clip : public ::testing::TestWithParam<Writer_Case> {};
+
+TEST_P(Underlay_Clip, IsClippedToThePlot) {
+  const auto render = GetParam().render;
   Figure figure = underlaid_figure();
   Figure_Underlay& underlay = *figure.underlay;
   // At 2 nm^-1 per pixel and 2 nm mm a pixel is 4 mm: the image spans 256 mm, far past the
   // view of 12 mm.
   underlay.calibration = {32, 32, 0, 2.0, false};
   underlay.mapping.limits = {-1, 0};  // everything white
-  const QImage image = rendered(figure);
+  const QImage image = render(figure);
   const Figure_Layout layout = figure_layout(figure, dpi);
   const QRectF plot = layout.plot_area;
   const QPointF inside = plot.center();
   EXPECT_EQ(grey_at(image, inside), 255);
   underlay.mapping.limits = {bright_counts + 1, bright_counts + 2};  // everything black
-  const QImage dark = rendered(figure);
+  const QImage dark = render(figure);
   EXPECT_EQ(grey_at(dark, inside), 0);
   EXPECT_EQ(grey_at(dark, QPointF(plot.left() - 10, plot.center().y())), 255);
   EXPECT_EQ(grey_at(dark, QPointF(plot.center().x(), plot.top() - 10)), 255);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, Underlay_Clip,
+                         ::testing::Values(Writer_Case{"Raster", rendered},
+                                           Writer_Case{"Svg", rendered_as_svg}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Figure_Underlay, SvgEmbedsTheImage) {
   QTemporaryDir dir;
@@ -157,7 +192,7 @@ TEST(Open_Pattern_Image, ReadsPngThroughQtAndTiffAndDm4ThroughTheCore) {
   EXPECT_EQ(from_colour->pixel_type(), Pixel_Type::rgb8);
   EXPECT_NEAR(from_colour->at(1, 1), 0.299 * 100, 1e-3);
 
-  // Larger than the DM writer's thumbnail, which the reader passes over.
+  // Smaller than the DM writer's colour thumbnail, which the reader passes over.
   std::vector<std::uint16_t> pixels(6 * 4, 1);
   pixels[6 + 0] = 4;
   pixels[6 + 2] = 60000;

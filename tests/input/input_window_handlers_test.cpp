@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 #include <streambuf>
+#include <string>
 
 #include "captured_stderr.h"
 #include "input_window_fixture.h"
@@ -284,6 +285,67 @@ TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn)
   press_run();
   ASSERT_TRUE(window_deleted());
   EXPECT_EQ(state.hkl_order, 2);
+}
+
+// Beside the box, or the silence, of a press that ends early, the hint line names the entry and
+// the rule; the next press replaces it.
+struct Hint_Case {
+  const char* name;
+  const char* entry;
+  const char* text;
+  int boxes;             // "Out of Range" boxes of the press
+  const char* mentions;  // in the hint
+  const char* rule;      // in the hint
+};
+
+class Hint_Line : public Input_Window_Handlers, public ::testing::WithParamInterface<Hint_Case> {};
+
+TEST_P(Hint_Line, NamesTheEntryAndTheRuleThatEndedThePress) {
+  const Hint_Case& c = GetParam();
+  fill_cubic();
+  EXPECT_EQ(find<QLabel>("hint_label")->text(), "");
+  type(c.entry, c.text);
+  {
+    const Captured_Stderr errors;
+    press_run();
+  }
+  EXPECT_EQ(dialogs.errors(), c.boxes);
+  for (const Fake_Dialogs::Error_Box& box : dialogs.error_boxes) {
+    EXPECT_EQ(box.text, "Out of Range");
+  }
+  const QLabel* hint = find<QLabel>("hint_label");
+  const QString whole = hint->toolTip().isEmpty() ? hint->text() : hint->toolTip();
+  EXPECT_TRUE(whole.contains(c.mentions)) << whole.toStdString();
+  EXPECT_TRUE(whole.contains(c.rule)) << whole.toStdString();
+  EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()), hint->contentsRect().width());
+
+  // The next press, refused elsewhere, names only its own entry.
+  type(c.entry, c.name == std::string("OrderTooHigh") ? "5" : "10");
+  type("a_in", "0");
+  press_run();
+  const QString next = find<QLabel>("hint_label")->text();
+  EXPECT_TRUE(next.startsWith("a = 0.0 nm must be greater than 0")) << next.toStdString();
+}
+
+const Hint_Case hint_cases[] = {
+    {"VoltageZero", "accvolt_in", "0", 1, "accvolt = 0.0 kV", "must be greater than 0"},
+    {"OrderTooHigh", "order_in", "11", 1, "11", "must lie between 1 and 10"},
+    {"DeviationNotANumber", "spotD_in", "ten", 0, "spotD_in", "not a number"},
+    {"OrderNotWhole", "order_in", "2.0", 0, "order_in", "not a whole number"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Presses, Hint_Line, ::testing::ValuesIn(hint_cases), Row_Name());
+
+TEST_F(Input_Window_Handlers, EnterInAnEntryPressesRun) {
+  fill_cubic("0");
+  QLineEdit* a = entry("a_in");
+  QTest::keyClick(a, Qt::Key_Return);
+  EXPECT_EQ(dialogs.errors(), 1);
+  type("a_in", "0.5");
+  QTest::keyClick(entry("order_in"), Qt::Key_Enter);
+  ASSERT_TRUE(window_deleted());
+  EXPECT_EQ(dialogs.errors(), 1);
+  EXPECT_EQ(state.a, Number::floating(0.5));
 }
 
 // run_input_window, driven from inside its own event loop.

@@ -364,6 +364,28 @@ TEST_F(Input_Window_Layout, CommonRowsOpenWithTheFirstPassValues) {
   EXPECT_EQ(window->childAt(487, 524), find("cameraC_in"));
 }
 
+// The hint line stands in RUN's row, clear of every widget of the widest form, and starts empty.
+TEST_F(Input_Window_Layout, HintLineStandsInFreeSpaceBesideRun) {
+  for (const Whole system :
+       {system_code::triclinic, system_code::orthorhombic, system_code::hexagonal}) {
+    choose_system(system);
+    choose_lattice(0);
+    const QLabel* hint = find<QLabel>("hint_label");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "");
+    EXPECT_EQ(hint->y(), find("run_button")->y());
+    EXPECT_EQ(hint->font(), style_font(Style::Label));
+    EXPECT_TRUE(window->rect().contains(hint->geometry()));
+    for (const QWidget* widget : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (widget == hint || !widget->isVisible() || widget->objectName() == "blank_label") {
+        continue;
+      }
+      EXPECT_FALSE(widget->geometry().intersects(hint->geometry()))
+          << widget->objectName().toStdString() << " in system " << system;
+    }
+  }
+}
+
 TEST_F(Input_Window_Layout, FormBandIsCoveredBeforeItsWidgetsAreMade) {
   choose_system(system_code::cubic);
   choose_lattice(0);

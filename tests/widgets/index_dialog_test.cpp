@@ -9,8 +9,12 @@
 #include <QTest>
 #include <vector>
 
+#include "table_rows.h"
+
 namespace orlenta {
 namespace {
+
+using ::orlenta::PrintTo;
 
 // A search that records what it is asked and answers with two fixed candidates.
 struct Recorded_Search {
@@ -88,6 +92,86 @@ TEST(Index_Dialog, AnEntryThatIsNoNumberIsNamedAndNothingIsSearched) {
   EXPECT_TRUE(dialog.findChild<QLabel*>("index_status")->text().contains("r1 'ten'"));
   EXPECT_FALSE(dialog.chosen());
   EXPECT_FALSE(dialog.findChild<QPushButton*>("show_button")->isEnabled());
+}
+
+struct Candidate_Case {
+  const char* name;
+  Index_Notation notation;
+  double residual;
+  const char* text;
+};
+
+class Candidate_Text : public ::testing::TestWithParam<Candidate_Case> {};
+
+TEST_P(Candidate_Text, ZoneSpotsAndResidualInTheNotationAsked) {
+  const Candidate_Case& c = GetParam();
+  Zone_Candidate candidate;
+  candidate.zone = {0, 0, 1};
+  candidate.spots = {{1, 0, 0}, {-1, 1, 0}};
+  candidate.residual = c.residual;
+  EXPECT_EQ(candidate_text(candidate, c.notation), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Candidate_Text,
+    ::testing::Values(Candidate_Case{"Three", Index_Notation::three, 0.25,
+                                     "[0 0 1]  (1 0 0) (-1 1 0)   residual 0.25"},
+                      Candidate_Case{"FourOnHexagonalAxes", Index_Notation::four, 0.25,
+                                     "[0 0 0 1]  (1 0 -1 0) (-1 1 0 0)   residual 0.25"},
+                      Candidate_Case{"RawResidualRounded", Index_Notation::three, 0.123456789012,
+                                     "[0 0 1]  (1 0 0) (-1 1 0)   residual 0.123"},
+                      Candidate_Case{"SmallResidual", Index_Notation::three, 4.56789e-05,
+                                     "[0 0 1]  (1 0 0) (-1 1 0)   residual 4.57e-05"}),
+    test::Row_Name());
+
+TEST(Index_Dialog, StatusCountsTheCandidatesInSingularAndPlural) {
+  EXPECT_EQ(candidates_found_text(0), "No zone fits within the tolerances");
+  EXPECT_EQ(candidates_found_text(1), "1 candidate");
+  EXPECT_EQ(candidates_found_text(2), "2 candidates, best first");
+}
+
+TEST(Index_Dialog, ListsTheCandidatesInTheNotationGiven) {
+  Recorded_Search recorded;
+  Index_Dialog dialog(nullptr, recorded.function(), {}, Index_Notation::four);
+  type(dialog, "r1", "10.87");
+  type(dialog, "r2", "12.55");
+  type(dialog, "angle_12", "54.7");
+  dialog.search();
+  const auto* list = dialog.findChild<QListWidget*>("candidate_list");
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), "[-1 2 -1 3]  (1 -1 0 1) (2 0 -2 0)   residual 0.25");
+}
+
+TEST(Index_Dialog, PickedPositionsShowInHundredthsOfAMillimetre) {
+  Recorded_Search recorded;
+  Index_Dialog dialog(nullptr, recorded.function(),
+                      {{10.123456789012345, -4.5}, {0.004999999, 7.0}});
+  const char* const names[] = {"x1", "y1", "x2", "y2", "x3", "y3"};
+  const char* const shown[] = {"10.12", "-4.50", "0.00", "7.00", "", ""};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(names[i])->text(), shown[i]) << names[i];
+  }
+}
+
+TEST(Index_Dialog, EnterInAnEntrySearchesAndKeepsTheDialogOpen) {
+  Recorded_Search recorded;
+  Index_Dialog dialog(nullptr, recorded.function());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  type(dialog, "r1", "10.87");
+  type(dialog, "r2", "12.55");
+  type(dialog, "angle_12", "54.7");
+  auto* entry = dialog.findChild<QLineEdit*>("angle_12");
+  entry->setFocus();
+  QTest::keyClick(entry, Qt::Key_Return);
+  ASSERT_EQ(recorded.spots.size(), 1U);
+  EXPECT_EQ(recorded.spots[0].radii, (std::vector<double>{10.87, 12.55}));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), 0);
+  // With candidates listed, Enter searches again rather than accepting the one selected.
+  QTest::keyClick(entry, Qt::Key_Return);
+  EXPECT_EQ(recorded.spots.size(), 2U);
+  EXPECT_TRUE(dialog.isVisible());
 }
 
 }  // namespace

@@ -137,5 +137,21 @@ TEST(Style_Windows, GeometryPlacesTheWindowAndSizesItsInside) {
   EXPECT_EQ(window.palette().color(QPalette::Window), QColor("#dafaee"));
 }
 
+TEST(Style_Buttons, AToggleThatIsOnLooksOtherThanOneThatIsOff) {
+  QWidget window;
+  QPushButton* toggle = place_button(&window, "toggle", "Flip", 0, 0);
+  toggle->setCheckable(true);
+  const QImage off = toggle->grab().toImage();
+  toggle->setChecked(true);
+  const QImage on = toggle->grab().toImage();
+  ASSERT_EQ(on.size(), off.size());
+  EXPECT_NE(on, off);
+  // Darker where the face shows, in the middle of the lower edge below the text.
+  const QPoint face(on.width() / 2, on.height() - 4);
+  EXPECT_LT(qGray(on.pixel(face)), qGray(off.pixel(face)));
+  toggle->setChecked(false);
+  EXPECT_EQ(toggle->grab().toImage(), off);
+}
+
 }  // namespace
 }  // namespace orlenta
