@@ -733,6 +733,16 @@ Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& op
   search.spots = pass.spots;
   search.noise_sigma = pass.noise;
   search.direct_beam = beam;
+  if (!options.direct_beam) {
+    if (const std::optional<Pattern_Centre> symmetric = find_pattern_centre(search.spots, beam);
+        symmetric && symmetric->votes > 0) {
+      search.direct_beam->x_px = symmetric->centre.x_px;
+      search.direct_beam->y_px = symmetric->centre.y_px;
+      search.centre_votes = symmetric->votes;
+      search.centre_uncertainty_px = symmetric->uncertainty_px;
+      search.centre_ambiguous = symmetric->ambiguous;
+    }
+  }
   if (search.spots.size() > options.max_spots) {
     search.spots.resize(options.max_spots);
   }

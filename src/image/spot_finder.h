@@ -50,6 +50,12 @@ struct Spot_Search {
   double noise_sigma = 0.0;    // median over the image of the local noise, smoothed residual
   double spot_sigma_px = 0.0;  // the typical width of the spots, which set the sizes used
   std::optional<float> saturation_level;  // the clipping level, when pixels sit at it
+  // How the direct beam's centre was found: the Friedel pairs that agreed on it (0 when the
+  // disc's rings gave it or it was given), the standard error of their midpoints, and whether
+  // another place is nearly as good a centre of symmetry.
+  int centre_votes = 0;
+  double centre_uncertainty_px = 0.0;
+  bool centre_ambiguous = false;
 };
 
 // Background subtraction (bilinear between tile medians, then the median of each ring about the
@@ -57,7 +63,8 @@ struct Spot_Search {
 // each tile, bilinear between tiles), local maxima above the threshold, sub-pixel centroids
 // (over the whole plateau of a clipped spot); maxima inside the direct beam's disc are dropped.
 // A first pass with the given sizes measures the spots' width and, from the Friedel pairs of
-// the spots, the beam's place; the second pass uses the sizes and the rings that follow.
+// the spots, the beam's place; the second pass uses the sizes and the rings that follow, and
+// the pairs of its spots place the beam's centre to a fraction of a pixel.
 Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& options = {});
 
 }  // namespace orlenta

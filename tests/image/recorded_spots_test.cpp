@@ -89,6 +89,8 @@ TEST_P(Recorded_Spots, FindsTheSpotsAndTheCentre) {
   const std::vector<test::Sim_Zone> zones = test::sim_zones();
   Spot_Score total;
   int centred = 0;
+  int finder_centred_count = 0;
+  int needlessly_unsure = 0;
   int worst_false = 0;
   for (int p = 0; p < row.patterns; ++p) {
     const test::Sim_Zone& zone = zones[static_cast<std::size_t>(p) % zones.size()];
@@ -107,6 +109,13 @@ TEST_P(Recorded_Spots, FindsTheSpotsAndTheCentre) {
                                                     centre->centre.y_px - rec.centre_y_px)
                                        : INFINITY;
     centred += centre_error < centre_limit_px ? 1 : 0;
+    // The finder's own centre, and its word on how sure it is.
+    const bool finder_centred =
+        search.direct_beam &&
+        std::hypot(search.direct_beam->x_px - rec.centre_x_px,
+                   search.direct_beam->y_px - rec.centre_y_px) < centre_limit_px;
+    finder_centred_count += finder_centred ? 1 : 0;
+    needlessly_unsure += finder_centred && search.centre_ambiguous ? 1 : 0;
     worst_false = std::max(worst_false, s.false_spots);
     total.strong += s.strong;
     total.strong_found += s.strong_found;
@@ -127,6 +136,8 @@ TEST_P(Recorded_Spots, FindsTheSpotsAndTheCentre) {
       total.within_half_px, total.saturated_within_half_px, total.saturated, total.false_spots,
       worst_false);
   EXPECT_GE(centred, required_share * row.patterns);
+  EXPECT_GE(finder_centred_count, required_share * row.patterns);
+  EXPECT_LE(needlessly_unsure, (1 - required_share) * row.patterns);
   EXPECT_GE(total.strong_found, required_share * total.strong);
   EXPECT_GE(total.within_half_px, required_share * total.strong_found);
   EXPECT_GE(total.saturated_within_half_px, required_share * total.saturated);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cartesian_cell.h"
 #include "image/pattern_image.h"
 
 // Spot patterns recorded the way a microscope's camera records them, drawn from a cell and a
@@ -19,17 +20,8 @@
 // GoogleTest.
 namespace orlenta::test {
 
-using Vec3 = std::array<double, 3>;
-
-inline Vec3 cross3(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-inline double dot3(const Vec3& a, const Vec3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 struct Sim_Atom {
-  Vec3 fractional;
+  Vector fractional;
   double weight = 1.0;  // a scattering factor, constant over g
 };
 
@@ -43,7 +35,8 @@ struct Sim_Crystal {
 
 inline Sim_Crystal silicon() {
   Sim_Crystal x{"Si", 0.5431, 0.5431, 0.5431, 90, 90, 90, {}};
-  for (const Vec3& f : {Vec3{0, 0, 0}, Vec3{0, .5, .5}, Vec3{.5, 0, .5}, Vec3{.5, .5, 0}}) {
+  for (const Vector& f :
+       {Vector{0, 0, 0}, Vector{0, .5, .5}, Vector{.5, 0, .5}, Vector{.5, .5, 0}}) {
     x.atoms.push_back({f, 14});
     x.atoms.push_back({{f[0] + .25, f[1] + .25, f[2] + .25}, 14});
   }
@@ -81,36 +74,6 @@ inline Sim_Crystal rutile() {
            {{.5 - u, .5 + u, .5}, 8}}};
 }
 
-// Direct and reciprocal basis vectors in an orthonormal frame, nm and nm^-1 (no 2 pi).
-struct Sim_Lattice {
-  std::array<Vec3, 3> direct;
-  std::array<Vec3, 3> reciprocal;
-};
-
-inline Sim_Lattice sim_lattice(const Sim_Crystal& x) {
-  const double rad = std::numbers::pi / 180;
-  const double ca = std::cos(x.alpha * rad);
-  const double cb = std::cos(x.beta * rad);
-  const double cg = std::cos(x.gamma * rad);
-  const double sg = std::sin(x.gamma * rad);
-  const Vec3 a{x.a, 0, 0};
-  const Vec3 b{x.b * cg, x.b * sg, 0};
-  const double cx = x.c * cb;
-  const double cy = x.c * (ca - cb * cg) / sg;
-  const Vec3 c{cx, cy, std::sqrt(x.c * x.c - cx * cx - cy * cy)};
-  const double volume = dot3(a, cross3(b, c));
-  Sim_Lattice l;
-  l.direct = {a, b, c};
-  const auto over = [volume](Vec3 v) {
-    for (double& e : v) {
-      e /= volume;
-    }
-    return v;
-  };
-  l.reciprocal = {over(cross3(b, c)), over(cross3(c, a)), over(cross3(a, b))};
-  return l;
-}
-
 // One reflection of the zone: its index, its g on the screen's axes (x right, y up, nm^-1,
 // before the recording's rotation) and its relative intensity.
 struct Sim_Reflection {
@@ -125,24 +88,19 @@ struct Sim_Reflection {
 inline std::vector<Sim_Reflection> zone_reflections(const Sim_Crystal& x, std::array<int, 3> uvw,
                                                     double g_max, double fade_nm_inv,
                                                     std::uint32_t seed) {
-  const Sim_Lattice l = sim_lattice(x);
-  Vec3 axis{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      axis[j] += uvw[static_cast<std::size_t>(i)] * l.direct[static_cast<std::size_t>(i)][j];
-    }
-  }
-  const double axis_length = std::sqrt(dot3(axis, axis));
+  const Cartesian_Cell cell(Unit_Cell{x.a, x.b, x.c, x.alpha, x.beta, x.gamma});
+  Vector axis = cell.t(Zone_Axis{uvw[0], uvw[1], uvw[2]});
+  const double axis_length = norm(axis);
   for (double& e : axis) {
     e /= axis_length;
   }
-  const Vec3 helper = std::fabs(axis[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-  Vec3 e1 = cross3(helper, axis);
-  const double e1_length = std::sqrt(dot3(e1, e1));
+  const Vector helper = std::fabs(axis[0]) < 0.9 ? Vector{1, 0, 0} : Vector{0, 1, 0};
+  Vector e1 = cross_product(helper, axis);
+  const double e1_length = norm(e1);
   for (double& e : e1) {
     e /= e1_length;
   }
-  const Vec3 e2 = cross3(axis, e1);
+  const Vector e2 = cross_product(axis, e1);
   std::vector<Sim_Reflection> out;
   constexpr int reach = 24;
   for (int h = -reach; h <= reach; ++h) {
@@ -151,11 +109,8 @@ inline std::vector<Sim_Reflection> zone_reflections(const Sim_Crystal& x, std::a
         if ((h == 0 && k == 0 && m == 0) || h * uvw[0] + k * uvw[1] + m * uvw[2] != 0) {
           continue;
         }
-        Vec3 g{};
-        for (int j = 0; j < 3; ++j) {
-          g[j] = h * l.reciprocal[0][j] + k * l.reciprocal[1][j] + m * l.reciprocal[2][j];
-        }
-        const double length = std::sqrt(dot3(g, g));
+        const Vector g = cell.g(Miller_Index{h, k, m});
+        const double length = norm(g);
         if (length > g_max) {
           continue;
         }
@@ -176,7 +131,7 @@ inline std::vector<Sim_Reflection> zone_reflections(const Sim_Crystal& x, std::a
                                                             (sign * k + 64) * 131 + sign * m + 64));
         const double excitation = std::uniform_real_distribution<double>(0.5, 1.0)(draw);
         const double fade = std::exp(-(length * length) / (fade_nm_inv * fade_nm_inv));
-        out.push_back({{h, k, m}, dot3(g, e1), dot3(g, e2), f2 * fade * excitation});
+        out.push_back({{h, k, m}, dot_product(g, e1), dot_product(g, e2), f2 * fade * excitation});
       }
     }
   }
