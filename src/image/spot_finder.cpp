@@ -647,11 +647,15 @@ Pattern_Image binned(const Pattern_Image& image, int bin) {
 }
 
 // What a first pass with the given sizes tells: the spots' width, the beam's place (from the
-// Friedel pairs when they agree) and the noise.
+// Friedel pairs when they agree) and the noise; and the pass itself, with the centre of its
+// rings and its disc, which may stand as the result.
 struct First_Look {
   double spot_sigma_px = 0;
   Pixel_Point centre;
   double noise = 0;
+  Pass_Result pass;
+  Pixel_Point rings_centre;
+  std::optional<Beam_Disc> beam;
 };
 
 First_Look first_look(const Pattern_Image& image, const Spot_Finder_Options& options) {
@@ -659,28 +663,48 @@ First_Look first_look(const Pattern_Image& image, const Spot_Finder_Options& opt
   const Pass_Sizes sizes = scaled(options, 1.0);
   const auto [residual, medians] = tile_residual(raw, sizes.tile);
   First_Look look;
-  look.centre = options.direct_beam
-                    ? Pixel_Point{options.direct_beam->x_px, options.direct_beam->y_px}
-                    : beam_core(raw, residual, halo_centre(medians),
-                                centre_search_share * std::min(image.width(), image.height()));
-  const std::optional<Beam_Disc> beam =
-      options.direct_beam ? options.direct_beam
-                          : beam_disc(image, look.centre, 0.0, options.reference_spot_sigma_px);
-  const Pass_Result pass = search_pass(
-      image, residual, sizes, options.radial_background ? std::optional{look.centre} : std::nullopt,
-      beam, clipping_level(image), options.threshold_sigma);
+  look.rings_centre =
+      options.direct_beam
+          ? Pixel_Point{options.direct_beam->x_px, options.direct_beam->y_px}
+          : beam_core(raw, residual, options.centre_hint.value_or(halo_centre(medians)),
+                      centre_search_share * std::min(image.width(), image.height()));
+  look.beam = options.direct_beam
+                  ? options.direct_beam
+                  : beam_disc(image, look.rings_centre, 0.0, options.reference_spot_sigma_px);
+  look.pass =
+      search_pass(image, residual, sizes,
+                  options.radial_background ? std::optional{look.rings_centre} : std::nullopt,
+                  look.beam, clipping_level(image), options.threshold_sigma);
   look.spot_sigma_px =
-      typical_width(pass.spots, pass.noise).value_or(options.reference_spot_sigma_px);
-  look.noise = pass.noise;
+      typical_width(look.pass.spots, look.pass.noise).value_or(options.reference_spot_sigma_px);
+  look.noise = look.pass.noise;
+  look.centre = look.rings_centre;
   if (!options.direct_beam) {
     // Over the whole image: the guess may be a reflection beside a stop's rod.
     if (const std::optional<Pattern_Centre> symmetric =
-            find_pattern_centre(pass.spots, std::nullopt);
+            find_pattern_centre(look.pass.spots, std::nullopt);
         symmetric && symmetric->votes > 0) {
       look.centre = symmetric->centre;
     }
   }
   return look;
+}
+
+// The first guess of the beam's place in the full image: the one given, else the file's
+// origin when it lies on the image.
+std::optional<Pixel_Point> centre_hint(const Pattern_Image& image,
+                                       const Spot_Finder_Options& options) {
+  if (options.centre_hint) {
+    return options.centre_hint;
+  }
+  if (image.calibration() && image.calibration()->origin) {
+    const Calibration_Origin& origin = *image.calibration()->origin;
+    if (origin.x_px >= 0 && origin.y_px >= 0 && origin.x_px <= image.width() - 1 &&
+        origin.y_px <= image.height() - 1) {
+      return Pixel_Point{origin.x_px, origin.y_px};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -697,13 +721,19 @@ Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& op
   // The first look at a large image takes blocks of pixels together: the spots' width and the
   // beam's place come out as well, at a fraction of the cost.
   const int bin = std::max(1, std::min(w, h) / first_look_side_px);
+  const std::optional<Pixel_Point> hint = centre_hint(image, options);
   First_Look look;
   if (bin > 1) {
     Spot_Finder_Options coarse = options;
+    coarse.centre_hint = hint;
     if (coarse.direct_beam) {
       coarse.direct_beam = Beam_Disc{(coarse.direct_beam->x_px + 0.5) / bin - 0.5,
                                      (coarse.direct_beam->y_px + 0.5) / bin - 0.5,
                                      coarse.direct_beam->radius_px / bin};
+    }
+    if (coarse.centre_hint) {
+      coarse.centre_hint = Pixel_Point{(coarse.centre_hint->x_px + 0.5) / bin - 0.5,
+                                       (coarse.centre_hint->y_px + 0.5) / bin - 0.5};
     }
     look = first_look(binned(image, bin), coarse);
     look.centre = {(look.centre.x_px + 0.5) * bin - 0.5, (look.centre.y_px + 0.5) * bin - 0.5};
@@ -711,7 +741,9 @@ Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& op
     look.spot_sigma_px =
         bin * std::sqrt(std::max(look.spot_sigma_px * look.spot_sigma_px - 1.0 / 12, 0.0));
   } else {
-    look = first_look(image, options);
+    Spot_Finder_Options full = options;
+    full.centre_hint = hint;
+    look = first_look(image, full);
   }
   search.spot_sigma_px = look.spot_sigma_px;
 
@@ -721,16 +753,25 @@ Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& op
   const Pixel_Point centre = options.direct_beam
                                  ? Pixel_Point{options.direct_beam->x_px, options.direct_beam->y_px}
                                  : look.centre;
+  // The first pass stands when it was made at full size with these sizes about this centre.
+  const bool first_stands =
+      bin == 1 && sizes.tile == options.background_tile_px &&
+      std::hypot(centre.x_px - look.rings_centre.x_px, centre.y_px - look.rings_centre.y_px) <= 1.0;
   std::optional<Beam_Disc> beam = options.direct_beam;
-  if (!beam) {
-    beam = beam_disc(image, centre, look.noise, look.spot_sigma_px)
-               .value_or(Beam_Disc{centre.x_px, centre.y_px, 0.0});
+  Pass_Result pass;
+  const Beam_Disc no_disc{centre.x_px, centre.y_px, 0.0};
+  if (first_stands) {
+    beam = look.beam.value_or(no_disc);
+    pass = std::move(look.pass);
+  } else {
+    if (!beam) {
+      beam = beam_disc(image, centre, look.noise, look.spot_sigma_px).value_or(no_disc);
+    }
+    pass = search_pass(image, tile_residual(view_of(image), sizes.tile).first, sizes,
+                       options.radial_background ? std::optional{centre} : std::nullopt, beam,
+                       search.saturation_level, options.threshold_sigma);
   }
-  const Pass_Result pass =
-      search_pass(image, tile_residual(view_of(image), sizes.tile).first, sizes,
-                  options.radial_background ? std::optional{centre} : std::nullopt, beam,
-                  search.saturation_level, options.threshold_sigma);
-  search.spots = pass.spots;
+  search.spots = std::move(pass.spots);
   search.noise_sigma = pass.noise;
   search.direct_beam = beam;
   if (!options.direct_beam) {

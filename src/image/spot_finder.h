@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "image/detector_calibration.h"
 #include "image/pattern_image.h"
 
 namespace orlenta {
@@ -42,6 +43,9 @@ struct Spot_Finder_Options {
   double reference_spot_sigma_px = 1.5;
   // The median of each ring about the beam is taken off as well, so the halo leaves no spots.
   bool radial_background = true;
+  // Where the beam is thought to be, only a first guess that the spots' pairs overrule; when
+  // empty, the origin the file states, else the middle of the halo.
+  std::optional<Pixel_Point> centre_hint;
 };
 
 struct Spot_Search {

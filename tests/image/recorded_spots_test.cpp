@@ -155,5 +155,41 @@ INSTANTIATE_TEST_SUITE_P(
                     Set_Row{"saturated_4k", test::Sim_Variant::saturated, 4096, 1}),
     test::Row_Name{});
 
+struct Hint_Row {
+  std::string name;
+  bool from_file;  // the file's origin, else the caller's hint
+};
+
+class Centre_Hint : public testing::TestWithParam<Hint_Row> {};
+
+// A hint of the beam's place 60 px off, behind a stop, leaves the centre to the spots' pairs.
+TEST_P(Centre_Hint, IsOnlyAFirstGuess) {
+  test::Sim_Setup setup;
+  setup.variant = test::Sim_Variant::beam_stop;
+  setup.seed = 71;
+  test::Sim_Recording rec = test::simulate_recording(test::aluminium(), {0, 1, 1}, setup);
+  const Pixel_Point off{rec.centre_x_px + 48, rec.centre_y_px - 36};
+  Spot_Finder_Options options;
+  if (GetParam().from_file) {
+    rec.image.set_calibration(Pixel_Calibration{rec.scale_nm_inv_per_px, rec.scale_nm_inv_per_px,
+                                                "1/nm", Calibration_Origin{off.x_px, off.y_px}});
+  } else {
+    options.centre_hint = off;
+  }
+  const Spot_Search search = find_spots(rec.image, options);
+  ASSERT_TRUE(search.direct_beam.has_value());
+  EXPECT_LT(std::hypot(search.direct_beam->x_px - rec.centre_x_px,
+                       search.direct_beam->y_px - rec.centre_y_px),
+            centre_limit_px);
+  EXPECT_GT(search.centre_votes, 10);
+  EXPECT_LT(search.centre_uncertainty_px, 0.2);
+  EXPECT_FALSE(search.centre_ambiguous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Centre_Hint,
+                         testing::Values(Hint_Row{"file_origin", true},
+                                         Hint_Row{"given_hint", false}),
+                         test::Row_Name{});
+
 }  // namespace
 }  // namespace orlenta
