@@ -97,8 +97,13 @@ Pixel_Point halo_centre(const Tile_Grid& medians) {
   return {(gx + 0.5) * medians.tile - 0.5, (gy + 0.5) * medians.tile - 0.5};
 }
 
-Pixel_Point beam_core(const Image_View& raw, const Image_View& residual, const Pixel_Point& guess,
+Pixel_Point beam_core(const Image_View& raw, const Image_View& residual, const Pixel_Point& hint,
                       double reach) {
+  if (!std::isfinite(hint.x_px) || !std::isfinite(hint.y_px)) {
+    return {(raw.width - 1) / 2.0, (raw.height - 1) / 2.0};
+  }
+  const Pixel_Point guess{std::clamp(hint.x_px, 0.0, raw.width - 1.0),
+                          std::clamp(hint.y_px, 0.0, raw.height - 1.0)};
   const int x0 = std::max(0, static_cast<int>(guess.x_px - reach));
   const int x1 = std::min(raw.width - 1, static_cast<int>(guess.x_px + reach));
   const int y0 = std::max(0, static_cast<int>(guess.y_px - reach));
@@ -126,30 +131,9 @@ Pixel_Point beam_core(const Image_View& raw, const Image_View& residual, const P
   }
   const int extent =
       grow_region(residual, bx, by, max_core_area, [&](float u) { return u > half; }).second + 2;
-  double cx = bx;
-  double cy = by;
-  for (int pass = 0; pass < 2; ++pass) {
-    double sx = 0;
-    double sy = 0;
-    double sw = 0;
-    for (int y = std::max(0, static_cast<int>(cy) - extent);
-         y <= std::min(raw.height - 1, static_cast<int>(cy) + extent); ++y) {
-      for (int x = std::max(0, static_cast<int>(cx) - extent);
-           x <= std::min(raw.width - 1, static_cast<int>(cx) + extent); ++x) {
-        const double v = residual.at(x, y);
-        if (v > half) {
-          sx += v * x;
-          sy += v * y;
-          sw += v;
-        }
-      }
-    }
-    if (sw > 0) {
-      cx = sx / sw;
-      cy = sy / sw;
-    }
-  }
-  return {cx, cy};
+  return window_centroid(residual, {static_cast<double>(bx), static_cast<double>(by)}, extent, half,
+                         2)
+      .centre;
 }
 
 std::optional<Beam_Disc> beam_disc(const Pattern_Image& image, const Pixel_Point& centre,

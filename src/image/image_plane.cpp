@@ -127,4 +127,32 @@ Image_Plane box_smooth(const Image_View& in, int r) {
   return out;
 }
 
+Window_Centroid window_centroid(const Image_View& plane, Pixel_Point start, int radius, float floor,
+                                int passes) {
+  Window_Centroid c{start, 0.0};
+  for (int pass = 0; pass < passes; ++pass) {
+    const int ix = static_cast<int>(std::lround(c.centre.x_px));
+    const int iy = static_cast<int>(std::lround(c.centre.y_px));
+    double sx = 0;
+    double sy = 0;
+    double sw = 0;
+    c.sum = 0;
+    for (int y = std::max(0, iy - radius); y <= std::min(plane.height - 1, iy + radius); ++y) {
+      for (int x = std::max(0, ix - radius); x <= std::min(plane.width - 1, ix + radius); ++x) {
+        const double v = plane.at(x, y);
+        c.sum += v;
+        if (v > floor) {
+          sx += v * x;
+          sy += v * y;
+          sw += v;
+        }
+      }
+    }
+    if (sw > 0) {
+      c.centre = {sx / sw, sy / sw};
+    }
+  }
+  return c;
+}
+
 }  // namespace orlenta

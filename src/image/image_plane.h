@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/detector_calibration.h"
 #include "image/pattern_image.h"
 
 namespace orlenta {
@@ -91,6 +92,16 @@ Image_Plane interpolated(const Tile_Grid& grid, int w, int h);
 // The mean over the (2 r + 1)^2 box (clipped at the border), which lifts a spot of a few
 // pixels above the pixel noise; running sums, so its cost does not grow with r.
 Image_Plane box_smooth(const Image_View& in, int r);
+
+// The centroid of the values above `floor`, weighted by them, in the square window of
+// `radius` about the start, re-centred on each estimate for `passes` passes; and the sum of all
+// values in the last window.
+struct Window_Centroid {
+  Pixel_Point centre;
+  double sum = 0.0;
+};
+Window_Centroid window_centroid(const Image_View& plane, Pixel_Point start, int radius, float floor,
+                                int passes);
 
 // Grows the region of 4-connected pixels from (x, y) that satisfy `inside`, up to `limit`
 // pixels; gives their count and the farthest any lies from (x, y) along an axis.

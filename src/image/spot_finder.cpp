@@ -54,40 +54,14 @@ std::optional<float> clipping_level(const Pattern_Image& image) {
 }
 
 // Intensity-weighted centroid of the positive residual in a window around (x, y), re-centred
-// on each estimate.
+// on each estimate; the intensity is the window's sum.
 Found_Spot centroid(const Image_View& residual, int x, int y, int radius, int passes) {
-  double cx = x;
-  double cy = y;
-  double sum = 0;
-  for (int pass = 0; pass < passes; ++pass) {
-    const int ix = static_cast<int>(std::lround(cx));
-    const int iy = static_cast<int>(std::lround(cy));
-    double sx = 0;
-    double sy = 0;
-    double sw = 0;
-    sum = 0;
-    for (int py = std::max(0, iy - radius); py <= std::min(residual.height - 1, iy + radius);
-         ++py) {
-      for (int px = std::max(0, ix - radius); px <= std::min(residual.width - 1, ix + radius);
-           ++px) {
-        const double v = residual.at(px, py);
-        sum += v;
-        if (v > 0) {
-          sx += v * px;
-          sy += v * py;
-          sw += v;
-        }
-      }
-    }
-    if (sw > 0) {
-      cx = sx / sw;
-      cy = sy / sw;
-    }
-  }
+  const Window_Centroid c = window_centroid(
+      residual, {static_cast<double>(x), static_cast<double>(y)}, radius, 0.0F, passes);
   Found_Spot spot;
-  spot.x_px = cx;
-  spot.y_px = cy;
-  spot.intensity = sum;
+  spot.x_px = c.centre.x_px;
+  spot.y_px = c.centre.y_px;
+  spot.intensity = c.sum;
   spot.peak = residual.at(x, y);
   return spot;
 }

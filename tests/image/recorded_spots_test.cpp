@@ -157,18 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Hint_Row {
   std::string name;
-  bool from_file;  // the file's origin, else the caller's hint
+  bool from_file;      // the file's origin, else the caller's hint
+  Pixel_Point offset;  // from the true centre
 };
 
 class Centre_Hint : public testing::TestWithParam<Hint_Row> {};
 
-// A hint of the beam's place 60 px off, behind a stop, leaves the centre to the spots' pairs.
+// A hint of the beam's place 60 px off, or far off the image, behind a stop, leaves the centre
+// to the spots' pairs.
 TEST_P(Centre_Hint, IsOnlyAFirstGuess) {
   test::Sim_Setup setup;
   setup.variant = test::Sim_Variant::beam_stop;
   setup.seed = 71;
   test::Sim_Recording rec = test::simulate_recording(test::aluminium(), {0, 1, 1}, setup);
-  const Pixel_Point off{rec.centre_x_px + 48, rec.centre_y_px - 36};
+  const Pixel_Point off{rec.centre_x_px + GetParam().offset.x_px,
+                        rec.centre_y_px + GetParam().offset.y_px};
   Spot_Finder_Options options;
   if (GetParam().from_file) {
     rec.image.set_calibration(Pixel_Calibration{rec.scale_nm_inv_per_px, rec.scale_nm_inv_per_px,
@@ -187,8 +190,10 @@ TEST_P(Centre_Hint, IsOnlyAFirstGuess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Centre_Hint,
-                         testing::Values(Hint_Row{"file_origin", true},
-                                         Hint_Row{"given_hint", false}),
+                         testing::Values(Hint_Row{"file_origin", true, {48, -36}},
+                                         Hint_Row{"given_hint", false, {48, -36}},
+                                         Hint_Row{"file_origin_off_the_image", true, {-1e12, 1e9}},
+                                         Hint_Row{"given_hint_off_the_image", false, {1e12, -1e9}}),
                          test::Row_Name{});
 
 }  // namespace

@@ -179,25 +179,33 @@ TEST_P(Wrong_Crystal_Indexing, DISABLED_AcceptsNoFit) {
   EXPECT_GE(right_in_set(GetParam()), required_share * GetParam().patterns);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Recorded_Indexing,
-    testing::Values(
-        Set_Row{"halo_3_percent_1k", test::Sim_Variant::plain, 1024, 20, 0.03, 0.04, false},
-        Set_Row{"beam_stop_1k", test::Sim_Variant::beam_stop, 1024, 20, 0.03, 0.04, false},
-        Set_Row{"saturated_1k", test::Sim_Variant::saturated, 1024, 20, 0.03, 0.04, false},
-        Set_Row{"calibration_8_percent_1k", test::Sim_Variant::plain, 1024, 20, 0.08, 0.10, false},
-        Set_Row{"halo_3_percent_2k", test::Sim_Variant::plain, 2048, 2, 0.03, 0.04, false},
-        Set_Row{"saturated_4k", test::Sim_Variant::saturated, 4096, 1, 0.03, 0.04, false}),
-    test::Row_Name{});
+std::vector<Set_Row> true_crystal_rows() {
+  return {
+      {"halo_3_percent_1k", test::Sim_Variant::plain, 1024, 20, 0.03, 0.04, false},
+      {"beam_stop_1k", test::Sim_Variant::beam_stop, 1024, 20, 0.03, 0.04, false},
+      {"saturated_1k", test::Sim_Variant::saturated, 1024, 20, 0.03, 0.04, false},
+      {"calibration_8_percent_1k", test::Sim_Variant::plain, 1024, 20, 0.08, 0.10, false},
+      {"halo_3_percent_2k", test::Sim_Variant::plain, 2048, 2, 0.03, 0.04, false},
+      {"saturated_4k", test::Sim_Variant::saturated, 4096, 1, 0.03, 0.04, false},
+  };
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Wrong_Crystal_Indexing,
-    testing::Values(
-        Set_Row{"halo_3_percent_1k", test::Sim_Variant::plain, 1024, 20, 0.03, 0.04, true},
-        Set_Row{"beam_stop_1k", test::Sim_Variant::beam_stop, 1024, 20, 0.03, 0.04, true},
-        Set_Row{"saturated_1k", test::Sim_Variant::saturated, 1024, 20, 0.03, 0.04, true},
-        Set_Row{"calibration_8_percent_1k", test::Sim_Variant::plain, 1024, 20, 0.08, 0.10, true}),
-    test::Row_Name{});
+// The 1k sets told a wrong crystal.
+std::vector<Set_Row> wrong_crystal_rows() {
+  std::vector<Set_Row> rows;
+  for (Set_Row row : true_crystal_rows()) {
+    if (row.side_px == 1024) {
+      row.wrong_crystal = true;
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Recorded_Indexing, testing::ValuesIn(true_crystal_rows()),
+                         test::Row_Name{});
+INSTANTIATE_TEST_SUITE_P(Table, Wrong_Crystal_Indexing, testing::ValuesIn(wrong_crystal_rows()),
+                         test::Row_Name{});
 
 }  // namespace
 }  // namespace orlenta
