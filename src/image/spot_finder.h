@@ -66,9 +66,10 @@ struct Spot_Search {
 // beam), a box smoothing, a local noise level (1.4826 times the median absolute deviation of
 // each tile, bilinear between tiles), local maxima above the threshold, sub-pixel centroids
 // (over the whole plateau of a clipped spot); maxima inside the direct beam's disc are dropped.
-// A first pass with the given sizes measures the spots' width and, from the Friedel pairs of
-// the spots, the beam's place; the second pass uses the sizes and the rings that follow, and
-// the pairs of its spots place the beam's centre to a fraction of a pixel.
+// A first pass with the given sizes (over blocks of pixels when the image is larger than 1k)
+// measures the spots' width and, from the Friedel pairs of the spots, the beam's place; a
+// second pass uses the sizes and rings that follow unless the first already had them, and the
+// pairs of its spots place the disc's centre to a fraction of a pixel.
 Spot_Search find_spots(const Pattern_Image& image, const Spot_Finder_Options& options = {});
 
 }  // namespace orlenta
