@@ -10,19 +10,25 @@
 namespace orlenta {
 
 Cell_Geometry make_cell_geometry(const Parameter_State& state) {
+  return make_cell_geometry(cell_of(state), {state.incident_h, state.incident_k, state.incident_l},
+                            state.accvolt.value());
+}
+
+Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const std::array<Whole, 3>& beam,
+                                 double accvolt) {
   Cell_Geometry g;
-  g.wavelength = electron_wavelength(state.accvolt.value());
+  g.wavelength = electron_wavelength(accvolt);
   const double lambda = g.wavelength;
   // Below a thousandth of the wavelength a component is rounding noise.
   const double epsilon = lambda / snapping_fraction;
   const auto snap = [epsilon](double component) { return snap_component(component, epsilon); };
 
-  const double a = state.a.value();
-  const double b = state.b.value();
-  const double c = state.c.value();
-  const double alpha = radians(state.alpha.value());
-  const double beta = radians(state.beta.value());
-  const double gamma = radians(state.gamma.value());
+  const double a = cell.a;
+  const double b = cell.b;
+  const double c = cell.c;
+  const double alpha = radians(cell.alpha);
+  const double beta = radians(cell.beta);
+  const double gamma = radians(cell.gamma);
   const double sin_alpha = std::sin(alpha);
   const double cos_alpha = std::cos(alpha);
   const double sin_beta = std::sin(beta);
@@ -31,9 +37,8 @@ Cell_Geometry make_cell_geometry(const Parameter_State& state) {
   const double cos_gamma = std::cos(gamma);
 
   // The same root argument by which the acceptance admits the angles, to the last bit.
-  g.cell_volume = a * b * c *
-                  std::sqrt(cell_volume_root_argument(state.alpha.value(), state.beta.value(),
-                                                      state.gamma.value()));
+  g.cell_volume =
+      a * b * c * std::sqrt(cell_volume_root_argument(cell.alpha, cell.beta, cell.gamma));
   const double volume = g.cell_volume;
 
   g.a_x = a;
@@ -46,9 +51,9 @@ Cell_Geometry make_cell_geometry(const Parameter_State& state) {
   g.c_y = snap(c * (cos_alpha - cos_beta * cos_gamma) / sin_gamma);
   g.c_z = snap(std::sqrt(c * c - g.c_x * g.c_x - g.c_y * g.c_y));
 
-  const auto h = static_cast<double>(state.incident_h);
-  const auto k = static_cast<double>(state.incident_k);
-  const auto l = static_cast<double>(state.incident_l);
+  const auto h = static_cast<double>(beam[0]);
+  const auto k = static_cast<double>(beam[1]);
+  const auto l = static_cast<double>(beam[2]);
   g.incident_x = h * g.a_x + k * g.b_x + l * g.c_x;
   g.incident_y = h * g.a_y + k * g.b_y + l * g.c_y;
   g.incident_z = h * g.a_z + k * g.b_z + l * g.c_z;

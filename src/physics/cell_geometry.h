@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+
+#include "control/number.h"
 #include "control/parameter_state.h"
+#include "physics/unit_cell.h"
 
 namespace orlenta {
 
@@ -36,5 +40,9 @@ struct Cell_Geometry {
 // reciprocal vectors below wavelength / 1000 are snapped to exactly 0. No check is made: angles
 // that admit no cell give a c_z and a volume that are not-a-number or 0.
 Cell_Geometry make_cell_geometry(const Parameter_State& state);
+
+// The same for a cell (nm, degrees), a beam [u v w] and a voltage in kV.
+Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const std::array<Whole, 3>& beam,
+                                 double accvolt);
 
 }  // namespace orlenta
