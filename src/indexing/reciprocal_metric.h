@@ -1,9 +1,11 @@
+// The metric of a cell: its metric tensors, volume and the one plane-spacing formula.
 #pragma once
 
 #include <array>
 
 #include "control/result.h"
 #include "indexing/miller_index.h"
+#include "physics/crystal_frame.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta {
@@ -15,6 +17,9 @@ struct Reciprocal_Metric {
   std::array<std::array<double, 3>, 3> direct{};      // G, nm^2
   std::array<std::array<double, 3>, 3> reciprocal{};  // G*, nm^-2
   double volume = 0.0;                                // sqrt(det G), nm^3
+  // The direct vectors, for the plane spacing; components that are rounding noise (below a
+  // 10^-12 of the shortest edge) are 0, as in the geometry of a pass.
+  Crystal_Frame frame;
 };
 
 // The metrics of `cell`; a failure when the lengths are not positive and finite or the angles
@@ -25,7 +30,11 @@ Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell);
 double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
                       const Miller_Index& g2);
 
-// |g| = 1 / d, nm^-1.
+// d of reflection g in nm by the formula of the computed pattern (crystal_frame.h), so the two
+// agree to the last bit for any cell whose noise components both snap; infinity for 0 0 0.
+double plane_spacing(const Reciprocal_Metric& metric, const Miller_Index& g);
+
+// |g| = 1 / d, nm^-1; 0 for 0 0 0.
 double reciprocal_length(const Reciprocal_Metric& metric, const Miller_Index& g);
 
 // |u a + v b + w c|, nm.
