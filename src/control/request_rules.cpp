@@ -43,6 +43,13 @@ bool is_finite(double value) {
   return std::isfinite(value);
 }
 
+std::optional<Rule_Break> check_deviation_range(double percent) {
+  if (!(percent >= min_deviation_percent && percent <= max_deviation_percent)) {
+    return broken(Request_Rule::deviation_range);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Rule_Break> check_cell(const Unit_Cell& cell) {
@@ -98,10 +105,7 @@ std::optional<Rule_Break> check_deviation_percent(double percent) {
   if (!std::isfinite(percent)) {
     return broken(Request_Rule::deviation_finite);
   }
-  if (!(percent >= min_deviation_percent && percent <= max_deviation_percent)) {
-    return broken(Request_Rule::deviation_range);
-  }
-  return std::nullopt;
+  return check_deviation_range(percent);
 }
 
 std::optional<Rule_Break> check_order(Whole order) {
@@ -128,7 +132,7 @@ std::optional<Rule_Break> check_request(const Pattern_Request& request) {
   if (!std::isfinite(request.deviation)) {
     return broken(Request_Rule::deviation_finite);
   }
-  if (auto fault = check_deviation_percent(request.deviation * percent_per_fraction)) {
+  if (auto fault = check_deviation_range(request.deviation * percent_per_fraction)) {
     return fault;
   }
   return check_order(request.order);

@@ -9,6 +9,7 @@
 #include "approx.h"
 #include "cartesian_cell.h"
 #include "indexing/spot_geometry.h"
+#include "physics/plane_spacing.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -137,6 +138,44 @@ INSTANTIATE_TEST_SUITE_P(Cells, Reciprocal_Metric_Refuses,
                                            Refused_Cell{"FlatAngles", {1, 1, 1, 120, 120, 120}},
                                            Refused_Cell{"AngleSum", {1, 1, 1, 30, 40, 70}}),
                          test::Row_Name{});
+
+struct Cell_Row {
+  const char* name;
+  Unit_Cell cell;
+};
+
+class Metric_Spacing : public ::testing::TestWithParam<Cell_Row> {};
+
+// The readout's d and the computed pattern's d of every reflection up to order 5 are one number.
+TEST_P(Metric_Spacing, IsThePatternsSpacingToTheLastBit) {
+  const Unit_Cell& cell = GetParam().cell;
+  const Result<Reciprocal_Metric> metric = reciprocal_metric(cell);
+  ASSERT_TRUE(metric);
+  for (const double voltage : {100.0, 300.0}) {
+    const Cell_Geometry geometry = make_cell_geometry(cell, voltage, {0, 0, 1});
+    for (int h = -5; h <= 5; ++h) {
+      for (int k = -5; k <= 5; ++k) {
+        for (int l = -5; l <= 5; ++l) {
+          const Miller_Index g{h, k, l};
+          ASSERT_EQ(plane_spacing(*metric, g), plane_spacing(geometry, h, k, l)) << h << k << l;
+          EXPECT_EQ(read_spot(*metric, camera_setting(voltage, 1), g).spacing,
+                    plane_spacing(geometry, h, k, l));
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, Metric_Spacing,
+    ::testing::Values(Cell_Row{"Triclinic", {1, 1, 1, 60, 70, 80}},
+                      Cell_Row{"TriclinicObtuse", {0.41, 0.52, 0.63, 70, 80, 100}},
+                      Cell_Row{"Monoclinic", {0.5, 0.6, 0.7, 90, 110, 90}},
+                      Cell_Row{"Orthorhombic", {0.4, 0.5, 0.6, 90, 90, 90}},
+                      Cell_Row{"Rhombohedral", {0.5, 0.5, 0.5, 70, 70, 70}},
+                      Cell_Row{"Hexagonal", {0.3, 0.3, 0.5, 90, 90, 120}},
+                      Cell_Row{"Silicon", {0.5431, 0.5431, 0.5431, 90, 90, 90}}),
+    test::Row_Name());
 
 }  // namespace
 }  // namespace orlenta
