@@ -1,3 +1,4 @@
+// Four-index (Miller-Bravais) notation of reflections and directions on hexagonal axes.
 #pragma once
 
 #include "control/result.h"
