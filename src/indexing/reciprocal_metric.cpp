@@ -68,7 +68,8 @@ Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
   r[0] = {c00 / determinant, c01 / determinant, c02 / determinant};
   r[1] = {r[0][1], c11 / determinant, c12 / determinant};
   r[2] = {r[0][2], r[1][2], c22 / determinant};
-  m.frame = crystal_frame(cell, noise_fraction * std::min({cell.a, cell.b, cell.c}));
+  m.spacing =
+      spacing_basis(crystal_frame(cell, noise_fraction * std::min({cell.a, cell.b, cell.c})));
   return m;
 }
 
@@ -78,7 +79,7 @@ double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
 }
 
 double plane_spacing(const Reciprocal_Metric& metric, const Miller_Index& g) {
-  return plane_spacing(metric.frame, g.h, g.k, g.l);
+  return plane_spacing(metric.spacing, g.h, g.k, g.l);
 }
 
 double reciprocal_length(const Reciprocal_Metric& metric, const Miller_Index& g) {

@@ -17,9 +17,9 @@ struct Reciprocal_Metric {
   std::array<std::array<double, 3>, 3> direct{};      // G, nm^2
   std::array<std::array<double, 3>, 3> reciprocal{};  // G*, nm^-2
   double volume = 0.0;                                // sqrt(det G), nm^3
-  // The direct vectors, for the plane spacing; components that are rounding noise (below a
-  // 10^-12 of the shortest edge) are 0, as in the geometry of a pass.
-  Crystal_Frame frame;
+  // The plane spacing's part of the direct vectors; components that are rounding noise (below
+  // a 10^-12 of the shortest edge) are 0, as in the geometry of a pass.
+  Spacing_Basis spacing;
 };
 
 // The metrics of `cell`; a failure when the lengths are not positive and finite or the angles

@@ -67,25 +67,37 @@ Crystal_Frame crystal_frame(const Unit_Cell& cell, double snap_below) {
   return frame;
 }
 
-double plane_spacing(const Crystal_Frame& frame, int h, int k, int l) {
-  const double a_length = length(frame.a);
-  const double b_length = length(frame.b);
-  const double c_length = length(frame.c);
+Spacing_Basis spacing_basis(const Crystal_Frame& frame) {
   // With unit edges the reciprocal vector of (h k l) is
   // (h/|a| (b x c) + k/|b| (c x a) + l/|c| (a x b)) / (a . (b x c)), all of unit vectors, so
   // that no product of three lengths is ever formed.
+  Spacing_Basis basis;
+  basis.a_length = length(frame.a);
+  basis.b_length = length(frame.b);
+  basis.c_length = length(frame.c);
   const Frame_Vector ua = unit(frame.a);
   const Frame_Vector ub = unit(frame.b);
   const Frame_Vector uc = unit(frame.c);
-  const double unit_volume = std::fabs(dot(ua, cross(ub, uc)));
+  basis.bc = cross(ub, uc);
+  basis.ca = cross(uc, ua);
+  basis.ab = cross(ua, ub);
+  basis.unit_volume = std::fabs(dot(ua, basis.bc));
+  return basis;
+}
+
+double plane_spacing(const Spacing_Basis& basis, int h, int k, int l) {
   const Frame_Vector g =
-      sum(sum(scaled(cross(ub, uc), h / a_length), scaled(cross(uc, ua), k / b_length)),
-          scaled(cross(ua, ub), l / c_length));
+      sum(sum(scaled(basis.bc, h / basis.a_length), scaled(basis.ca, k / basis.b_length)),
+          scaled(basis.ab, l / basis.c_length));
   const double g_length = length(g);
   if (g_length == 0) {
     return std::numeric_limits<double>::infinity();
   }
-  return unit_volume / g_length;
+  return basis.unit_volume / g_length;
+}
+
+double plane_spacing(const Crystal_Frame& frame, int h, int k, int l) {
+  return plane_spacing(spacing_basis(frame), h, k, l);
 }
 
 }  // namespace orlenta

@@ -24,10 +24,25 @@ struct Crystal_Frame {
 // that is not-a-number or 0.
 Crystal_Frame crystal_frame(const Unit_Cell& cell, double snap_below);
 
+// What the plane spacing takes from a frame, worked out once for many reflections: the edge
+// lengths, the cross products of the unit edges and their triple product.
+struct Spacing_Basis {
+  double a_length = 0.0;
+  double b_length = 0.0;
+  double c_length = 0.0;
+  Frame_Vector bc;  // unit b x unit c
+  Frame_Vector ca;
+  Frame_Vector ab;
+  double unit_volume = 0.0;  // |unit a . (unit b x unit c)|
+};
+
+Spacing_Basis spacing_basis(const Crystal_Frame& frame);
+
 // The lattice-plane spacing d of reflection (h k l) in nm: d = 1 / |h a* + k b* + l c*| with the
 // true reciprocal vectors (b x c) / V and so on, computed so that no square or triple product
 // overflows or vanishes: finite and positive for any frame whose edges are finite. Infinity
-// for 0 0 0.
+// for 0 0 0. The one formula for d; both forms give the same bits.
+double plane_spacing(const Spacing_Basis& basis, int h, int k, int l);
 double plane_spacing(const Crystal_Frame& frame, int h, int k, int l);
 
 }  // namespace orlenta
