@@ -43,6 +43,17 @@ bool is_finite(double value) {
   return std::isfinite(value);
 }
 
+// A value that must be finite, then above 0.
+std::optional<Rule_Break> check_positive(double value, Request_Rule finite, Request_Rule positive) {
+  if (!std::isfinite(value)) {
+    return broken(finite);
+  }
+  if (!(value > 0)) {
+    return broken(positive);
+  }
+  return std::nullopt;
+}
+
 std::optional<Rule_Break> check_deviation_range(double percent) {
   if (!(percent >= min_deviation_percent && percent <= max_deviation_percent)) {
     return broken(Request_Rule::deviation_range);
@@ -82,23 +93,12 @@ std::optional<Rule_Break> check_beam_direction(const Beam_Direction& zone) {
 }
 
 std::optional<Rule_Break> check_voltage(double voltage_kv) {
-  if (!std::isfinite(voltage_kv)) {
-    return broken(Request_Rule::voltage_finite);
-  }
-  if (!(voltage_kv > 0)) {
-    return broken(Request_Rule::voltage_positive);
-  }
-  return std::nullopt;
+  return check_positive(voltage_kv, Request_Rule::voltage_finite, Request_Rule::voltage_positive);
 }
 
 std::optional<Rule_Break> check_camera_length(double camera_length_m) {
-  if (!std::isfinite(camera_length_m)) {
-    return broken(Request_Rule::camera_finite);
-  }
-  if (!(camera_length_m > 0)) {
-    return broken(Request_Rule::camera_positive);
-  }
-  return std::nullopt;
+  return check_positive(camera_length_m, Request_Rule::camera_finite,
+                        Request_Rule::camera_positive);
 }
 
 std::optional<Rule_Break> check_deviation_percent(double percent) {
