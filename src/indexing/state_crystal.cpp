@@ -1,6 +1,6 @@
 #include "indexing/state_crystal.h"
 
-#include "physics/state_request.h"
+#include "control/state_request.h"
 
 namespace orlenta {
 

@@ -6,7 +6,7 @@
 #include "control/request_rules.h"
 #include "physics/reciprocal_grid.h"
 #include "physics/split_by_centring.h"
-#include "physics/state_request.h"
+#include "control/state_request.h"
 
 namespace orlenta {
 

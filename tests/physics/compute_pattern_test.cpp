@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "approx.h"
-#include "physics/state_request.h"
+#include "control/state_request.h"
 #include "request_builder.h"
 #include "symmetry_check.h"
 #include "table_rows.h"

@@ -1,4 +1,4 @@
-#include "physics/state_request.h"
+#include "control/state_request.h"
 
 #include "control/units.h"
 
