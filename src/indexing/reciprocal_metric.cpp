@@ -6,6 +6,7 @@
 
 #include "control/cell_admission.h"
 #include "control/units.h"
+#include "physics/snap_component.h"
 
 namespace orlenta {
 namespace {
@@ -33,9 +34,8 @@ double quadratic_form(const std::array<std::array<double, 3>, 3>& m, const std::
   return sum;
 }
 
-}  // namespace
-
-Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
+// The metrics of `cell` with the frame's components below `snap_below` (nm) set to 0.
+Result<Reciprocal_Metric> snapped_metric(const Unit_Cell& cell, double snap_below) {
   for (const double length : {cell.a, cell.b, cell.c}) {
     if (!(std::isfinite(length) && length > 0)) {
       return failure("the cell lengths must be positive");
@@ -68,9 +68,18 @@ Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
   r[0] = {c00 / determinant, c01 / determinant, c02 / determinant};
   r[1] = {r[0][1], c11 / determinant, c12 / determinant};
   r[2] = {r[0][2], r[1][2], c22 / determinant};
-  m.spacing =
-      spacing_basis(crystal_frame(cell, noise_fraction * std::min({cell.a, cell.b, cell.c})));
+  m.spacing = spacing_basis(crystal_frame(cell, snap_below));
   return m;
+}
+
+}  // namespace
+
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
+  return snapped_metric(cell, noise_fraction * std::min({cell.a, cell.b, cell.c}));
+}
+
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell, double wavelength) {
+  return snapped_metric(cell, wavelength / snapping_fraction);
 }
 
 double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,

@@ -18,13 +18,18 @@ struct Reciprocal_Metric {
   std::array<std::array<double, 3>, 3> reciprocal{};  // G*, nm^-2
   double volume = 0.0;                                // sqrt(det G), nm^3
   // The plane spacing's part of the direct vectors; components that are rounding noise (below
-  // a 10^-12 of the shortest edge) are 0, as in the geometry of a pass.
+  // a 10^-12 of the shortest edge, or the pass's snapping limit) are 0.
   Spacing_Basis spacing;
 };
 
 // The metrics of `cell`; a failure when the lengths are not positive and finite or the angles
 // form no cell.
 Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell);
+
+// The same, with the frame snapped as a pass at `wavelength` (nm) snaps it (components below a
+// thousandth of the wavelength), so that its plane spacings are the pass's to the last bit even
+// for an angle a hair from 90 degrees.
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell, double wavelength);
 
 // g1 G* g2, nm^-2.
 double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,

@@ -142,26 +142,39 @@ INSTANTIATE_TEST_SUITE_P(Cells, Reciprocal_Metric_Refuses,
 struct Cell_Row {
   const char* name;
   Unit_Cell cell;
+  bool noise_only = true;  // every component the pass snaps is rounding noise
 };
 
 class Metric_Spacing : public ::testing::TestWithParam<Cell_Row> {};
 
-// The readout's d and the computed pattern's d of every reflection up to order 5 are one number.
+// Every reflection up to order 5 of the cell: the metric's d against the pass's.
+void expect_spacings_of_the_pass(const Reciprocal_Metric& metric, const Cell_Geometry& geometry) {
+  for (int h = -5; h <= 5; ++h) {
+    for (int k = -5; k <= 5; ++k) {
+      for (int l = -5; l <= 5; ++l) {
+        const Miller_Index g{h, k, l};
+        ASSERT_EQ(plane_spacing(metric, g), plane_spacing(geometry, h, k, l)) << h << k << l;
+        ASSERT_EQ(read_spot(metric, Camera_Setting{geometry.wavelength, 1}, g).spacing,
+                  plane_spacing(geometry, h, k, l))
+            << h << k << l;
+      }
+    }
+  }
+}
+
+// The readout's d and the computed pattern's d of a reflection are one number; the metric of the
+// pass's wavelength agrees besides where the pass snaps a component that is more than noise.
 TEST_P(Metric_Spacing, IsThePatternsSpacingToTheLastBit) {
   const Unit_Cell& cell = GetParam().cell;
-  const Result<Reciprocal_Metric> metric = reciprocal_metric(cell);
-  ASSERT_TRUE(metric);
   for (const double voltage : {100.0, 300.0}) {
     const Cell_Geometry geometry = make_cell_geometry(cell, voltage, {0, 0, 1});
-    for (int h = -5; h <= 5; ++h) {
-      for (int k = -5; k <= 5; ++k) {
-        for (int l = -5; l <= 5; ++l) {
-          const Miller_Index g{h, k, l};
-          ASSERT_EQ(plane_spacing(*metric, g), plane_spacing(geometry, h, k, l)) << h << k << l;
-          EXPECT_EQ(read_spot(*metric, camera_setting(voltage, 1), g).spacing,
-                    plane_spacing(geometry, h, k, l));
-        }
-      }
+    const Result<Reciprocal_Metric> of_pass = reciprocal_metric(cell, geometry.wavelength);
+    ASSERT_TRUE(of_pass);
+    expect_spacings_of_the_pass(*of_pass, geometry);
+    if (GetParam().noise_only) {
+      const Result<Reciprocal_Metric> metric = reciprocal_metric(cell);
+      ASSERT_TRUE(metric);
+      expect_spacings_of_the_pass(*metric, geometry);
     }
   }
 }
@@ -174,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Cell_Row{"Orthorhombic", {0.4, 0.5, 0.6, 90, 90, 90}},
                       Cell_Row{"Rhombohedral", {0.5, 0.5, 0.5, 70, 70, 70}},
                       Cell_Row{"Hexagonal", {0.3, 0.3, 0.5, 90, 90, 120}},
-                      Cell_Row{"Silicon", {0.5431, 0.5431, 0.5431, 90, 90, 90}}),
+                      Cell_Row{"Silicon", {0.5431, 0.5431, 0.5431, 90, 90, 90}},
+                      // c cos(beta) is about 1e-7 nm, below a thousandth of the wavelength.
+                      Cell_Row{"BetaAHairFromRight", {0.5, 0.6, 0.7, 90, 90.00001, 90}, false}),
     test::Row_Name());
 
 }  // namespace
