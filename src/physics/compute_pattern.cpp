@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "control/request_rules.h"
+#include "control/state_request.h"
 #include "physics/reciprocal_grid.h"
 #include "physics/split_by_centring.h"
-#include "control/state_request.h"
 
 namespace orlenta {
 
