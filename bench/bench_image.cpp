@@ -1,8 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/calibration_fit.h"
@@ -59,7 +63,36 @@ const Bench_Pattern& large_pattern() {
   return pattern;
 }
 
+// A line of /proc/self/status in MiB: "VmRSS" the resident memory now, "VmHWM" its peak.
+double status_mib(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':') {
+      return std::stod(line.substr(key.size() + 1)) / 1024.0;  // stated in kB
+    }
+  }
+  return 0.0;
+}
+
+// The resident memory one read adds at its peak, in MiB. Large blocks are mapped and returned
+// on release (a fixed threshold: glibc's own rises after the first large release), the heap is
+// trimmed and the kernel's peak reset first.
+double peak_read_mib(const std::string& path) {
+  constexpr int mapped_from_bytes = 1 << 20;
+  mallopt(M_MMAP_THRESHOLD, mapped_from_bytes);
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = status_mib("VmRSS");
+  {
+    const Result<Pattern_Image> image = read_pattern_image_file(path);
+    benchmark::DoNotOptimize(image);
+  }
+  return status_mib("VmHWM") - before;
+}
+
 void open_file(benchmark::State& bench, const std::string& path) {
+  bench.counters["peak_MiB"] = peak_read_mib(path);
   for ([[maybe_unused]] auto _ : bench) {
     Result<Pattern_Image> image = read_pattern_image_file(path);
     if (!image) {
@@ -70,10 +103,29 @@ void open_file(benchmark::State& bench, const std::string& path) {
   }
 }
 
-void BM_open_tiff_4k_uint16(benchmark::State& bench) {
+// The 4k pattern written as a 16-bit TIFF of strips of `rows_per_strip` rows; its path.
+std::string tiff_file(const std::string& name, Tiff_Compression compression, int rows_per_strip) {
   const std::vector<std::byte> pixels = uint16_pixels(large_pattern().image);
-  static const std::string path = temporary_file(
-      "4k.tif", write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels}).value());
+  return temporary_file(name, write_tiff({large_side_px, large_side_px, Pixel_Type::uint16, pixels},
+                                         compression, rows_per_strip)
+                                  .value());
+}
+
+void BM_open_tiff_4k_uint16(benchmark::State& bench) {
+  static const std::string path = tiff_file("4k.tif", Tiff_Compression::none, 64);
+  open_file(bench, path);
+}
+
+// One strip for the whole image, as many acquisition programs write it; stored or deflated.
+void BM_open_tiff_4k_uint16_one_strip(benchmark::State& bench) {
+  static const std::string path =
+      tiff_file("4k_one_strip.tif", Tiff_Compression::none, large_side_px);
+  open_file(bench, path);
+}
+
+void BM_open_tiff_4k_uint16_deflate_one_strip(benchmark::State& bench) {
+  static const std::string path =
+      tiff_file("4k_deflate_one_strip.tif", Tiff_Compression::deflate, large_side_px);
   open_file(bench, path);
 }
 
@@ -139,6 +191,8 @@ void BM_find_spots_2k(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_open_tiff_4k_uint16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_tiff_4k_uint16_one_strip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_tiff_4k_uint16_deflate_one_strip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_dm4_4k_uint16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_display_4k_logarithmic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_find_spots_2k)->Unit(benchmark::kMillisecond);

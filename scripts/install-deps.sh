@@ -7,7 +7,7 @@ packages=(
   build-essential cmake make pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-dev
-  gemmi-dev tao-pegtl-dev libstb-dev
+  gemmi-dev tao-pegtl-dev libstb-dev libeigen3-dev
   fonts-liberation fontconfig
 )
 

@@ -8,9 +8,11 @@
 #include "control/parameter_state.h"
 #include "control/text_to_number.h"
 #include "display/pattern_figure.h"
+#include "dynamical/dynamical_annotation.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
+#include "tools/dynamical_report.h"
 #include "tools/image_options.h"
 #include "tools/pattern_image.h"
 #include "tools/pattern_options.h"
@@ -156,8 +158,21 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     const std::optional<Pattern_Annotation> annotation =
         structure ? std::optional(annotate_pattern(computation.result, state, *structure))
                   : std::nullopt;
+    const std::optional<Dynamical_Options> dynamical_options =
+        parse_dynamical_options(request.given, structure.has_value());
+    const std::optional<Dynamical_Pass> dynamical =
+        dynamical_options
+            ? std::optional(compute_dynamical_pass(*dynamical_options, *structure, state,
+                                                   computation.result, request.given))
+            : std::nullopt;
+    const Dynamical_Pass* dynamics = dynamical ? &*dynamical : nullptr;
     const Pattern_Annotation* notes = annotation ? &*annotation : nullptr;
-    Figure figure = build_pattern_figure(computation.result, state, settings.switches, notes);
+    const std::optional<Pattern_Annotation> drawn_notes =
+        dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
+                                                       dynamical->intensities.front()))
+                  : std::nullopt;
+    Figure figure = build_pattern_figure(computation.result, state, settings.switches,
+                                         drawn_notes ? &*drawn_notes : notes);
     if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
       lay_recorded_pattern(figure, *image, request.given, state);
     } else {
@@ -170,10 +185,10 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
 
     std::ostringstream text;
     if (settings.format == Output_Format::csv) {
-      write_pattern_csv(text, computation, notes);
+      write_pattern_csv(text, computation, notes, dynamics);
     } else {
       write_pattern_json(text, state, computation, figure, settings.switches.four_index,
-                         structure ? &*structure : nullptr, notes);
+                         structure ? &*structure : nullptr, notes, dynamics);
     }
     if (settings.image_path) {
       write_pattern_image(figure, *settings.image_path, settings.dpi, err);

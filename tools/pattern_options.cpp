@@ -4,6 +4,7 @@
 
 #include "control/number_text.h"
 #include "control/text_to_number.h"
+#include "tools/dynamical_options.h"
 #include "tools/image_options.h"
 
 namespace orlenta {
@@ -50,10 +51,10 @@ constexpr std::array<Option_Row, 2> underlay_option_rows{{
 }  // namespace
 
 const Cli_Program& pattern_program() {
-  static const Cli_Program program{
-      program_name,
-      description,
-      {crystal_option_rows, pattern_option_rows, image_option_rows, underlay_option_rows}};
+  static const Cli_Program program{program_name,
+                                   description,
+                                   {crystal_option_rows, pattern_option_rows, image_option_rows,
+                                    underlay_option_rows, dynamical_option_rows}};
   return program;
 }
 

@@ -73,7 +73,16 @@ void write_structure_json(std::ostream& out, const Crystal_Structure& structure)
       << ", \"formula\": " << json_string(structure.formula)
       << ", \"space_group\": " << json_string(structure.space_group.symbol)
       << ", \"space_group_number\": " << std::to_string(structure.space_group.number)
-      << ", \"atoms_in_cell\": " << std::to_string(structure.atoms.size()) << "},\n";
+      << ", \"atoms_in_cell\": " << std::to_string(structure.atoms.size());
+  // Only a file read with warnings gains the field, so other outputs stay as they were.
+  if (!structure.warnings.empty()) {
+    out << ", \"warnings\": [";
+    for (std::size_t i = 0; i < structure.warnings.size(); ++i) {
+      out << (i == 0 ? "" : ", ") << json_string(structure.warnings[i]);
+    }
+    out << "]";
+  }
+  out << "},\n";
 }
 
 void write_annotation_json(std::ostream& out, const Pattern_Annotation& annotation,
@@ -90,7 +99,7 @@ void write_annotation_json(std::ostream& out, const Pattern_Annotation& annotati
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
                         bool four_indices, const Crystal_Structure* structure,
-                        const Pattern_Annotation* annotation) {
+                        const Pattern_Annotation* annotation, const Dynamical_Pass* dynamical) {
   const Cell_Geometry& geometry = computation.geometry;
   const Diffraction_Result& result = computation.result;
 
@@ -99,6 +108,9 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
   out << "  \"lattice\": " << json_string(state.Bravais_Lattice) << ",\n";
   if (structure) {
     write_structure_json(out, *structure);
+  }
+  if (dynamical) {
+    write_dynamical_json(out, *dynamical);
   }
   out << "  \"wavelength_nm\": " << json_number(geometry.wavelength) << ",\n";
   out << "  \"cell_volume_nm3\": " << json_number(geometry.cell_volume) << ",\n";
@@ -134,6 +146,9 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
     if (annotation) {
       write_annotation_json(out, *annotation, i);
     }
+    if (dynamical) {
+      write_dynamical_spot_json(out, *dynamical, i);
+    }
     out << "}";
   }
   out << (rows.empty() ? "]\n" : "\n  ]\n");
@@ -141,9 +156,13 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
 }
 
 void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation,
-                       const Pattern_Annotation* annotation) {
+                       const Pattern_Annotation* annotation, const Dynamical_Pass* dynamical) {
   out << "h,k,l,x_mm,y_mm,weight,allowed,d_nm"
-      << (annotation ? ",f_abs,intensity,absence,double_diffraction" : "") << '\n';
+      << (annotation ? ",f_abs,intensity,absence,double_diffraction" : "");
+  if (dynamical) {
+    write_dynamical_csv_header(out, *dynamical);
+  }
+  out << '\n';
   const std::vector<Spot_Row> rows = spot_rows(computation);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Spot_Row& row = rows[i];
@@ -155,6 +174,9 @@ void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation
       out << ',' << csv_number(annotation->f_abs[i]) << ',' << csv_number(annotation->intensity[i])
           << ',' << absence_text(annotation->absence[i]) << ','
           << bool_text(annotation->double_diffraction[i] != 0);
+    }
+    if (dynamical) {
+      write_dynamical_csv_row(out, *dynamical, i);
     }
     out << '\n';
   }

@@ -7,6 +7,7 @@
 #include "physics/compute_pattern.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
+#include "tools/dynamical_report.h"
 
 namespace orlenta {
 
@@ -18,16 +19,19 @@ namespace orlenta {
 // point also has its indices (h k i l) as `hkil`, and its label reads them. With a crystal
 // `structure` and its `annotation` the object also names the structure (name, formula, space
 // group symbol and number, atoms in the cell) and each point gains f_abs (|F|, nm), intensity
-// (relative), absence (null, "centring" or "symmetry") and double_diffraction.
+// (relative), absence (null, "centring" or "symmetry") and double_diffraction. A `dynamical`
+// pass adds its settings and each point's dynamical_intensity.
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
                         bool four_indices, const Crystal_Structure* structure = nullptr,
-                        const Pattern_Annotation* annotation = nullptr);
+                        const Pattern_Annotation* annotation = nullptr,
+                        const Dynamical_Pass* dynamical = nullptr);
 
 // The excited points as CSV with the header h,k,l,x_mm,y_mm,weight,allowed,d_nm; d_nm is empty
 // for 0 0 0. An annotation adds the columns f_abs,intensity,absence,double_diffraction, absence
-// empty for an allowed point.
+// empty for an allowed point. A `dynamical` pass adds a column for each thickness.
 void write_pattern_csv(std::ostream& out, const Pattern_Computation& computation,
-                       const Pattern_Annotation* annotation = nullptr);
+                       const Pattern_Annotation* annotation = nullptr,
+                       const Dynamical_Pass* dynamical = nullptr);
 
 }  // namespace orlenta

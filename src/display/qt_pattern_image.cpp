@@ -18,6 +18,30 @@ namespace {
 // Enough of the start of a file to tell TIFF and DM apart from the rest.
 constexpr qint64 signature_bytes = 16;
 
+// The most bytes a pixel takes once Qt decodes it (16-bit RGBA).
+constexpr qint64 decoded_bytes_per_pixel = 8;
+constexpr qint64 bytes_per_mib = qint64{1} << 20;
+
+// Qt refuses to decode images above its allocation limit (128 MiB, a colour image of about
+// 5800 x 5800); while it lives, the limit admits an image of `size`, checked before against
+// the largest accepted image.
+class Allocation_Limit_For {
+ public:
+  explicit Allocation_Limit_For(QSize size) : previous_(QImageReader::allocationLimit()) {
+    const qint64 needed_mib =
+        qint64{size.width()} * size.height() * decoded_bytes_per_pixel / bytes_per_mib + 1;
+    if (size.isValid() && previous_ != 0 && needed_mib > previous_) {
+      QImageReader::setAllocationLimit(static_cast<int>(needed_mib));
+    }
+  }
+  ~Allocation_Limit_For() { QImageReader::setAllocationLimit(previous_); }
+  Allocation_Limit_For(const Allocation_Limit_For&) = delete;
+  Allocation_Limit_For& operator=(const Allocation_Limit_For&) = delete;
+
+ private:
+  int previous_;
+};
+
 Result<Pattern_Image> packed(const QImage& image, Pixel_Type type) {
   const auto* bits = reinterpret_cast<const std::byte*>(image.constBits());
   const std::span<const std::byte> pixels(bits, static_cast<std::size_t>(image.sizeInBytes()));
@@ -77,6 +101,7 @@ Result<Pattern_Image> open_pattern_image(const QString& path) {
       return named(path, checked.error());
     }
   }
+  const Allocation_Limit_For limit(size);
   const QImage image = reader.read();
   if (image.isNull()) {
     return named(path, reader.errorString().toStdString());

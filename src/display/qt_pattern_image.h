@@ -14,8 +14,9 @@ namespace orlenta {
 Result<Pattern_Image> pattern_image_from_qimage(const QImage& image);
 
 // Opens a recorded pattern: TIFF, DM3 and DM4 (told by their first bytes) through the core
-// reader, which keeps their type and calibration; anything else through Qt. A failure names
-// the file and the reason.
+// reader, which keeps their type and calibration; anything else through Qt, up to the
+// largest accepted image (16384 pixels a side) whatever Qt's own allocation limit. A failure
+// names the file and the reason.
 Result<Pattern_Image> open_pattern_image(const QString& path);
 
 }  // namespace orlenta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The codes of Gatan Digital Micrograph files (DM3: version 3, 4-byte big-endian counts;
@@ -30,6 +31,29 @@ inline constexpr std::uint64_t structure = 15;
 inline constexpr std::uint64_t string = 18;
 inline constexpr std::uint64_t array = 20;
 }  // namespace element
+
+// The bytes of one value of a simple element type; 0 for a type that is not simple.
+constexpr std::size_t element_bytes(std::uint64_t type) {
+  switch (type) {
+    case element::boolean:
+    case element::int8:
+    case element::uint8:
+      return 1;
+    case element::int16:
+    case element::uint16:
+      return 2;
+    case element::int32:
+    case element::uint32:
+    case element::float32:
+      return 4;
+    case element::float64:
+    case element::int64:
+    case element::uint64:
+      return 8;
+    default:
+      return 0;
+  }
+}
 
 // The image's own pixel-type codes (the DataType entry of ImageData).
 namespace image_type {

@@ -34,29 +34,6 @@ struct Entry {
   std::size_t data_bytes = 0;
 };
 
-// The bytes of one value of a simple element type; 0 for a type that is not simple.
-std::size_t element_bytes(std::uint64_t type) {
-  switch (type) {
-    case dm::element::boolean:
-    case dm::element::int8:
-    case dm::element::uint8:
-      return 1;
-    case dm::element::int16:
-    case dm::element::uint16:
-      return 2;
-    case dm::element::int32:
-    case dm::element::uint32:
-    case dm::element::float32:
-      return 4;
-    case dm::element::float64:
-    case dm::element::int64:
-    case dm::element::uint64:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 class Tag_Parser {
  public:
   Tag_Parser(std::span<const std::byte> file, std::size_t start, bool dm4)
@@ -194,7 +171,7 @@ class Tag_Parser {
     }
     bytes = 0;
     for (std::uint64_t f = 0; f < fields; ++f) {
-      const std::size_t field_bytes = element_bytes(info[at + 2 + 2 * f]);
+      const std::size_t field_bytes = dm::element_bytes(info[at + 2 + 2 * f]);
       if (field_bytes == 0) {
         return fail_with("a structure field has an unknown type");
       }
@@ -206,7 +183,7 @@ class Tag_Parser {
 
   bool data_size(const std::vector<std::uint64_t>& info, std::uint64_t& bytes) {
     const std::uint64_t type = info[0];
-    if (const std::size_t simple = element_bytes(type); simple != 0) {
+    if (const std::size_t simple = dm::element_bytes(type); simple != 0) {
       bytes = simple;
       return true;
     }
@@ -225,7 +202,7 @@ class Tag_Parser {
       if (info.size() < 3) {
         return fail_with("an array tag lacks its element type or length");
       }
-      std::uint64_t element = element_bytes(info[1]);
+      std::uint64_t element = dm::element_bytes(info[1]);
       std::size_t count_at = 2;
       if (info[1] == dm::element::structure) {
         if (!struct_size(info, 3, element, count_at)) {
@@ -268,7 +245,7 @@ bool scalar(std::span<const std::byte> file, bool big_endian, const Entry* entry
   if (entry == nullptr || entry->is_group || entry->info.size() != 1) {
     return false;
   }
-  const std::size_t bytes = element_bytes(entry->info[0]);
+  const std::size_t bytes = dm::element_bytes(entry->info[0]);
   if (bytes == 0 || bytes != entry->data_bytes) {
     return false;
   }
@@ -389,7 +366,139 @@ bool image_layout(std::int64_t code, bool big_endian, Pixel_Layout& layout) {
   }
 }
 
-struct Image_Candidate {
+// A whole number stored in any numeric type; nothing for a fraction, a non-finite value or one
+// beyond what a double holds exactly (so that no cast can overflow).
+std::optional<std::int64_t> whole_number(std::span<const std::byte> file, bool big_endian,
+                                         const Entry* entry) {
+  constexpr double exact_limit = 9007199254740992.0;  // 2^53
+  double value = 0;
+  if (!scalar(file, big_endian, entry, value) || !std::isfinite(value) ||
+      std::abs(value) > exact_limit || value != std::floor(value)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+const Entry* group_child(const Entry& group, std::string_view label) {
+  const Entry* found = child(group, label);
+  return found != nullptr && found->is_group ? found : nullptr;
+}
+
+// The image-list indices the root's Thumbnails group names: the small colour pictures the
+// microscope software stores before the data.
+std::vector<std::int64_t> thumbnail_indices(std::span<const std::byte> file, bool big_endian,
+                                            const Entry& root) {
+  std::vector<std::int64_t> indices;
+  if (const Entry* thumbnails = group_child(root, "Thumbnails")) {
+    for (const Entry& thumbnail : thumbnails->children) {
+      if (thumbnail.is_group) {
+        if (auto index = whole_number(file, big_endian, child(thumbnail, "ImageIndex"))) {
+          indices.push_back(*index);
+        }
+      }
+    }
+  }
+  return indices;
+}
+
+// The data images in the order the file lists them: by its image source list, else in the
+// order of the image list; thumbnails left out.
+std::vector<std::size_t> listed_images(std::span<const std::byte> file, bool big_endian,
+                                       const Entry& root, std::size_t image_count) {
+  const std::vector<std::int64_t> thumbnails = thumbnail_indices(file, big_endian, root);
+  std::vector<std::size_t> listed;
+  auto add = [&](std::int64_t index) {
+    const bool is_thumbnail =
+        std::find(thumbnails.begin(), thumbnails.end(), index) != thumbnails.end();
+    if (index >= 0 && static_cast<std::uint64_t>(index) < image_count && !is_thumbnail &&
+        std::find(listed.begin(), listed.end(), static_cast<std::size_t>(index)) == listed.end()) {
+      listed.push_back(static_cast<std::size_t>(index));
+    }
+  };
+  if (const Entry* sources = group_child(root, "ImageSourceList")) {
+    for (const Entry& source : sources->children) {
+      if (source.is_group) {
+        if (auto index = whole_number(file, big_endian, child(source, "ImageRef"))) {
+          add(*index);
+        }
+      }
+    }
+  }
+  if (listed.empty()) {
+    for (std::size_t i = 0; i < image_count; ++i) {
+      add(static_cast<std::int64_t>(i));
+    }
+  }
+  return listed;
+}
+
+// The Format the acquisition states in ImageTags: "Image", "Diffraction", "Spectrum",
+// "Spectrum image"; empty when it states none.
+std::string acquisition_format(std::span<const std::byte> file, bool big_endian,
+                               const Entry& image) {
+  const Entry* tags = group_child(image, "ImageTags");
+  const Entry* meta = tags != nullptr ? group_child(*tags, "Meta Data") : nullptr;
+  return meta != nullptr ? utf16_text(file, big_endian, child(*meta, "Format")) : std::string();
+}
+
+bool is_complex(std::int64_t type_code) {
+  return type_code == dm::image_type::complex64 || type_code == dm::image_type::complex128 ||
+         type_code == dm::image_type::packed_complex;
+}
+
+// One axis of an image's calibration as stored.
+struct Axis_Calibration {
+  double origin = 0.0;
+  double scale = 0.0;
+  std::string units;
+  bool has_origin = false;
+};
+
+std::vector<Axis_Calibration> axis_calibrations(std::span<const std::byte> file, bool big_endian,
+                                                const Entry& image_data) {
+  std::vector<Axis_Calibration> axes;
+  const Entry* calibrations = group_child(image_data, "Calibrations");
+  const Entry* dimension =
+      calibrations != nullptr ? group_child(*calibrations, "Dimension") : nullptr;
+  if (dimension == nullptr) {
+    return axes;
+  }
+  for (const Entry& axis : dimension->children) {
+    Axis_Calibration read;
+    if (axis.is_group) {
+      read.has_origin = scalar(file, big_endian, child(axis, "Origin"), read.origin) &&
+                        std::isfinite(read.origin);
+      if (!scalar(file, big_endian, child(axis, "Scale"), read.scale)) {
+        read.scale = 0.0;
+      }
+      read.units = utf16_text(file, big_endian, child(axis, "Units"));
+    }
+    axes.push_back(std::move(read));
+  }
+  return axes;
+}
+
+// The calibration of a plane from its first two axes; an image without calibration stores
+// scale 1 and no units, and has none.
+std::optional<Pixel_Calibration> plane_calibration(const std::vector<Axis_Calibration>& axes) {
+  if (axes.size() < 2) {
+    return std::nullopt;
+  }
+  const Axis_Calibration& x = axes[0];
+  const Axis_Calibration& y = axes[1];
+  if (x.units.empty() || !std::isfinite(x.scale) || !std::isfinite(y.scale) || x.scale == 0.0 ||
+      y.scale == 0.0) {
+    return std::nullopt;
+  }
+  Pixel_Calibration calibration{x.scale, y.scale, x.units};
+  if (x.has_origin && y.has_origin) {
+    calibration.origin = Calibration_Origin{x.origin, y.origin};
+  }
+  return calibration;
+}
+
+// One data image of the file, located and checked to be a single plane of intensities.
+struct Plane {
   const Entry* data = nullptr;
   const Entry* image_data = nullptr;
   std::int64_t width = 0;
@@ -397,31 +506,66 @@ struct Image_Candidate {
   std::int64_t type_code = 0;
 };
 
-std::optional<Pixel_Calibration> calibration_of(std::span<const std::byte> file, bool big_endian,
-                                                const Entry& image_data) {
-  const Entry* calibrations = child(image_data, "Calibrations");
-  const Entry* dimension = calibrations != nullptr ? child(*calibrations, "Dimension") : nullptr;
-  if (dimension == nullptr || !dimension->is_group || dimension->children.size() < 2) {
-    return std::nullopt;
+std::string sides_text(const std::vector<std::int64_t>& sides) {
+  std::string text;
+  for (std::int64_t side : sides) {
+    text += (text.empty() ? "" : " x ") + std::to_string(side);
   }
-  const Entry& x = dimension->children[0];
-  const Entry& y = dimension->children[1];
-  if (!x.is_group || !y.is_group) {
-    return std::nullopt;
+  return text;
+}
+
+Result<Plane> plane_of(std::span<const std::byte> file, bool big_endian, const Entry& image) {
+  const Entry* image_data = image.is_group ? group_child(image, "ImageData") : nullptr;
+  const Entry* data = image_data != nullptr ? child(*image_data, "Data") : nullptr;
+  const Entry* dimensions =
+      image_data != nullptr ? group_child(*image_data, "Dimensions") : nullptr;
+  const std::optional<std::int64_t> type_code =
+      image_data != nullptr ? whole_number(file, big_endian, child(*image_data, "DataType"))
+                            : std::nullopt;
+  if (data == nullptr || data->is_group || dimensions == nullptr || !type_code) {
+    return failure("the image lacks its data, dimensions or type");
   }
-  Pixel_Calibration calibration;
-  if (!scalar(file, big_endian, child(x, "Scale"), calibration.scale_x) ||
-      !scalar(file, big_endian, child(y, "Scale"), calibration.scale_y)) {
-    return std::nullopt;
+  std::vector<std::int64_t> sides;
+  for (const Entry& side : dimensions->children) {
+    const std::optional<std::int64_t> value = whole_number(file, big_endian, &side);
+    if (!value || *value < 0) {
+      return failure("the image has a dimension that is no size");
+    }
+    sides.push_back(*value);
   }
-  calibration.units = utf16_text(file, big_endian, child(x, "Units"));
-  // An image without calibration stores scale 1 and no units.
-  if (calibration.units.empty() || !std::isfinite(calibration.scale_x) ||
-      !std::isfinite(calibration.scale_y) || calibration.scale_x == 0.0 ||
-      calibration.scale_y == 0.0) {
-    return std::nullopt;
+  std::string format = acquisition_format(file, big_endian, image);
+  std::transform(format.begin(), format.end(), format.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  if (format.starts_with("spectrum")) {
+    return failure("the data is a " + format + " (" + sides_text(sides) +
+                   " values), not a diffraction pattern");
   }
-  return calibration;
+  if (sides.size() < 2 || sides[0] == 1 || sides[1] == 1) {
+    return failure("the data is one-dimensional (" + sides_text(sides) +
+                   " values, a spectrum or a profile), not a diffraction pattern");
+  }
+  if (sides.size() > 3 || (sides.size() == 3 && sides[2] != 1)) {
+    std::vector<std::int64_t> planes(sides.begin() + 2, sides.end());
+    return failure("the data is a stack of " + sides_text(planes) + " planes of " +
+                   std::to_string(sides[0]) + " x " + std::to_string(sides[1]) +
+                   ", not a single diffraction pattern");
+  }
+  if (is_complex(*type_code)) {
+    return failure("the image holds complex values (DM type " + std::to_string(*type_code) +
+                   "), not intensities");
+  }
+  const std::vector<Axis_Calibration> axes = axis_calibrations(file, big_endian, *image_data);
+  if (axes.size() >= 2 && !axes[0].units.empty() && !axes[1].units.empty() &&
+      axes[0].units != axes[1].units) {
+    return failure("the image's axes have different units (" + axes[0].units + " and " +
+                   axes[1].units + "): a spectrum image or a line scan, not a pattern");
+  }
+  return Plane{data, image_data, sides[0], sides[1], *type_code};
+}
+
+std::string image_name(std::span<const std::byte> file, bool big_endian, const Entry& image) {
+  return image.is_group ? utf16_text(file, big_endian, child(image, "Name")) : std::string();
 }
 
 }  // namespace
@@ -452,7 +596,7 @@ Result<Pattern_Image> read_dm(std::span<const std::byte> file) {
   }
   if (declared > file.size()) {
     return failure("the header declares " + std::to_string(declared) + " bytes, but the file has " +
-                std::to_string(file.size()) + " (truncated?)");
+                   std::to_string(file.size()) + " (truncated?)");
   }
   std::uint32_t order = 0;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -469,71 +613,51 @@ Result<Pattern_Image> read_dm(std::span<const std::byte> file) {
     return failure(parser.error());
   }
 
-  const Entry* list = child(root, "ImageList");
-  if (list == nullptr || !list->is_group) {
+  const Entry* list = group_child(root, "ImageList");
+  if (list == nullptr) {
     return failure("the file holds no image list");
   }
-  Image_Candidate best;
-  std::string refusal = "the file holds no image";
-  for (const Entry& image : list->children) {
-    const Entry* image_data = image.is_group ? child(image, "ImageData") : nullptr;
-    if (image_data == nullptr || !image_data->is_group) {
-      continue;
-    }
-    const Entry* data = child(*image_data, "Data");
-    const Entry* dimensions = child(*image_data, "Dimensions");
-    double type_code = 0;
-    if (data == nullptr || data->is_group || dimensions == nullptr || !dimensions->is_group ||
-        !scalar(file, big_endian, child(*image_data, "DataType"), type_code)) {
-      refusal = "an image lacks its data, dimensions or type";
-      continue;
-    }
-    std::vector<double> sides;
-    for (const Entry& side : dimensions->children) {
-      double value = 0;
-      if (!scalar(file, big_endian, &side, value) || !(value >= 0) || value > 1e12) {
-        sides.clear();
-        break;
-      }
-      sides.push_back(value);
-    }
-    if (sides.empty() || sides.size() > 3 || (sides.size() == 3 && sides[2] != 1)) {
-      refusal = "an image has dimensions that are not a single 2-D plane";
-      continue;
-    }
-    Image_Candidate candidate{data, image_data, static_cast<std::int64_t>(sides[0]),
-                              sides.size() > 1 ? static_cast<std::int64_t>(sides[1]) : 1,
-                              static_cast<std::int64_t>(type_code)};
-    if (static_cast<double>(candidate.width) * static_cast<double>(candidate.height) >=
-        static_cast<double>(best.width) * static_cast<double>(best.height)) {
-      best = candidate;
-    }
+  const std::vector<std::size_t> listed =
+      listed_images(file, big_endian, root, list->children.size());
+  if (listed.empty()) {
+    return failure("the file holds no image but its thumbnail");
   }
-  if (best.data == nullptr) {
-    return failure(refusal);
+  const Entry& chosen = list->children[listed.front()];
+  Result<Plane> plane = plane_of(file, big_endian, chosen);
+  if (!plane) {
+    return failure(plane.error());
   }
+  const Plane& best = *plane;
   if (Status size = check_image_size(best.width, best.height); !size) {
     return failure(size.error());
   }
   Pixel_Layout layout;
   if (!image_layout(best.type_code, big_endian, layout)) {
     return failure("the image has a pixel type that cannot be analysed (DM type " +
-                std::to_string(best.type_code) + ")");
+                   std::to_string(best.type_code) + ")");
   }
   const std::size_t count =
       static_cast<std::size_t>(best.width) * static_cast<std::size_t>(best.height);
   const std::size_t needed = count * pixel_step(layout);
   if (best.data->info.empty() || best.data->info[0] != dm::element::array ||
       best.data->data_bytes != needed) {
-    return failure("the pixel data holds " + std::to_string(best.data->data_bytes) + " bytes, but " +
-                std::to_string(best.width) + " x " + std::to_string(best.height) + " pixels need " +
-                std::to_string(needed));
+    return failure("the pixel data holds " + std::to_string(best.data->data_bytes) +
+                   " bytes, but " + std::to_string(best.width) + " x " +
+                   std::to_string(best.height) + " pixels need " + std::to_string(needed));
   }
   std::vector<float> values(count);
   convert_pixels(layout, file.data() + best.data->data_offset, count, values.data());
-  return Pattern_Image::from_values(static_cast<int>(best.width), static_cast<int>(best.height),
-                                    layout.type, std::move(values),
-                                    calibration_of(file, big_endian, *best.image_data));
+  const std::vector<Axis_Calibration> axes = axis_calibrations(file, big_endian, *best.image_data);
+  Result<Pattern_Image> image =
+      Pattern_Image::from_values(static_cast<int>(best.width), static_cast<int>(best.height),
+                                 layout.type, std::move(values), plane_calibration(axes));
+  if (image && listed.size() > 1) {
+    const std::string name = image_name(file, big_endian, chosen);
+    image->add_note("the file holds " + std::to_string(listed.size()) +
+                    " images; the first listed" +
+                    (name.empty() ? std::string() : " (\"" + name + "\")") + " was read");
+  }
+  return image;
 }
 
 }  // namespace orlenta

@@ -21,12 +21,23 @@ std::string_view pixel_type_name(Pixel_Type type);
 // The size in bytes of one pixel of `type` as packed in a raw buffer (rgb8: 3, rgb16: 6).
 std::size_t pixel_type_bytes(Pixel_Type type);
 
+// Where a file puts the zero of its calibrated axes, in pixels (the centre of pixel 0 at 0):
+// for a diffraction pattern the file's idea of the direct beam, a hint that may lie off the
+// image.
+struct Calibration_Origin {
+  double x_px = 0.0;
+  double y_px = 0.0;
+  friend bool operator==(const Calibration_Origin&, const Calibration_Origin&) = default;
+};
+
 // The pixel size a file states: the step between neighbouring pixels in `units` as stored
-// (for a diffraction pattern usually "1/nm"; for an image "nm"), x along a row, y down a column.
+// (for a diffraction pattern usually "1/nm"; for an image "nm"), x along a row, y down a column,
+// and the origin when the file states one.
 struct Pixel_Calibration {
   double scale_x = 0.0;
   double scale_y = 0.0;
   std::string units;
+  std::optional<Calibration_Origin> origin = std::nullopt;
   friend bool operator==(const Pixel_Calibration&, const Pixel_Calibration&) = default;
 };
 
@@ -67,6 +78,10 @@ class Pattern_Image {
     calibration_ = std::move(calibration);
   }
 
+  // What the reader chose for the user and should be told ("the file holds 2 images; ...").
+  const std::vector<std::string>& notes() const { return notes_; }
+  void add_note(std::string note) { notes_.push_back(std::move(note)); }
+
   // Over all pixels; the mean in double precision.
   double min() const { return min_; }
   double max() const { return max_; }
@@ -78,6 +93,7 @@ class Pattern_Image {
   Pixel_Type pixel_type_ = Pixel_Type::uint8;
   std::vector<float> values_;
   std::optional<Pixel_Calibration> calibration_;
+  std::vector<std::string> notes_;
   double min_ = 0.0;
   double max_ = 0.0;
   double mean_ = 0.0;

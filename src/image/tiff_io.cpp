@@ -174,6 +174,22 @@ void place_block(const Pixel_Layout& layout, const std::byte* block, std::size_t
   }
 }
 
+// Converts `count` pixels of `layout`, no wider than a float, stored from the start of `values`
+// into the values themselves. Blocks are taken from the end, each copied out before its values
+// are written, so that no value overwrites a pixel still to be read.
+void widen_in_place(const Pixel_Layout& layout, float* values, std::size_t count) {
+  constexpr std::size_t block_pixels = 4096;
+  const std::size_t step = pixel_step(layout);
+  std::vector<std::byte> block(block_pixels * step);
+  const auto* stored = reinterpret_cast<const std::byte*>(values);
+  for (std::size_t end = count; end > 0;) {
+    const std::size_t begin = end > block_pixels ? end - block_pixels : 0;
+    std::memcpy(block.data(), stored + begin * step, (end - begin) * step);
+    convert_pixels(layout, block.data(), end - begin, values + begin);
+    end = begin;
+  }
+}
+
 }  // namespace
 
 bool looks_like_tiff(std::span<const std::byte> file) {
@@ -233,8 +249,9 @@ Result<Pattern_Image> read_tiff(std::span<const std::byte> bytes) {
   }
   const bool lying = compression == COMPRESSION_NONE ? stored < raw : stored * max_expansion < raw;
   if (stored == 0 || lying) {
-    return failure("the TIFF file declares " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels but stores " + std::to_string(stored) + " bytes for them");
+    return failure("the TIFF file declares " + std::to_string(width) + " x " +
+                   std::to_string(height) + " pixels but stores " + std::to_string(stored) +
+                   " bytes for them");
   }
 
   std::vector<float> values(static_cast<std::size_t>(width) * height);
@@ -260,22 +277,30 @@ Result<Pattern_Image> read_tiff(std::span<const std::byte> bytes) {
                     std::min(tile_width, width - x), width, values);
       }
     }
-  } else {
+  } else if (pixel_step(layout) <= sizeof(float)) {
+    // Each strip is decoded straight into the memory of its values, then widened in place.
     std::uint32_t rows_per_strip = height;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
     rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, height);
-    const std::uint64_t strip_bytes =
-        static_cast<std::uint64_t>(rows_per_strip) * width * pixel_step(layout);
-    std::vector<std::byte> strip(static_cast<std::size_t>(strip_bytes));
     for (std::uint32_t y = 0; y < height; y += rows_per_strip) {
       const std::uint32_t rows = std::min(rows_per_strip, height - y);
-      const tmsize_t wanted = static_cast<tmsize_t>(rows) * width * pixel_step(layout);
-      const tmsize_t got = TIFFReadEncodedStrip(tiff.get(), TIFFComputeStrip(tiff.get(), y, 0),
-                                                strip.data(), wanted);
-      if (got < wanted) {
+      const std::size_t count = static_cast<std::size_t>(rows) * width;
+      float* out = values.data() + static_cast<std::size_t>(y) * width;
+      const auto wanted = static_cast<tmsize_t>(count * pixel_step(layout));
+      if (TIFFReadEncodedStrip(tiff.get(), TIFFComputeStrip(tiff.get(), y, 0), out, wanted) <
+          wanted) {
         return tiff_failure(file, "a TIFF strip holds fewer bytes than its rows need");
       }
-      place_block(layout, strip.data(), width, y, rows, 0, width, width, values);
+      widen_in_place(layout, out, count);
+    }
+  } else {
+    // Pixels wider than their values: row by row, libtiff reading the stored strip in pieces.
+    std::vector<std::byte> row(static_cast<std::size_t>(width) * pixel_step(layout));
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (TIFFReadScanline(tiff.get(), row.data(), y, 0) < 0) {
+        return tiff_failure(file, "a TIFF strip holds fewer bytes than its rows need");
+      }
+      place_block(layout, row.data(), width, y, 1, 0, width, width, values);
     }
   }
   if (!file.error.empty()) {

@@ -68,7 +68,7 @@ Result<Reciprocal_Metric> snapped_metric(const Unit_Cell& cell, double snap_belo
   r[0] = {c00 / determinant, c01 / determinant, c02 / determinant};
   r[1] = {r[0][1], c11 / determinant, c12 / determinant};
   r[2] = {r[0][2], r[1][2], c22 / determinant};
-  m.spacing = spacing_basis(crystal_frame(cell, snap_below));
+  m.spacing = spacing_basis(cell_frame(cell, snap_below));
   return m;
 }
 

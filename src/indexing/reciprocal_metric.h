@@ -5,7 +5,7 @@
 
 #include "control/result.h"
 #include "indexing/miller_index.h"
-#include "physics/crystal_frame.h"
+#include "physics/cell_frame.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta {
@@ -35,7 +35,7 @@ Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell, double wavele
 double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
                       const Miller_Index& g2);
 
-// d of reflection g in nm by the formula of the computed pattern (crystal_frame.h), so the two
+// d of reflection g in nm by the formula of the computed pattern (cell_frame.h), so the two
 // agree to the last bit for any cell whose noise components both snap; infinity for 0 0 0.
 double plane_spacing(const Reciprocal_Metric& metric, const Miller_Index& g);
 

@@ -111,6 +111,7 @@ void Input_Window::open_cif(const QString& path) {
   selection0_->set_value(state_.System_No);
   get_system();
   get_bravais(stage2_->selection());
+  show_hint(structure_warning_text(*attachment_.structure));
 }
 
 void Input_Window::show_structure() {

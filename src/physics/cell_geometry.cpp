@@ -4,14 +4,14 @@
 
 #include "control/cell_admission.h"
 #include "control/units.h"
-#include "physics/crystal_frame.h"
+#include "physics/cell_frame.h"
 #include "physics/electron_wavelength.h"
 #include "physics/snap_component.h"
 
 namespace orlenta {
 
-Cell_Geometry make_cell_geometry(const Unit_Cell& cell, double voltage_kv,
-                                 const Beam_Direction& zone) {
+Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const Beam_Direction& zone,
+                                 double voltage_kv) {
   Cell_Geometry g;
   g.wavelength = electron_wavelength(voltage_kv);
   const double lambda = g.wavelength;
@@ -31,7 +31,7 @@ Cell_Geometry make_cell_geometry(const Unit_Cell& cell, double voltage_kv,
       a * b * c * std::sqrt(cell_volume_root_argument(cell.alpha, cell.beta, cell.gamma));
   const double volume = g.cell_volume;
 
-  const Crystal_Frame frame = crystal_frame(cell, epsilon);
+  const Cell_Frame frame = cell_frame(cell, epsilon);
   g.a_x = frame.a.x;
   g.a_y = frame.a.y;
   g.a_z = frame.a.z;
@@ -84,13 +84,13 @@ Cell_Geometry make_cell_geometry(const Unit_Cell& cell, double voltage_kv,
   return g;
 }
 
-Crystal_Frame frame_of(const Cell_Geometry& g) {
+Cell_Frame frame_of(const Cell_Geometry& g) {
   return {{g.a_x, g.a_y, g.a_z}, {g.b_x, g.b_y, g.b_z}, {g.c_x, g.c_y, g.c_z}};
 }
 
 Cell_Geometry make_cell_geometry(const Parameter_State& state) {
-  return make_cell_geometry(cell_of(state), state.accvolt.value(),
-                            {state.incident_h, state.incident_k, state.incident_l});
+  return make_cell_geometry(cell_of(state), {state.incident_h, state.incident_k, state.incident_l},
+                            state.accvolt.value());
 }
 
 }  // namespace orlenta

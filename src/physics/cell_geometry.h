@@ -3,7 +3,7 @@
 
 #include "control/parameter_state.h"
 #include "control/pattern_request.h"
-#include "physics/crystal_frame.h"
+#include "physics/cell_frame.h"
 
 namespace orlenta {
 
@@ -34,17 +34,17 @@ struct Cell_Geometry {
   double c_star_x = 0.0, c_star_y = 0.0, c_star_z = 0.0;
 };
 
-// The geometry of the cell, beam direction and voltage. Components of b, c and of the
+// The geometry of the cell, beam direction and voltage (kV). Components of b, c and of the
 // reciprocal vectors below wavelength / 1000 are snapped to exactly 0. No check is made: angles
 // that admit no cell give a c_z and a volume that are not-a-number or 0.
-Cell_Geometry make_cell_geometry(const Unit_Cell& cell, double voltage_kv,
-                                 const Beam_Direction& zone);
+Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const Beam_Direction& zone,
+                                 double voltage_kv);
 
 // The same for the cell, beam and voltage of `state` (accvolt, a, b, c, alpha, beta, gamma,
 // incident_h, incident_k, incident_l); spotD is left alone.
 Cell_Geometry make_cell_geometry(const Parameter_State& state);
 
 // The snapped direct vectors of a geometry.
-Crystal_Frame frame_of(const Cell_Geometry& geometry);
+Cell_Frame frame_of(const Cell_Geometry& geometry);
 
 }  // namespace orlenta

@@ -18,7 +18,7 @@ Pattern_Computation compute_pattern(const Pattern_Request& request) {
     return pass;
   }
 
-  pass.geometry = make_cell_geometry(request.cell, request.voltage_kv, request.zone);
+  pass.geometry = make_cell_geometry(request.cell, request.zone, request.voltage_kv);
   if (std::isfinite(pass.geometry.rec_const_ave)) {
     pass.result.rec_const_ave = pass.geometry.rec_const_ave;
   }

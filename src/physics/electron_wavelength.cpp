@@ -4,8 +4,17 @@
 
 namespace orlenta {
 
+namespace {
+
+// The relativistic correction e V / (2 m c^2) is correction_coefficient V / correction_scale,
+// V in kV.
+constexpr double correction_coefficient = 9784.75;
+constexpr double correction_scale = 10000000;
+
+}  // namespace
+
 double electron_wavelength(double accvolt) {
-  const double correction = 1 + 9784.75 * accvolt / 10000000;
+  const double correction = 1 + correction_coefficient * accvolt / correction_scale;
   const double volts = accvolt * 1000;
   const double product = correction * volts;
   if (std::isfinite(product)) {
@@ -13,7 +22,12 @@ double electron_wavelength(double accvolt) {
   }
   // Past about 1e152 kV the product overflows. Taken as accvolt^2 1000 (1 / accvolt + 9784.75
   // / 10^7), its root is accvolt times a number near 1, finite up to the largest double.
-  return 1.22643 / (accvolt * std::sqrt(1000 * (1 / accvolt + 9784.75 / 10000000)));
+  return 1.22643 /
+         (accvolt * std::sqrt(1000 * (1 / accvolt + correction_coefficient / correction_scale)));
+}
+
+double relativistic_gamma(double accvolt) {
+  return 1 + 2 * (correction_coefficient * accvolt / correction_scale);
 }
 
 }  // namespace orlenta

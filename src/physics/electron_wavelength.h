@@ -8,4 +8,8 @@ namespace orlenta {
 // positive for every finite positive voltage: the product never overflows into a zero wavelength.
 double electron_wavelength(double accvolt);
 
+// The relativistic mass ratio gamma = 1 + e V / (m c^2) for a voltage in kV, with the rest
+// energy the wavelength's correction implies.
+double relativistic_gamma(double accvolt);
+
 }  // namespace orlenta

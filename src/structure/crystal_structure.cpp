@@ -44,6 +44,9 @@ double distance_squared(const std::array<std::array<double, 3>, 3>& metric,
   return sum;
 }
 
+// Counts above this are no whole numbers of atoms in a cell, whatever a file says.
+constexpr double max_whole_count = 1e9;
+
 std::string count_text(double count) {
   const double rounded = std::round(count * 1000) / 1000;
   if (rounded == 1) {
@@ -56,20 +59,31 @@ std::string count_text(double count) {
 
 }  // namespace
 
-std::vector<Cell_Atom> expand_sites(const Unit_Cell& cell, const Space_Group& group,
-                                    const std::vector<Structure_Site>& sites) {
+Result<std::vector<Cell_Atom>> expand_sites(const Unit_Cell& cell, const Space_Group& group,
+                                            const std::vector<Structure_Site>& sites) {
   const auto metric = direct_metric(cell);
   const double tolerance_squared = special_position_tolerance_nm * special_position_tolerance_nm;
   const std::vector<Symmetry_Operation> ops = group.operations();
   std::vector<Cell_Atom> atoms;
+  const Symmetry_Operation identity{
+      {{{symmetry_denominator, 0, 0}, {0, symmetry_denominator, 0}, {0, 0, symmetry_denominator}}},
+      {0, 0, 0}};
   for (std::size_t s = 0; s < sites.size(); ++s) {
     const std::size_t first = atoms.size();
+    const std::array<double, 3>& fract = sites[s].fract;
+    // Two images g x and h x coincide when h^-1 g x lies at x: a site that no operation but the
+    // identity keeps in place has all its images apart, and needs no comparison of pairs.
+    const bool special = std::ranges::any_of(ops, [&](const Symmetry_Operation& op) {
+      return op != identity &&
+             distance_squared(metric, apply(op, fract), fract) < tolerance_squared;
+    });
     for (std::size_t o = 0; o < ops.size(); ++o) {
-      std::array<double, 3> image = apply(ops[o], sites[s].fract);
+      std::array<double, 3> image = apply(ops[o], fract);
       for (double& x : image) {
         x = wrap_unit(x);
       }
       const bool placed =
+          special &&
           std::any_of(atoms.begin() + static_cast<std::ptrdiff_t>(first), atoms.end(),
                       [&](const Cell_Atom& atom) {
                         return distance_squared(metric, atom.fract, image) < tolerance_squared;
@@ -77,6 +91,11 @@ std::vector<Cell_Atom> expand_sites(const Unit_Cell& cell, const Space_Group& gr
       if (!placed) {
         atoms.push_back({static_cast<int>(s), static_cast<int>(o), image});
       }
+    }
+    if (atoms.size() > max_cell_atoms) {
+      return failure("the cell holds more than " + std::to_string(max_cell_atoms) + " atoms (" +
+                     std::to_string(sites.size()) + " sites, " + std::to_string(ops.size()) +
+                     " symmetry operations), too many to compute");
     }
   }
   return atoms;
@@ -93,7 +112,7 @@ std::string formula_from_atoms(const std::vector<Structure_Site>& sites,
   long common = 0;
   for (const auto& [element, count] : counts) {
     const double whole = std::round(count);
-    if (std::fabs(count - whole) > 1e-3 || whole < 1) {
+    if (!(std::fabs(count - whole) <= 1e-3 && whole >= 1 && whole <= max_whole_count)) {
       common = 1;
       break;
     }

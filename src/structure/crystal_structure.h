@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "control/result.h"
 #include "physics/unit_cell.h"
 #include "structure/space_group.h"
 
@@ -44,15 +45,22 @@ struct Crystal_Structure {
   Space_Group space_group;
   std::vector<Structure_Site> sites;
   std::vector<Cell_Atom> atoms;  // every atom of the cell, special positions counted once
+  // What the reader took otherwise than the file wrote it ("atom site 'O1': occupancy 1.02
+  // taken as 1"); empty for a file read as written.
+  std::vector<std::string> warnings;
 };
 
 // Two images of a site closer than this are one atom on a special position.
 inline constexpr double special_position_tolerance_nm = 0.01;
 
+// A cell with more atoms is refused: its structure factors would take minutes and gigabytes.
+inline constexpr std::size_t max_cell_atoms = 100000;
+
 // Every atom of the cell: the images of each site under all operations of the group, an image
-// within special_position_tolerance_nm of an earlier image of the same site dropped.
-std::vector<Cell_Atom> expand_sites(const Unit_Cell& cell, const Space_Group& group,
-                                    const std::vector<Structure_Site>& sites);
+// within special_position_tolerance_nm of an earlier image of the same site dropped. Fails when
+// the cell holds more than max_cell_atoms.
+Result<std::vector<Cell_Atom>> expand_sites(const Unit_Cell& cell, const Space_Group& group,
+                                            const std::vector<Structure_Site>& sites);
 
 // A formula in Hill order from the cell contents (carbon, hydrogen, then the rest
 // alphabetically), the counts divided by their common factor, e.g. "Al2 O3".

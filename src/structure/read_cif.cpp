@@ -1,8 +1,7 @@
 #include "structure/read_cif.h"
 
-#include <gemmi/c4322.hpp>
 #include <gemmi/cif.hpp>
-#include <gemmi/smcif.hpp>
+#include <gemmi/numb.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -11,17 +10,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <vector>
 
 #include "control/cell_admission.h"
 #include "control/crystal_catalogue.h"
-#include "control/units.h"
+#include "structure/cif_block.h"
+#include "structure/cif_number.h"
+#include "structure/cif_sites.h"
+#include "structure/letter_case.h"
+#include "structure/symmetry_triplet.h"
 
 namespace orlenta {
 namespace {
 
 namespace cif = gemmi::cif;
+using cif_block::first_value;
+using cif_block::line_prefix;
 
 constexpr std::string_view source_name = "cif";
 constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
@@ -56,37 +60,6 @@ std::string with_line(const std::string& message) {
   return "line " + line + ": " + message.substr(pos);
 }
 
-bool same_name(std::string_view x, std::string_view y) {
-  return std::ranges::equal(x, y, [](char p, char q) {
-    return std::tolower(static_cast<unsigned char>(p)) ==
-           std::tolower(static_cast<unsigned char>(q));
-  });
-}
-
-// "line N: " for the item holding `tag`, or nothing when the block has no such tag.
-std::string line_prefix(cif::Block& block, const std::string& tag) {
-  cif::Column column = block.find_values(tag);
-  if (column.item() == nullptr || column.item()->line_number <= 0) {
-    return "";
-  }
-  return "line " + std::to_string(column.item()->line_number) + ": ";
-}
-
-// The first non-null value of the first of `tags` that the block has.
-struct Tag_Value {
-  std::string tag;
-  std::string value;
-};
-std::optional<Tag_Value> first_value(cif::Block& block, std::initializer_list<const char*> tags) {
-  for (const char* tag : tags) {
-    cif::Column column = block.find_values(tag);
-    if (column.item() != nullptr && column.length() > 0 && !cif::is_null(column[0])) {
-      return Tag_Value{tag, cif::as_string(column[0])};
-    }
-  }
-  return std::nullopt;
-}
-
 bool has_cell_and_atoms(cif::Block& block) {
   return block.find_values("_cell_length_a").item() != nullptr &&
          block.find_values("_atom_site_fract_x").item() != nullptr;
@@ -117,14 +90,15 @@ Result<Unit_Cell> read_cell(cif::Block& block) {
       }
       return failure(line_prefix(block, entry.tag) + "no cell: " + entry.tag + " is not given");
     }
-    const double value = cif::as_number(column[0]);
+    const std::optional<Cif_Number> number = parse_cif_number(cif::as_string(column[0]));
+    const double value = number ? number->value : std::nan("");
     const bool in_range =
         entry.angle ? value > 0 && value < max_angle_degrees : std::isfinite(value) && value > 0;
     if (!in_range) {
       return failure(line_prefix(block, entry.tag) + entry.tag + " '" + column[0] +
                      "' is not a usable " + (entry.angle ? "angle" : "length"));
     }
-    cell.*entry.member = entry.angle ? value : value / angstrom_per_nm;
+    cell.*entry.member = entry.angle ? value : angstrom_to_nm(*number);
   }
   if (!(cell_volume_root_argument(cell.alpha, cell.beta, cell.gamma) > 0)) {
     return failure(line_prefix(block, "_cell_angle_alpha") + "the cell angles form no cell");
@@ -132,108 +106,121 @@ Result<Unit_Cell> read_cell(cif::Block& block) {
   return cell;
 }
 
-Result<Space_Group> read_space_group(cif::Block& block, const Unit_Cell& cell) {
-  for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz",
-                          "_space_group_symop.operation_xyz"}) {
-    cif::Column column = block.find_values(tag);
-    if (column.item() == nullptr || column.length() == 0) {
-      continue;
-    }
-    std::vector<std::string> triplets;
-    for (const std::string& value : column) {
-      triplets.push_back(cif::as_string(value));
-    }
-    Result<Space_Group> group = space_group_from_triplets(triplets);
-    if (!group) {
-      return failure(line_prefix(block, tag) + group.error());
-    }
-    if (group->number == 0) {
-      // An unusual setting: the operations rule; the file's symbol and number name it.
-      if (auto hm =
-              first_value(block, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"})) {
-        group->symbol = hm->value;
-      }
-      if (auto number =
-              first_value(block, {"_space_group_IT_number", "_symmetry_Int_Tables_number"})) {
-        const double n = cif::as_number(number->value);
-        if (n >= 1 && n <= 230 && n == std::floor(n)) {
-          group->number = static_cast<int>(n);
-        }
-      }
-    }
-    return group;
-  }
+// The group the block names by its Hall symbol, else its Hermann-Mauguin symbol, else its
+// number; nothing when it names none.
+struct Named_Group {
+  std::string tag;
+  std::string value;
+  Result<Space_Group> group;
+};
+std::optional<Named_Group> named_group(cif::Block& block, const Unit_Cell& cell) {
   if (auto hall = first_value(block, {"_space_group_name_Hall", "_symmetry_space_group_name_Hall",
                                       "_space_group.name_Hall"})) {
-    Result<Space_Group> group = space_group_from_hall(hall->value);
-    if (!group) {
-      return failure(line_prefix(block, hall->tag) + group.error());
-    }
-    return group;
+    return Named_Group{hall->tag, hall->value, space_group_from_hall(hall->value)};
   }
   if (auto name = first_value(block, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M",
                                       "_space_group.name_H-M_alt", "_space_group_IT_number",
                                       "_symmetry_Int_Tables_number", "_space_group.IT_number"})) {
-    Result<Space_Group> group = space_group_from_name(name->value, cell.alpha, cell.gamma);
-    if (!group) {
-      return failure(line_prefix(block, name->tag) + group.error());
+    return Named_Group{name->tag, name->value,
+                       space_group_from_name(name->value, cell.alpha, cell.gamma)};
+  }
+  return std::nullopt;
+}
+
+// The group of the symmetry loop `tag`; the named group instead when the loop cannot be used
+// or lists only some of the named group's operations.
+Result<Space_Group> group_of_loop(cif::Block& block, const std::string& tag,
+                                  const std::optional<Named_Group>& named,
+                                  std::vector<std::string>& warnings) {
+  const std::string where = line_prefix(block, tag);
+  const bool named_usable = named && named->group.ok();
+  const std::string named_text = named ? named->tag + " '" + named->value + "'" : "";
+  std::vector<Symmetry_Operation> listed;
+  for (const std::string& value : block.find_values(tag)) {
+    Result<Symmetry_Operation> op = parse_symmetry_triplet(cif::as_string(value));
+    if (!op) {
+      if (named_usable) {
+        warnings.push_back(where + op.error() + "; the group is the one of " + named_text);
+        return named->group;
+      }
+      return failure(where + "bad symmetry operations: " + op.error());
     }
-    return group;
+    listed.push_back(*op);
+  }
+  Result<Space_Group> group = space_group_from_operations(listed);
+  if (!group) {
+    if (named_usable) {
+      warnings.push_back(where + group.error() + "; the group is the one of " + named_text);
+      return named->group;
+    }
+    return failure(where + group.error());
+  }
+  if (named_usable && named->group->order() > group->order() &&
+      std::ranges::all_of(
+          listed, [&](const Symmetry_Operation& op) { return has_operation(*named->group, op); })) {
+    warnings.push_back(where + "the symmetry loop gives " + std::to_string(group->order()) +
+                       " of the " + std::to_string(named->group->order()) + " operations of " +
+                       named_text + "; the group is the named one");
+    return named->group;
+  }
+  if (group->number == 0) {
+    // An unusual setting: the operations rule; the file's symbol and number name it.
+    if (auto hm =
+            first_value(block, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"})) {
+      group->symbol = hm->value;
+    }
+    if (auto number =
+            first_value(block, {"_space_group_IT_number", "_symmetry_Int_Tables_number"})) {
+      const double n = cif::as_number(number->value);
+      if (n >= 1 && n <= 230 && n == std::floor(n)) {
+        group->number = static_cast<int>(n);
+      }
+    }
+  }
+  return group;
+}
+
+Result<Space_Group> read_space_group(cif::Block& block, const Unit_Cell& cell,
+                                     std::vector<std::string>& warnings) {
+  const std::optional<Named_Group> named = named_group(block, cell);
+  for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz",
+                          "_space_group_symop.operation_xyz"}) {
+    cif::Column column = block.find_values(tag);
+    if (column.item() != nullptr && column.length() > 0) {
+      return group_of_loop(block, tag, named, warnings);
+    }
+  }
+  if (named) {
+    if (!named->group) {
+      return failure(line_prefix(block, named->tag) + named->group.error());
+    }
+    return named->group;
   }
   return failure(
       "no space group: the block gives no symmetry operations, Hall or Hermann-Mauguin "
       "symbol or number");
 }
 
-Result<std::vector<Structure_Site>> read_sites(cif::Block& block,
-                                               const gemmi::SmallStructure& small) {
-  const std::string where = line_prefix(block, "_atom_site_fract_x");
-  if (small.sites.empty() || block.find_values("_atom_site_fract_x").item() == nullptr) {
-    return failure(where + "no atoms: the block lists no atom sites with fractional coordinates");
-  }
-  constexpr double angstrom2_per_nm2 = angstrom_per_nm * angstrom_per_nm;
-  std::vector<Structure_Site> sites;
-  sites.reserve(small.sites.size());
-  for (const gemmi::SmallStructure::Site& from : small.sites) {
-    const std::string name = "atom site '" + from.label + "'";
-    if (!std::isfinite(from.fract.x) || !std::isfinite(from.fract.y) ||
-        !std::isfinite(from.fract.z)) {
-      return failure(where + name + " has no fractional coordinates");
+// The first line of a value that holds text: a text field's first non-blank line, trimmed;
+// nothing for a value that holds only blanks or a null.
+std::optional<std::string> name_line(const std::string& value) {
+  std::size_t start = 0;
+  while (start < value.size()) {
+    std::size_t end = value.find('\n', start);
+    if (end == std::string::npos) {
+      end = value.size();
     }
-    if (from.element == gemmi::El::X) {
-      return failure(where + name + ": unknown element '" + from.type_symbol + "'");
-    }
-    if (!gemmi::C4322<double>::has(from.element.elem)) {
-      return failure(where + name + ": no electron scattering factor for " + from.element.name());
-    }
-    if (!std::isfinite(from.occ) || from.occ < 0) {
-      return failure(where + name + " has an occupancy that is not a fraction");
-    }
-    if (!std::isfinite(from.u_iso)) {
-      return failure(where + name + " has a displacement that is not a number");
-    }
-    Structure_Site site;
-    site.label = from.label;
-    site.type_symbol = from.type_symbol;
-    site.element = from.element.name();
-    site.atomic_number = from.element.atomic_number();
-    site.charge = from.charge;
-    site.fract = {from.fract.x, from.fract.y, from.fract.z};
-    site.occupancy = from.occ;
-    site.displacement.u_iso = from.u_iso / angstrom2_per_nm2;
-    if (from.aniso.nonzero()) {
-      const gemmi::SMat33<double>& u = from.aniso;
-      site.displacement.anisotropic = true;
-      site.displacement.u_aniso = {u.u11 / angstrom2_per_nm2, u.u22 / angstrom2_per_nm2,
-                                   u.u33 / angstrom2_per_nm2, u.u12 / angstrom2_per_nm2,
-                                   u.u13 / angstrom2_per_nm2, u.u23 / angstrom2_per_nm2};
-      if (site.displacement.u_iso == 0) {
-        site.displacement.u_iso = (u.u11 + u.u22 + u.u33) / 3 / angstrom2_per_nm2;
+    std::string line = value.substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos) {
+      line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+      if (line != "?" && line != ".") {
+        return line;
       }
     }
-    sites.push_back(std::move(site));
+    start = end + 1;
   }
-  return sites;
+  return std::nullopt;
 }
 
 Result<Crystal_Structure> structure_from_block(cif::Block& block) {
@@ -241,30 +228,41 @@ Result<Crystal_Structure> structure_from_block(cif::Block& block) {
   if (!cell) {
     return failure(cell.error());
   }
-  const gemmi::SmallStructure small = gemmi::make_small_structure_from_block(block);
-  Result<std::vector<Structure_Site>> sites = read_sites(block, small);
+  Crystal_Structure structure;
+  Result<std::vector<Structure_Site>> sites = read_cif_sites(block, *cell, structure.warnings);
   if (!sites) {
     return failure(sites.error());
   }
-  Result<Space_Group> group = read_space_group(block, *cell);
+  Result<Space_Group> group = read_space_group(block, *cell, structure.warnings);
   if (!group) {
     return failure(group.error());
   }
-  Crystal_Structure structure;
   structure.cell = *cell;
   structure.space_group = std::move(*group);
   structure.sites = std::move(*sites);
-  structure.atoms = expand_sites(structure.cell, structure.space_group, structure.sites);
-  if (auto name = first_value(block, {"_chemical_name_common", "_chemical_name_mineral",
-                                      "_chemical_name_systematic"})) {
-    structure.name = name->value;
-  } else {
-    structure.name = block.name;
+  Result<std::vector<Cell_Atom>> atoms =
+      expand_sites(structure.cell, structure.space_group, structure.sites);
+  if (!atoms) {
+    return failure(line_prefix(block, "_atom_site_fract_x") + atoms.error());
   }
+  structure.atoms = std::move(*atoms);
   if (auto formula = first_value(block, {"_chemical_formula_sum"})) {
-    structure.formula = formula->value;
-  } else {
+    structure.formula = name_line(formula->value).value_or("");
+  }
+  if (structure.formula.empty()) {
     structure.formula = formula_from_atoms(structure.sites, structure.atoms);
+  }
+  for (const char* tag :
+       {"_chemical_name_common", "_chemical_name_mineral", "_chemical_name_systematic"}) {
+    if (auto name = first_value(block, {tag})) {
+      if (std::optional<std::string> line = name_line(name->value)) {
+        structure.name = *line;
+        break;
+      }
+    }
+  }
+  if (structure.name.empty()) {
+    structure.name = structure.formula;
   }
   return structure;
 }
@@ -288,7 +286,7 @@ Result<Crystal_Structure> read_document(std::string_view text,
   }
   if (wanted) {
     for (cif::Block& block : document.blocks) {
-      if (same_name(block.name, *wanted)) {
+      if (equal_ignoring_case(block.name, *wanted)) {
         return structure_from_block(block);
       }
     }

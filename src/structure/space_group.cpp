@@ -1,8 +1,12 @@
 #include "structure/space_group.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "structure/gemmi_group.h"
+#include "structure/hall_grammar.h"
+#include "structure/letter_case.h"
+#include "structure/symmetry_triplet.h"
 
 namespace orlenta {
 
@@ -12,6 +16,42 @@ namespace {
 
 Symmetry_Operation from_gemmi(const gemmi::Op& op) {
   return {op.rot, op.tran};
+}
+
+Symmetry_Operation identity_operation() {
+  return from_gemmi(gemmi::Op::identity());
+}
+
+Symmetry_Operation wrapped_operation(const Symmetry_Operation& op) {
+  return from_gemmi(gemmi::Op{op.rotation, op.translation}.wrap());
+}
+
+// a b: x -> Ra (Rb x + tb) + ta, the translation wrapped into the cell.
+Symmetry_Operation product(const Symmetry_Operation& a, const Symmetry_Operation& b) {
+  Symmetry_Operation out{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    int shift = a.translation[i] * symmetry_denominator;
+    for (std::size_t j = 0; j < 3; ++j) {
+      int sum = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        sum += a.rotation[i][k] * b.rotation[k][j];
+      }
+      out.rotation[i][j] = sum / symmetry_denominator;
+      shift += a.rotation[i][j] * b.translation[j];
+    }
+    out.translation[i] = shift / symmetry_denominator;
+  }
+  return wrapped_operation(out);
+}
+
+// Rotations of crystallographic groups, in any setting a file uses, have coefficients of
+// magnitude 0, 1 or 2.
+bool small_rotation(const Symmetry_Operation& op) {
+  constexpr int max_coefficient = 2 * symmetry_denominator;
+  return std::ranges::all_of(op.rotation, [](const std::array<int, 3>& row) {
+    return std::ranges::all_of(row,
+                               [](int r) { return r >= -max_coefficient && r <= max_coefficient; });
+  });
 }
 
 // The group keeps the operations it was given; symbol, number and Hall symbol come from `row`,
@@ -73,48 +113,98 @@ gemmi::GroupOps to_gemmi(const Space_Group& group) {
   return ops;
 }
 
+Result<Space_Group> space_group_from_operations(std::span<const Symmetry_Operation> listed) {
+  // The closure, by products of every pair; the bound on the coefficients keeps a list that
+  // generates no finite group from growing them without end.
+  std::vector<Symmetry_Operation> all{identity_operation()};
+  for (const Symmetry_Operation& op : listed) {
+    const Symmetry_Operation wrapped = wrapped_operation(op);
+    if (std::ranges::find(all, wrapped) == all.end()) {
+      all.push_back(wrapped);
+    }
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      for (const Symmetry_Operation& made : {product(all[i], all[j]), product(all[j], all[i])}) {
+        if (!small_rotation(made)) {
+          return failure("the symmetry operations generate no crystallographic group");
+        }
+        if (std::ranges::find(all, made) == all.end()) {
+          all.push_back(made);
+        }
+        if (all.size() > max_group_order) {
+          return failure("the symmetry operations generate more than " +
+                         std::to_string(max_group_order) + " operations");
+        }
+      }
+    }
+  }
+  std::vector<gemmi::Op> ops;
+  ops.reserve(all.size());
+  for (const Symmetry_Operation& op : all) {
+    ops.push_back({op.rotation, op.translation});
+  }
+  return from_group_ops(gemmi::split_centering_vectors(ops), nullptr);
+}
+
 Result<Space_Group> space_group_from_triplets(std::span<const std::string> triplets) {
   if (triplets.empty()) {
     return failure("no symmetry operations");
   }
-  try {
-    std::vector<gemmi::Op> ops;
-    ops.reserve(triplets.size());
-    for (const std::string& triplet : triplets) {
-      gemmi::Op op = gemmi::parse_triplet(triplet);
-      if (op.det_rot() == 0) {
-        return failure("symmetry operation '" + triplet + "' is not invertible");
-      }
-      ops.push_back(op.wrap());
+  std::vector<Symmetry_Operation> ops;
+  ops.reserve(triplets.size());
+  for (const std::string& triplet : triplets) {
+    Result<Symmetry_Operation> op = parse_symmetry_triplet(triplet);
+    if (!op) {
+      return failure("bad symmetry operations: " + op.error());
     }
-    gemmi::GroupOps group = gemmi::split_centering_vectors(ops);
-    if (group.cen_ops.empty()) {
-      group.cen_ops.push_back({0, 0, 0});
-    } else if (group.cen_ops.front() != gemmi::Op::Tran{0, 0, 0}) {
-      group.cen_ops.insert(group.cen_ops.begin(), gemmi::Op::Tran{0, 0, 0});
-    }
-    // A list that omits products of its operations is completed, as a reader of the file would.
-    group.add_missing_elements();
-    return from_group_ops(group, nullptr);
-  } catch (const std::exception& e) {
-    return failure(std::string("bad symmetry operations: ") + e.what());
+    ops.push_back(*op);
   }
+  return space_group_from_operations(ops);
 }
 
 Result<Space_Group> space_group_from_hall(std::string_view hall) {
+  const std::string text = normalised_hall(hall);
+  const std::string unknown = "unknown Hall symbol '" + std::string(hall) + "'";
+  for (const gemmi::SpaceGroup& row : gemmi::spacegroup_tables::main) {
+    if (equal_ignoring_case(text, normalised_hall(row.hall))) {
+      return from_group_ops(row.operations(), &row);
+    }
+  }
+  if (Result<void> grammar = check_hall_grammar(text); !grammar) {
+    return failure(unknown + ": " + grammar.error());
+  }
   try {
-    const std::string text(hall);
-    const gemmi::SpaceGroup* row = nullptr;
-    for (const gemmi::SpaceGroup& candidate : gemmi::spacegroup_tables::main) {
-      if (text == candidate.hall) {
-        row = &candidate;
-        break;
+    // gemmi gives the generators; the closure is the bounded one above.
+    const gemmi::GroupOps generators = gemmi::generators_from_hall(text.c_str());
+    std::vector<Symmetry_Operation> listed;
+    for (gemmi::Op op : generators.sym_ops) {
+      listed.push_back(from_gemmi(op.wrap()));
+    }
+    for (const gemmi::Op::Tran& shift : generators.cen_ops) {
+      listed.push_back(from_gemmi(gemmi::Op{gemmi::Op::identity().rot, shift}.wrap()));
+    }
+    Result<Space_Group> group = space_group_from_operations(listed);
+    if (!group) {
+      return failure(unknown + ": " + group.error());
+    }
+    return group;
+  } catch (const std::exception& e) {
+    return failure(unknown + ": " + e.what());
+  }
+}
+
+bool has_operation(const Space_Group& group, const Symmetry_Operation& op) {
+  const Symmetry_Operation wrapped = wrapped_operation(op);
+  for (const auto& shift : group.centring_translations) {
+    for (const Symmetry_Operation& member : group.coset) {
+      if (from_gemmi(gemmi::Op{member.rotation, member.translation}.add_centering(shift)) ==
+          wrapped) {
+        return true;
       }
     }
-    return from_group_ops(gemmi::symops_from_hall(text.c_str()), row);
-  } catch (const std::exception& e) {
-    return failure("unknown Hall symbol '" + std::string(hall) + "': " + e.what());
   }
+  return false;
 }
 
 Result<Space_Group> space_group_from_name(std::string_view name, double alpha_degrees,

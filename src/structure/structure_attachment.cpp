@@ -72,7 +72,19 @@ const Crystal_Structure* structure_for(const Structure_Attachment& attachment,
 }
 
 std::string structure_summary(const Crystal_Structure& structure) {
+  // A structure the file does not name is called by its formula, said once.
+  if (structure.name == structure.formula) {
+    return structure_header(structure);
+  }
   return structure.name + ", " + structure_header(structure);
+}
+
+std::string structure_warning_text(const Crystal_Structure& structure) {
+  std::string text;
+  for (const std::string& warning : structure.warnings) {
+    text += (text.empty() ? "read with warnings: " : "; ") + warning;
+  }
+  return text;
 }
 
 std::string structure_header(const Crystal_Structure& structure) {

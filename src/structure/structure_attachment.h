@@ -37,8 +37,13 @@ void follow_codes(Structure_Attachment& attachment, const Parameter_State& state
 const Crystal_Structure* structure_for(const Structure_Attachment& attachment,
                                        const Parameter_State& state);
 
-// "Silicon, Si, F d -3 m (227)": the structure's name, formula and space group.
+// "Silicon, Si, F d -3 m (227)": the structure's name, formula and space group; the name left
+// out when it is the formula.
 std::string structure_summary(const Crystal_Structure& structure);
+
+// "read with warnings: site O1: occupancy 1.02 taken as 1; ...": what the reader let pass, for a
+// line beside the form; empty when it let nothing pass.
+std::string structure_warning_text(const Crystal_Structure& structure);
 
 // "Si, F d -3 m": the formula and the space group, for a header line.
 std::string structure_header(const Crystal_Structure& structure);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <utility>
 
 #include "control/crystal_catalogue.h"
 #include "control/parameter_state.h"
@@ -65,8 +67,7 @@ std::array<double, 6> image_beta(const Displacement& d, const std::array<double,
 }  // namespace
 
 Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& structure,
-                                                   const Unit_Cell& cell,
-                                                   Scatterers scatterers) {
+                                                   const Unit_Cell& cell, Scatterers scatterers) {
   Structure_Factor_Model model;
   model.geometry_ = geometry_of(cell);
   model.max_index_ = static_cast<int>(max_order);
@@ -76,7 +77,20 @@ Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& stru
   const std::vector<Symmetry_Operation> ops = structure.space_group.operations();
   const bool electron = scatterers == Scatterers::electron;
 
+  // The atoms of each site, in cell order: one pass over the cell, not one per site.
+  std::vector<std::vector<const Cell_Atom*>> atoms_of_site(structure.sites.size());
+  for (const Cell_Atom& atom : structure.atoms) {
+    const auto site = static_cast<std::size_t>(atom.site);
+    if (site < atoms_of_site.size()) {
+      atoms_of_site[site].push_back(&atom);
+    }
+  }
+  model.atom_site_.reserve(structure.atoms.size());
+  model.atom_fract_.reserve(structure.atoms.size());
+  model.atom_beta_.reserve(structure.atoms.size());
+
   std::vector<int> species_numbers;
+  std::map<std::pair<int, double>, int> type_of;  // (species, B) -> index into types_
   for (std::size_t s = 0; s < structure.sites.size(); ++s) {
     const Structure_Site& site = structure.sites[s];
     Structure_Factor_Model::Site_Term term;
@@ -91,23 +105,20 @@ Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& stru
       term.occupancy = site.occupancy;
       term.anisotropic = site.displacement.anisotropic;
       const double b_iso = term.anisotropic ? 0.0 : eight_pi_squared * site.displacement.u_iso;
-      const auto type = std::ranges::find_if(
-          model.types_, [&](const auto& t) { return t.species == species && t.b_iso == b_iso; });
-      term.type = static_cast<int>(type - model.types_.begin());
-      if (type == model.types_.end()) {
+      const auto [type, added] =
+          type_of.try_emplace({species, b_iso}, static_cast<int>(model.types_.size()));
+      term.type = type->second;
+      if (added) {
         model.types_.push_back({species, b_iso});
       }
     }
     term.first_atom = static_cast<int>(model.atom_site_.size());
-    for (const Cell_Atom& atom : structure.atoms) {
-      if (atom.site != static_cast<int>(s)) {
-        continue;
-      }
+    for (const Cell_Atom* atom : atoms_of_site[s]) {
       model.atom_site_.push_back(static_cast<int>(s));
-      model.atom_fract_.push_back(atom.fract);
+      model.atom_fract_.push_back(atom->fract);
       model.atom_beta_.push_back(term.anisotropic
                                      ? image_beta(site.displacement, reciprocal,
-                                                  ops[static_cast<std::size_t>(atom.operation)])
+                                                  ops[static_cast<std::size_t>(atom->operation)])
                                      : std::array<double, 6>{});
     }
     term.end_atom = static_cast<int>(model.atom_site_.size());
@@ -119,12 +130,19 @@ Structure_Factor_Model make_structure_factor_model(const Crystal_Structure& stru
   for (std::size_t axis = 0; axis < 3; ++axis) {
     model.phase_re_[axis].resize(rows * atoms);
     model.phase_im_[axis].resize(rows * atoms);
-    for (std::size_t row = 0; row < rows; ++row) {
-      const double m = static_cast<double>(static_cast<int>(row) - model.max_index_);
-      for (std::size_t j = 0; j < atoms; ++j) {
-        const double angle = two_pi * m * model.atom_fract_[j][axis];
-        model.phase_re_[axis][row * atoms + j] = std::cos(angle);
-        model.phase_im_[axis][row * atoms + j] = std::sin(angle);
+    // exp(2 pi i m x) as powers of exp(2 pi i x): one sine and cosine per atom and axis; the
+    // negative orders are the conjugates.
+    const auto centre = static_cast<std::size_t>(model.max_index_);
+    for (std::size_t j = 0; j < atoms; ++j) {
+      const double angle = two_pi * model.atom_fract_[j][axis];
+      const std::complex<double> step{std::cos(angle), std::sin(angle)};
+      std::complex<double> power{1.0, 0.0};
+      for (std::size_t m = 0; m <= centre; ++m) {
+        model.phase_re_[axis][(centre + m) * atoms + j] = power.real();
+        model.phase_im_[axis][(centre + m) * atoms + j] = power.imag();
+        model.phase_re_[axis][(centre - m) * atoms + j] = power.real();
+        model.phase_im_[axis][(centre - m) * atoms + j] = -power.imag();
+        power *= step;
       }
     }
   }

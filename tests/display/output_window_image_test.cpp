@@ -264,6 +264,21 @@ TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
       << readout.toStdString();
 }
 
+// A TIFF states no scale and none is typed: Auto fits the scale, not the display's, and says so.
+TEST_F(Image_Window_Test, AutoWithoutACalibrationFitsTheScaleAndSaysSo) {
+  open(tiff_path);
+  QTest::mouseClick(controls()->findChild<QPushButton*>("auto_index_button"), Qt::LeftButton);
+  ASSERT_TRUE(dialogs.error_boxes.empty()) << dialogs.error_boxes[0].text.toStdString();
+  const QString readout = window->findChild<QLabel*>("readout_label")->text();
+  EXPECT_TRUE(readout.contains("scale fitted")) << readout.toStdString();
+  const Figure& figure = window->figure();
+  ASSERT_TRUE(figure.underlay.has_value());
+  const Detector_Calibration& fit = figure.underlay->calibration;
+  EXPECT_NEAR(fit.scale_nm_inv_per_px, test::recorded_true_scale, 5e-3 * test::recorded_true_scale);
+  EXPECT_NEAR(fit.centre_x_px, recording->setup.truth.centre_x_px, 1.0);
+  EXPECT_NEAR(fit.centre_y_px, recording->setup.truth.centre_y_px, 1.0);
+}
+
 // Centre on, a click makes the image point under it the direct beam, then Centre goes off; the
 // click selects no spot, even on one.
 TEST_F(Image_Window_Test, CentreClickPlacesTheDirectBeamUnderTheClick) {

@@ -192,7 +192,7 @@ TEST(Open_Pattern_Image, ReadsPngThroughQtAndTiffAndDm4ThroughTheCore) {
   EXPECT_EQ(from_colour->pixel_type(), Pixel_Type::rgb8);
   EXPECT_NEAR(from_colour->at(1, 1), 0.299 * 100, 1e-3);
 
-  // Larger than the DM writer's thumbnail, which the reader passes over.
+  // Smaller than the DM writer's colour thumbnail, which the reader passes over.
   std::vector<std::uint16_t> pixels(6 * 4, 1);
   pixels[6 + 0] = 4;
   pixels[6 + 2] = 60000;

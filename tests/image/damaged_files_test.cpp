@@ -146,7 +146,21 @@ std::vector<Damage> damages() {
                     }});
     rows.push_back({v + "structure_with_more_fields_than_codes", [dm4, count_bytes] {
                       Bytes f = dm(dm4);
-                      put_big(f, info_field(f, "Bounds", dm4, 2), 1000, count_bytes);
+                      put_big(f, info_field(f, "ApplicationBounds", dm4, 2), 1000, count_bytes);
+                      return f;
+                    }});
+    rows.push_back({v + "pixel_type_not_a_number", [dm4, count_bytes] {
+                      Bytes f = dm(dm4);
+                      put_big(f, info_field(f, "DataType", dm4, 0), 6, count_bytes);  // float32
+                      put_little(f, info_field(f, "DataType", dm4, 0) + count_bytes, 0x7FC00000U,
+                                 4);
+                      return f;
+                    }});
+    rows.push_back({v + "pixel_type_beyond_any_integer", [dm4, count_bytes] {
+                      Bytes f = dm(dm4);
+                      put_big(f, info_field(f, "DataType", dm4, 0), 6, count_bytes);
+                      put_little(f, info_field(f, "DataType", dm4, 0) + count_bytes, 0x7F000000U,
+                                 4);
                       return f;
                     }});
     rows.push_back({v + "complex_pixels", [dm4] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,12 +13,17 @@
 
 namespace orlenta::test {
 
-// The value of pixel (x, y) in the sample images: distinct, exact in every type (signed
-// types get negative values, floats a fraction).
+// The value of pixel (x, y) in the sample images: exact in every type (signed types get
+// negative values, floats a fraction), distinct in small images; 8-bit values wrap round
+// within their range.
 inline double sample_value(Pixel_Type type, int x, int y) {
   const double base = 3.0 * x + 17.0 * y + 1.0;
   switch (type) {
     case Pixel_Type::int8:
+      return std::fmod(base, 180.0) - 60.0;
+    case Pixel_Type::uint8:
+    case Pixel_Type::rgb8:
+      return std::fmod(base, 250.0);
     case Pixel_Type::int16:
     case Pixel_Type::int32:
       return base - 60.0;

@@ -24,7 +24,13 @@ struct Tiff_Row {
   Pixel_Type type;
   Tiff_Compression compression;
   int rows_per_strip;
+  int width = sample_width;
+  int height = sample_height;
 };
+
+// One strip for a whole image of more pixels than the reader widens at a time.
+constexpr int large_width = 101;
+constexpr int large_height = 90;
 
 std::vector<Tiff_Row> tiff_rows() {
   std::vector<Tiff_Row> rows;
@@ -34,6 +40,10 @@ std::vector<Tiff_Row> tiff_rows() {
     const std::string name(pixel_type_name(type));
     rows.push_back({name, type, Tiff_Compression::none, 64});
     rows.push_back({name + "_deflate_strips_of_4", type, Tiff_Compression::deflate, 4});
+    rows.push_back({name + "_one_large_strip", type, Tiff_Compression::none, large_height,
+                    large_width, large_height});
+    rows.push_back({name + "_deflate_one_large_strip", type, Tiff_Compression::deflate,
+                    large_height, large_width, large_height});
   }
   return rows;
 }
@@ -43,16 +53,16 @@ class Tiff_Pixel_Types : public testing::TestWithParam<Tiff_Row> {};
 TEST_P(Tiff_Pixel_Types, ReadsBackEveryPixel) {
   const Tiff_Row& row = GetParam();
   const std::vector<std::byte> file =
-      test::sample_tiff(row.type, sample_width, sample_height, row.compression, row.rows_per_strip);
+      test::sample_tiff(row.type, row.width, row.height, row.compression, row.rows_per_strip);
   const Result<Pattern_Image> image = read_pattern_image(file);
   ASSERT_TRUE(image.ok()) << image.error();
-  EXPECT_EQ(image->width(), sample_width);
-  EXPECT_EQ(image->height(), sample_height);
+  EXPECT_EQ(image->width(), row.width);
+  EXPECT_EQ(image->height(), row.height);
   EXPECT_EQ(image->pixel_type(), row.type);
   EXPECT_FALSE(image->calibration().has_value());
-  for (int y = 0; y < sample_height; ++y) {
-    for (int x = 0; x < sample_width; ++x) {
-      EXPECT_TRUE(test::near(image->at(x, y), test::sample_grey(row.type, x, y), 1e-6))
+  for (int y = 0; y < row.height; ++y) {
+    for (int x = 0; x < row.width; ++x) {
+      ASSERT_TRUE(test::near(image->at(x, y), test::sample_grey(row.type, x, y), 1e-6))
           << "pixel " << x << ", " << y;
     }
   }

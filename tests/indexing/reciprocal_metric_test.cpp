@@ -167,7 +167,7 @@ void expect_spacings_of_the_pass(const Reciprocal_Metric& metric, const Cell_Geo
 TEST_P(Metric_Spacing, IsThePatternsSpacingToTheLastBit) {
   const Unit_Cell& cell = GetParam().cell;
   for (const double voltage : {100.0, 300.0}) {
-    const Cell_Geometry geometry = make_cell_geometry(cell, voltage, {0, 0, 1});
+    const Cell_Geometry geometry = make_cell_geometry(cell, {0, 0, 1}, voltage);
     const Result<Reciprocal_Metric> of_pass = reciprocal_metric(cell, geometry.wavelength);
     ASSERT_TRUE(of_pass);
     expect_spacings_of_the_pass(*of_pass, geometry);

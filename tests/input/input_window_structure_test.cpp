@@ -77,6 +77,31 @@ TEST_F(Input_Window_Structure, MonoclinicCellFillsItsEntries) {
   EXPECT_GT(state.beta.value(), 90.0);
 }
 
+// A mineral-database file without type symbols opens, and its lengths fill the entries with
+// the digits the file gives: 5.6797 angstroms as 0.56797 nm, not 0.5679700000000001.
+TEST_F(Input_Window_Structure, FileLengthsFillTheEntriesWithTheirDigits) {
+  open_with_dialog(structure_file("amcsd_gypsum.cif"));
+  EXPECT_EQ(dialogs.errors(), 0);
+  EXPECT_EQ(entry_text("a_in"), "0.56797");
+  EXPECT_EQ(entry_text("b_in"), "1.52011");
+  EXPECT_EQ(entry_text("c_in"), "0.65225");
+  EXPECT_EQ(structure_text(), "Gypsum, Ca S O6 H4, C 1 2/c 1 (15)");
+}
+
+// What the reader let pass stands in the hint line, and the file opens.
+TEST_F(Input_Window_Structure, WarningsOfTheReaderShowInTheHintLine) {
+  open_with_dialog(structure_file("copper_refined.cif"));
+  EXPECT_EQ(dialogs.errors(), 0);
+  EXPECT_EQ(entry_text("a_in"), "0.36149");
+  const QLabel* hint = find<QLabel>("hint_label");
+  const QString whole = hint->toolTip().isEmpty() ? hint->text() : hint->toolTip();
+  EXPECT_TRUE(whole.startsWith("read with warnings: ")) << whole.toStdString();
+  EXPECT_TRUE(whole.contains("occupancy 1.02 taken as 1")) << whole.toStdString();
+
+  open_with_dialog(structure_file("si.cif"));
+  EXPECT_EQ(find<QLabel>("hint_label")->text(), "");
+}
+
 TEST_F(Input_Window_Structure, CancelledDialogChangesNothing) {
   dialogs.open_answer.reset();
   click("cif_button");

@@ -82,7 +82,7 @@ TEST(Absence_Table, every_group_vanishes_exactly_where_its_conditions_say) {
     site.atomic_number = 14;
     site.fract = {0.0618, 0.2137, 0.3779};
     structure.sites = {site};
-    structure.atoms = expand_sites(structure.cell, structure.space_group, structure.sites);
+    structure.atoms = expand_sites(structure.cell, structure.space_group, structure.sites).value();
     ASSERT_EQ(structure.atoms.size(), static_cast<std::size_t>(reference.order())) << name;
 
     const Structure_Factor_Model factors =

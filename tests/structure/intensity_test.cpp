@@ -9,12 +9,16 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <iomanip>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "approx.h"
+#include "structure/read_cif.h"
 #include "structure/structure_factor.h"
 #include "structure_fixtures.h"
 #include "table_rows.h"
@@ -290,6 +294,63 @@ TEST(Structure_Factor, rock_salt_and_silicon_closed_forms) {
   EXPECT_TRUE(near(std::abs(si(2, 0, 0)), 0, 0, 1e-12));
   EXPECT_TRUE(near(std::abs(si(2, 2, 2)), 0, 0, 1e-12));
 }
+
+// Rock salt with one Debye-Waller factor written three ways: B_iso, the aniso B tensor and the
+// aniso beta tensor, beta_ii = 2 pi^2 a*^2 U = B a*^2 / 4. (4 4 0) is 4 (f_Na T_Na + f_Cl T_Cl)
+// with T = exp(-B s^2) in each.
+struct Thermal_Row {
+  std::string name;
+  std::string form;  // "B_iso", "B" or "beta"
+};
+
+class Rock_Salt_Displacement : public ::testing::TestWithParam<Thermal_Row> {};
+
+std::string rock_salt_with(const std::string& form, double b_na, double b_cl, double a) {
+  std::ostringstream text;
+  text << std::setprecision(17);
+  text << "data_NaCl\n_cell_length_a " << a << "\n_cell_length_b " << a << "\n_cell_length_c " << a
+       << "\n_symmetry_space_group_name_H-M 'F m -3 m'\n"
+       << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+       << "_atom_site_fract_y\n_atom_site_fract_z\n";
+  if (form == "B_iso") {
+    text << "_atom_site_B_iso_or_equiv\nNa1 Na+ 0 0 0 " << b_na << "\nCl1 Cl- 0.5 0.5 0.5 " << b_cl
+         << "\n";
+    return text.str();
+  }
+  text << "Na1 Na+ 0 0 0\nCl1 Cl- 0.5 0.5 0.5\nloop_\n_atom_site_aniso_label\n";
+  for (const char* index : {"11", "22", "33", "12", "13", "23"}) {
+    text << "_atom_site_aniso_" << form << "_" << index << "\n";
+  }
+  const double a_star = 1 / a;
+  const double scale = form == "B" ? 1 : a_star * a_star / 4;
+  for (const auto& [label, b] : {std::pair{"Na1", b_na}, std::pair{"Cl1", b_cl}}) {
+    const double diagonal = b * scale;
+    text << label << " " << diagonal << " " << diagonal << " " << diagonal << " 0 0 0\n";
+  }
+  return text.str();
+}
+
+TEST_P(Rock_Salt_Displacement, damps_4_4_0_alike) {
+  const double a = 5.64;
+  const double b_na = 1.6;
+  const double b_cl = 1.2;
+  Result<Crystal_Structure> salt = read_cif_text(rock_salt_with(GetParam().form, b_na, b_cl, a));
+  ASSERT_TRUE(salt.ok()) << salt.error();
+  const Structure_Factor_Model model = make_structure_factor_model(*salt);
+  const double s2 = (4.0 * 4 + 4 * 4) / (4 * a * a);
+  const double expected = 4 *
+                          (f_electron(gemmi::El::Na, s2) * std::exp(-b_na * s2) +
+                           f_electron(gemmi::El::Cl, s2) * std::exp(-b_cl * s2)) /
+                          angstrom_per_nm;
+  EXPECT_TRUE(near(std::abs(model(4, 4, 0)), expected, 1e-12));
+  EXPECT_TRUE(near(std::abs(model(-4, 0, 4)), expected, 1e-12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Rock_Salt_Displacement,
+                         ::testing::Values(Thermal_Row{"b_iso", "B_iso"},
+                                           Thermal_Row{"aniso_b", "B"},
+                                           Thermal_Row{"aniso_beta", "beta"}),
+                         test::Row_Name{});
 
 // Typed cell constants change s, not the fractional coordinates.
 TEST(Structure_Factor, follows_a_typed_cell) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "approx.h"
 #include "structure/read_cif.h"
@@ -66,7 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
         Fixture_Row{"rutile", "rutile.cif", "Rutile", "O2 Ti", "P 42/m n m", 136, 2, 6},
         // Second block of two; symmetry loop in the old tags.
         Fixture_Row{"baddeleyite", "baddeleyite.cif", "Baddeleyite", "O2 Zr", "P 1 21/c 1", 14, 3,
-                    12}),
+                    12},
+        // A database export: decimal translations, ions, B_iso with su.
+        Fixture_Row{"zirconia_export", "icsd_zirconia.cif", "Zirconium oxide", "O2 Zr1",
+                    "P 1 21/c 1", 14, 3, 12},
+        // A mineral-database file: no type symbols, water labelled Wat and Hw.
+        Fixture_Row{"gypsum", "amcsd_gypsum.cif", "Gypsum", "Ca S O6 H4", "C 1 2/c 1", 15, 7, 48},
+        // The four operations of the group listed twice.
+        Fixture_Row{"operations_twice", "repeated_operations.cif", "test compound", "Cl2 Cu O2",
+                    "P 1 2/c 1", 13, 3, 10}),
     test::Row_Name{});
 
 TEST(Read_Cif, converts_to_nanometres_and_mean_square_displacements) {
@@ -85,6 +94,25 @@ TEST(Read_Cif, converts_to_nanometres_and_mean_square_displacements) {
   EXPECT_TRUE(near(zr.u_aniso[0], 0.0040 / 100, 1e-12));
   EXPECT_TRUE(near(zr.u_aniso[5], -0.0006 / 100, 1e-12));
   EXPECT_FALSE(zro2.sites[1].displacement.anisotropic);
+}
+
+// Labels without type symbols give the element a crystallographer reads in them; the ions of a
+// database export keep their charge.
+TEST(Read_Cif, takes_elements_from_labels_and_type_symbols) {
+  const Crystal_Structure gypsum = test::load_structure("amcsd_gypsum.cif");
+  std::vector<std::string> elements;
+  for (const Structure_Site& site : gypsum.sites) {
+    elements.push_back(site.element);
+  }
+  EXPECT_EQ(elements, (std::vector<std::string>{"Ca", "S", "O", "O", "O", "H", "H"}));
+  EXPECT_TRUE(gypsum.sites[4].displacement.anisotropic);
+  EXPECT_TRUE(gypsum.warnings.empty());
+
+  const Crystal_Structure zirconia = test::load_structure("icsd_zirconia.cif");
+  EXPECT_EQ(zirconia.sites[0].charge, 4);
+  EXPECT_EQ(zirconia.sites[1].charge, -2);
+  const double eight_pi_squared = 8 * std::numbers::pi * std::numbers::pi;
+  EXPECT_TRUE(near(zirconia.sites[0].displacement.u_iso, 0.39 / eight_pi_squared / 100, 1e-12));
 }
 
 TEST(Read_Cif, chooses_the_block_by_name) {
@@ -114,6 +142,74 @@ const std::string good_group = "_symmetry_space_group_name_H-M 'P m -3 m'\n";
 const std::string good_atoms =
     "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
     "Cu1 0 0 0\n";
+
+// A structure's name from a text field is its first line; without a name, the formula.
+TEST(Read_Cif, names_the_structure_from_a_text_field_or_its_formula) {
+  const std::string cell_group_atoms = good_cell + good_group + good_atoms;
+  Result<Crystal_Structure> text_field = read_cif_text(
+      "data_x\n_chemical_name_mineral\n;\n  Native copper\n  (cubic)\n;\n" + cell_group_atoms);
+  ASSERT_TRUE(text_field.ok()) << text_field.error();
+  EXPECT_EQ(text_field->name, "Native copper");
+
+  Result<Crystal_Structure> unnamed = read_cif_text(
+      "data_x\n_chemical_name_common ?\n_chemical_name_systematic\n;\n?\n;\n" + cell_group_atoms);
+  ASSERT_TRUE(unnamed.ok()) << unnamed.error();
+  EXPECT_EQ(unnamed->name, "Cu");
+}
+
+struct Warned_Row {
+  std::string name;
+  std::string text;
+  std::string warning;  // a part of the one warning
+  int number;
+  double occupancy;
+  double u_iso;  // nm^2
+};
+
+class Accepted_File : public ::testing::TestWithParam<Warned_Row> {};
+
+TEST_P(Accepted_File, is_read_with_a_warning) {
+  const Warned_Row& row = GetParam();
+  Result<Crystal_Structure> read = read_cif_text(row.text);
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(read->warnings.size(), 1u);
+  EXPECT_NE(read->warnings[0].find(row.warning), std::string::npos) << read->warnings[0];
+  EXPECT_EQ(read->space_group.number, row.number);
+  EXPECT_EQ(read->sites[0].occupancy, row.occupancy);
+  EXPECT_EQ(read->sites[0].displacement.u_iso, row.u_iso);
+}
+
+const std::string site_columns =
+    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n";
+
+// The minimal structure with one site row of label, x, y, z, occupancy and U_iso, and what
+// follows it.
+std::string one_site(const std::string& row) {
+  return cif_with(good_cell, good_group, site_columns + row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Accepted_File,
+    ::testing::Values(
+        // Two of the four operations of the group the file names: the named group.
+        Warned_Row{"symmetry_loop_a_subset",
+                   cif_with(good_cell,
+                            "_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
+                            "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n",
+                            good_atoms),
+                   "gives 2 of the 4 operations", 14, 1.0, 0.0},
+        // A translation that is no multiple of 1/24: the file's symbol gives the group.
+        Warned_Row{
+            "unreadable_operation",
+            cif_with(good_cell, good_group + "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z+0.3\n",
+                     good_atoms),
+            "the group is the one of _symmetry_space_group_name_H-M 'P m -3 m'", 221, 1.0, 0.0},
+        Warned_Row{"occupancy_within_its_su_of_1", one_site("Cu1 0 0 0 1.02(3) 0.01\n"),
+                   "occupancy 1.02 taken as 1", 221, 1.0, 0.0001},
+        Warned_Row{"negative_u_within_its_su_of_0", one_site("Cu1 0 0 0 0.5 -0.002(3)\n"),
+                   "negative displacement taken as 0", 221, 0.5, 0.0}),
+    test::Row_Name{});
 
 struct Broken_Row {
   std::string name;
@@ -181,8 +277,64 @@ INSTANTIATE_TEST_SUITE_P(
                    cif_with(good_cell, good_group,
                             "loop_\n_atom_site_label\n_atom_site_fract_x\nCu1 0 0\n"),
                    "line 9: Wrong number of values in the loop"},
-        Broken_Row{"tag_without_value", "data_x\n_cell_length_a\n_cell_length_b 4\n", "line 2"}),
+        Broken_Row{"tag_without_value", "data_x\n_cell_length_a\n_cell_length_b 4\n", "line 2"},
+        // A screw subscript on a rotation without an axis, which gemmi's expansion would write
+        // outside its operation for.
+        Broken_Row{"hall_subscript_without_axis",
+                   cif_with(good_cell, "_symmetry_space_group_name_Hall 'P 2 2 12'\n", good_atoms),
+                   "line 8: unknown Hall symbol 'P 2 2 12': matrix symbol '12'"},
+        Broken_Row{"operations_without_end",
+                   cif_with(good_cell,
+                            "loop_\n_space_group_symop_operation_xyz\nx,y,z\nx+1/24,y,z\n"
+                            "x,y+1/24,z\nx,y,z+1/24\n",
+                            good_atoms),
+                   "line 8: the symmetry operations generate more than 192 operations"},
+        Broken_Row{"label_without_element", one_site("M1 0 0 0 1 0.01\n"),
+                   "atom site 'M1': the label names no element"},
+        Broken_Row{"coordinate_inapplicable", one_site("Cu1 0 . 0 1 0.01\n"),
+                   "atom site 'Cu1' has no fractional coordinates"},
+        Broken_Row{"occupancy_above_1", one_site("Cu1 0 0 0 1.5 0.01\n"),
+                   "atom site 'Cu1' has an occupancy of 1.5, above 1"},
+        Broken_Row{"occupancy_huge", one_site("Cu1 0 0 0 1e300 0.01\n"), "above 1"},
+        Broken_Row{"occupancy_not_a_number", one_site("Cu1 0 0 0 nan 0.01\n"),
+                   "atom site 'Cu1' has an occupancy that is not a number"},
+        Broken_Row{"occupancy_negative", one_site("Cu1 0 0 0 -0.2 0.01\n"), "negative occupancy"},
+        Broken_Row{"u_negative", one_site("Cu1 0 0 0 1 -0.02(1)\n"),
+                   "atom site 'Cu1' has a negative displacement U = -0.02"},
+        Broken_Row{"aniso_not_positive_definite",
+                   one_site("Cu1 0 0 0 1 0.01\nloop_\n_atom_site_aniso_label\n"
+                            "_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+                            "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n"
+                            "_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+                            "Cu1 0.01 0.01 0.01 0.02 0 0\n"),
+                   "atom site 'Cu1' has anisotropic displacements (U) that are not positive "
+                   "definite"},
+        Broken_Row{"aniso_not_a_number",
+                   one_site("Cu1 0 0 0 1 0.01\nloop_\n_atom_site_aniso_label\n"
+                            "_atom_site_aniso_B_11\n_atom_site_aniso_B_22\n"
+                            "_atom_site_aniso_B_33\nCu1 0.5 0.5 big\n"),
+                   "anisotropic displacement that is not a number"}),
     test::Row_Name{});
+
+// 530 general sites of F m -3 m are 101760 atoms: refused at once, with the counts.
+TEST(Read_Cif, refuses_a_cell_of_too_many_atoms) {
+  std::string text =
+      "data_x\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
+      "_symmetry_space_group_name_H-M 'F m -3 m'\n" +
+      site_columns;
+  constexpr int sites = 530;
+  for (int s = 0; s < sites; ++s) {
+    const double x = 0.011 + 0.0003 * s;
+    text += "C" + std::to_string(s) + " " + std::to_string(x) + " " + std::to_string(2 * x) + " " +
+            std::to_string(3 * x) + " 1 0.01\n";
+  }
+  Result<Crystal_Structure> read = read_cif_text(text);
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error().find("the cell holds more than 100000 atoms (530 sites, 192 symmetry "
+                              "operations)"),
+            std::string::npos)
+      << read.error();
+}
 
 TEST(Read_Cif, refuses_a_huge_file_before_reading_it) {
   const std::filesystem::path path =
@@ -205,8 +357,11 @@ TEST(Read_Cif, names_a_file_it_cannot_open) {
 // Random damage to valid files: every outcome is a structure or a reason, never a crash, and a
 // structure that is read can be used.
 TEST(Read_Cif, survives_random_damage) {
-  const std::array<std::string, 2> originals{file_text("baddeleyite.cif"), file_text("mg.cif")};
-  const std::string specials = "'\";_#$[] \n\t?.-+/,0123456789xyzXYZ()";
+  // Symmetry written as fractions, as decimals and as a Hall symbol; aniso U; labels alone.
+  const std::array<std::string, 5> originals{
+      file_text("baddeleyite.cif"), file_text("mg.cif"), file_text("icsd_zirconia.cif"),
+      file_text("rutile.cif"), file_text("amcsd_gypsum.cif")};
+  const std::string specials = "'\";_#$[] \n\t?.-+/,0123456789xyzXYZ()PFIabcnuvwd*";
   const std::array<std::string, 6> words{
       "loop_", "data_", "save_", "_cell_length_a ", "_atom_site_fract_x", "stop_"};
   std::mt19937 random(20240611);

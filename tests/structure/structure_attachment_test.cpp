@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "approx.h"
 #include "control/crystal_catalogue.h"
+#include "control/number_text.h"
 #include "structure_fixtures.h"
 #include "table_rows.h"
 
@@ -33,6 +35,28 @@ TEST(Structure_Attachment, AttachWritesCodesCellAndCopies) {
   EXPECT_EQ(state.beta_last, Number::whole(90));
   EXPECT_EQ(structure_for(attachment, state), &*attachment.structure);
   EXPECT_EQ(structure_summary(*attachment.structure), "Silicon, Si, F d -3 m:1 (227)");
+}
+
+// The form shows the constants with the digits the file gave them: 6.8 angstroms as 0.68 nm,
+// not 0.6799999999999999.
+TEST(Structure_Attachment, FormShowsTheDigitsOfTheFile) {
+  Result<Crystal_Structure> read = read_cif_text(
+      "data_x\n_cell_length_a 6.8\n_cell_length_b 6.8\n_cell_length_c 12.991(3)\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+      "_symmetry_space_group_name_H-M 'P 4/m m m'\n"
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+      "Fe1 0 0 0\n");
+  ASSERT_TRUE(read.ok()) << read.error();
+  Parameter_State state;
+  Structure_Attachment attachment;
+  attach_structure(attachment, state, std::move(read).value());
+  EXPECT_EQ(field_text(state.a), "0.68");
+  EXPECT_EQ(field_text(state.b), "0.68");
+  EXPECT_EQ(field_text(state.c), "1.2991");
+  EXPECT_EQ(field_text(state.a_last), "0.68");
+  EXPECT_EQ(header_text(state.c), "1.2991");
+  // The file names no structure: its formula names it, once.
+  EXPECT_EQ(structure_summary(*attachment.structure), "Fe, P 4/m m m (123)");
 }
 
 struct Change_Case {

@@ -1,4 +1,4 @@
-#include "physics/crystal_frame.h"
+#include "physics/cell_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +46,7 @@ Frame_Vector sum(const Frame_Vector& u, const Frame_Vector& v) {
 
 }  // namespace
 
-Crystal_Frame crystal_frame(const Unit_Cell& cell, double snap_below) {
+Cell_Frame cell_frame(const Unit_Cell& cell, double snap_below) {
   const auto snap = [snap_below](double component) {
     return snap_component(component, snap_below);
   };
@@ -58,7 +58,7 @@ Crystal_Frame crystal_frame(const Unit_Cell& cell, double snap_below) {
   const double sin_gamma = std::sin(gamma);
   const double cos_gamma = std::cos(gamma);
 
-  Crystal_Frame frame;
+  Cell_Frame frame;
   frame.a = {cell.a, 0, 0};
   frame.b = {snap(cell.b * cos_gamma), snap(cell.b * sin_gamma), 0};
   frame.c.x = snap(cell.c * cos_beta);
@@ -67,7 +67,7 @@ Crystal_Frame crystal_frame(const Unit_Cell& cell, double snap_below) {
   return frame;
 }
 
-Spacing_Basis spacing_basis(const Crystal_Frame& frame) {
+Spacing_Basis spacing_basis(const Cell_Frame& frame) {
   // With unit edges the reciprocal vector of (h k l) is
   // (h/|a| (b x c) + k/|b| (c x a) + l/|c| (a x b)) / (a . (b x c)), all of unit vectors, so
   // that no product of three lengths is ever formed.
@@ -96,7 +96,7 @@ double plane_spacing(const Spacing_Basis& basis, int h, int k, int l) {
   return basis.unit_volume / g_length;
 }
 
-double plane_spacing(const Crystal_Frame& frame, int h, int k, int l) {
+double plane_spacing(const Cell_Frame& frame, int h, int k, int l) {
   return plane_spacing(spacing_basis(frame), h, k, l);
 }
 

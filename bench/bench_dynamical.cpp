@@ -1,0 +1,76 @@
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "crystal_texts.h"
+#include "dynamical/bloch_solution.h"
+#include "structure/read_cif.h"
+
+namespace {
+
+using namespace orlenta;
+
+Crystal_Structure structure_of(std::string_view text) {
+  return read_cif_text(text).value();
+}
+
+// g_max values that give about 100 and about 300 beams: silicon along [1 1 0] (centrosymmetric,
+// a real matrix) and gallium arsenide along [0 0 1] (a complex one).
+Bloch_Conditions conditions(Zone_Axis zone, double gmax) {
+  Bloch_Conditions c;
+  c.zone = zone;
+  c.gmax_nm_inv = gmax;
+  return c;
+}
+
+void solve(benchmark::State& state, std::string_view cif, Zone_Axis zone, double gmax) {
+  const Crystal_Structure structure = structure_of(cif);
+  const Bloch_Conditions c = conditions(zone, gmax);
+  std::size_t beams = 0;
+  for (auto _ : state) {
+    const Result<Bloch_Solution> solution = solve_bloch(structure, c);
+    beams = solution->beams().size();
+    benchmark::DoNotOptimize(solution);
+  }
+  state.counters["beams"] = static_cast<double>(beams);
+}
+
+void BM_Bloch_Solve_Silicon_110(benchmark::State& state) {
+  solve(state, test::silicon_cif, {1, 1, 0}, static_cast<double>(state.range(0)) / 10);
+}
+BENCHMARK(BM_Bloch_Solve_Silicon_110)->Arg(175)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_Bloch_Solve_Gallium_Arsenide_001(benchmark::State& state) {
+  solve(state, test::gallium_arsenide_cif, {0, 0, 1}, static_cast<double>(state.range(0)) / 10);
+}
+BENCHMARK(BM_Bloch_Solve_Gallium_Arsenide_001)->Arg(200)->Arg(350)->Unit(benchmark::kMillisecond);
+
+// One thickness from a solved system of about 300 beams: what a thickness slider redraws.
+void BM_Bloch_One_Thickness(benchmark::State& state) {
+  const Result<Bloch_Solution> solution =
+      solve_bloch(structure_of(test::silicon_cif), conditions({1, 1, 0}, 30.0));
+  std::vector<double> intensities;
+  double t = 0;
+  for (auto _ : state) {
+    solution->intensities_at(t, intensities);
+    t += 0.5;
+    benchmark::DoNotOptimize(intensities.data());
+  }
+  state.counters["beams"] = static_cast<double>(solution->beams().size());
+}
+BENCHMARK(BM_Bloch_One_Thickness)->Unit(benchmark::kMicrosecond);
+
+// Precession of 20 mrad in 64 steps at about 100 beams, solved and evaluated at one thickness.
+void BM_Bloch_Precession(benchmark::State& state) {
+  const Crystal_Structure structure = structure_of(test::silicon_cif);
+  Bloch_Conditions c = conditions({1, 1, 0}, 17.5);
+  c.precession_mrad = 20;
+  c.precession_steps = 64;
+  for (auto _ : state) {
+    const Result<Bloch_Solution> solution = solve_bloch(structure, c);
+    benchmark::DoNotOptimize(solution->intensities_at(50));
+  }
+}
+BENCHMARK(BM_Bloch_Precession)->Unit(benchmark::kMillisecond);
+
+}  // namespace
