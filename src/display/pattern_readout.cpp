@@ -7,6 +7,7 @@
 #include "display/pattern_figure.h"
 #include "display/structure_spots.h"
 #include "indexing/miller_index.h"
+#include "physics/electron_wavelength.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta {
@@ -183,7 +184,9 @@ Pattern_Readout pattern_readout(const Diffraction_Result& result, const Paramete
                                 const Pattern_Annotation* annotation) {
   const Unit_Cell cell = cell_of(state);
   std::optional<Reciprocal_Metric> metric;
-  if (Result<Reciprocal_Metric> computed = reciprocal_metric(cell)) {
+  // The metric as the pass snaps it at its wavelength, so the readout's d is the pattern's.
+  if (Result<Reciprocal_Metric> computed =
+          reciprocal_metric(cell, electron_wavelength(state.accvolt.value()))) {
     metric = *computed;
   }
   const Camera_Setting camera = camera_setting(state.accvolt.value(), state.cameraC.value());
