@@ -42,6 +42,15 @@ TEST(Spot_Text, StructureAddsIntensityAndTheSymmetryAbsence) {
             std::string::npos);
 }
 
+TEST(Spot_Text, DynamicalIntensityStandsBesideTheKinematicOne) {
+  Spot_Record spot{{{0, 0, 2}, 0.27, 3.7, 13.7}, 1.0, Absence::allowed, 0.0, false, std::nullopt};
+  spot.dynamical = Spot_Record::Dynamical{12.5, 0.123456};
+  EXPECT_NE(spot_text(spot, Index_Notation::three).find("I = 0.000  I(12.5 nm) = 0.1235"),
+            std::string::npos);
+  spot.dynamical->intensity.reset();
+  EXPECT_NE(spot_text(spot, Index_Notation::three).find("I(12.5 nm) = \u2013"), std::string::npos);
+}
+
 TEST(Spot_Text, CentralSpotHasNoSpacing) {
   const Spot_Record spot{{{0, 0, 0}, std::numeric_limits<double>::infinity(), 0.0, 0.0},
                          1.0,
