@@ -1,7 +1,6 @@
 #include "display/thickness_plot.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
@@ -57,11 +56,6 @@ double largest_value(const Thickness_Plot& plot) {
     }
   }
   return largest > 0 ? largest * headroom : 1.0;
-}
-
-Save_Outcome failed(const QString& path, const QString& reason) {
-  return {false,
-          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
 }
 
 QString paint_into(QPaintDevice& device, const Thickness_Plot& plot, double dots_per_inch,
@@ -252,11 +246,11 @@ Save_Outcome save_thickness_plot(const Thickness_Plot& plot, const QString& path
   QByteArray bytes;
   const QString error = encode(bytes, plot, QFileInfo(path).suffix().toLower(), dots_per_inch);
   if (!error.isEmpty()) {
-    return failed(path, error);
+    return save_failure(path, error);
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    return failed(path, file.errorString());
+    return save_failure(path, file.errorString());
   }
   return {true, {}};
 }
