@@ -21,7 +21,7 @@
 #include "display/qt_pattern_image.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
-#include "display/thickness_plot.h"
+#include "display/thickness_plot_window.h"
 #include "dynamical/pass_conditions.h"
 #include "dynamical/thickness_curves.h"
 #include "indexing/four_index.h"

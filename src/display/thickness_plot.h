@@ -1,15 +1,10 @@
 #pragma once
-// The I(t) plot: beam intensities against thickness, on screen and in files.
+// The I(t) plot: beam intensities against thickness, painted for the screen and the files.
 
-#include <QString>
-#include <QStringList>
-#include <QWidget>
 #include <string>
 #include <vector>
 
-#include "display/save_figure.h"
 #include "dynamical/thickness_curves.h"
-#include "widgets/dialogs.h"
 
 class QPainter;
 
@@ -30,31 +25,5 @@ inline constexpr double thickness_plot_height_in = 4.0;
 // the painter's origin, at `dots_per_inch` device units per inch; sizes in points scale with
 // the resolution, so every resolution gives the same picture.
 void paint_thickness_plot(QPainter& painter, const Thickness_Plot& plot, double dots_per_inch);
-
-// The values as CSV: "thickness_nm" and a column a curve named by its label, a row a thickness.
-std::string thickness_csv(const Thickness_Plot& plot);
-
-// Writes the plot in the format of the path's extension: .png (at `dots_per_inch`), .svg, .pdf
-// or .csv; the file is replaced only when complete.
-Save_Outcome save_thickness_plot(const Thickness_Plot& plot, const QString& path,
-                                 double dots_per_inch = saved_dots_per_inch);
-
-// A window with the plot and a Save button that asks for a name through `dialogs`.
-class Thickness_Plot_Window : public QWidget {
-  Q_OBJECT
-
- public:
-  // The save dialog's file-type choices, in the order offered.
-  static QStringList save_filters();
-
-  Thickness_Plot_Window(Thickness_Plot plot, Dialogs& dialogs, QWidget* parent);
-
-  const Thickness_Plot& plot() const { return plot_; }
-  void save();
-
- private:
-  Thickness_Plot plot_;
-  Dialogs& dialogs_;
-};
 
 }  // namespace orlenta
