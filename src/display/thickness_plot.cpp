@@ -43,18 +43,37 @@ double largest_value(const Thickness_Plot& plot) {
 
 }  // namespace
 
+QPointF Thickness_Plot_Layout::at(double thickness_nm, double intensity) const {
+  return {area.left() + area.width() * thickness_nm / max_thickness_nm,
+          area.bottom() - area.height() * intensity / max_intensity};
+}
+
+Thickness_Plot_Layout thickness_plot_layout(const Thickness_Plot& plot, double dots_per_inch) {
+  const double scale = dots_per_inch / points_per_inch;
+  const std::vector<double>& t = plot.curves.thickness_nm;
+  Thickness_Plot_Layout layout;
+  layout.area = QRectF(left_pt * scale, top_pt * scale, (width_pt - left_pt - right_pt) * scale,
+                       (height_pt - top_pt - bottom_pt) * scale);
+  layout.max_thickness_nm = t.empty() ? 1.0 : std::max(t.back(), 1e-9);
+  layout.max_intensity = largest_value(plot);
+  return layout;
+}
+
+QColor thickness_curve_colour(std::size_t index) {
+  return QColor(curve_colours[index % std::size(curve_colours)]);
+}
+
 void paint_thickness_plot(QPainter& painter, const Thickness_Plot& plot, double dots_per_inch) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(dots_per_inch / points_per_inch, dots_per_inch / points_per_inch);
   painter.fillRect(QRectF(0, 0, width_pt, height_pt), Qt::white);
-  const QRectF area(left_pt, top_pt, width_pt - left_pt - right_pt, height_pt - top_pt - bottom_pt);
+  // Drawn in points: the painter scales them to the device.
+  const Thickness_Plot_Layout layout = thickness_plot_layout(plot, points_per_inch);
+  const QRectF& area = layout.area;
   const std::vector<double>& t = plot.curves.thickness_nm;
-  const double t_max = t.empty() ? 1.0 : std::max(t.back(), 1e-9);
-  const double i_max = largest_value(plot);
-  const auto at = [&](double thickness, double intensity) {
-    return QPointF(area.left() + area.width() * thickness / t_max,
-                   area.bottom() - area.height() * intensity / i_max);
+  const auto at = [&layout](double thickness, double intensity) {
+    return layout.at(thickness, intensity);
   };
 
   QFont font("Times New Roman");
@@ -64,7 +83,7 @@ void paint_thickness_plot(QPainter& painter, const Thickness_Plot& plot, double 
   painter.setPen(QPen(Qt::black, 0.8));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(area);
-  const Axis_Ticks x_ticks = nice_ticks(0, t_max);
+  const Axis_Ticks x_ticks = nice_ticks(0, layout.max_thickness_nm);
   for (const double value : x_ticks.values) {
     const QPointF foot = at(value, 0);
     painter.drawLine(foot, foot - QPointF(0, tick_pt));
@@ -72,7 +91,7 @@ void paint_thickness_plot(QPainter& painter, const Thickness_Plot& plot, double 
     painter.drawText(QRectF(foot.x() - 30, foot.y() + 2, 60, text_pt + 4),
                      Qt::AlignHCenter | Qt::AlignTop, text);
   }
-  const Axis_Ticks y_ticks = nice_ticks(0, i_max);
+  const Axis_Ticks y_ticks = nice_ticks(0, layout.max_intensity);
   for (const double value : y_ticks.values) {
     const QPointF foot = at(0, value);
     painter.drawLine(foot, foot + QPointF(tick_pt, 0));
@@ -99,7 +118,7 @@ void paint_thickness_plot(QPainter& painter, const Thickness_Plot& plot, double 
     for (std::size_t i = 0; i < values.size() && i < t.size(); ++i) {
       i == 0 ? path.moveTo(at(t[i], values[i])) : path.lineTo(at(t[i], values[i]));
     }
-    painter.setPen(QPen(QColor(curve_colours[c % std::size(curve_colours)]), line_pt));
+    painter.setPen(QPen(thickness_curve_colour(c), line_pt));
     painter.drawPath(path);
   }
   painter.restore();
@@ -111,7 +130,7 @@ void paint_thickness_plot(QPainter& painter, const Thickness_Plot& plot, double 
   const double legend_left = area.right() - legend_width - legend_swatch_pt - 12;
   for (std::size_t c = 0; c < plot.labels.size(); ++c) {
     const double y = area.top() + 6 + legend_row_pt * (static_cast<double>(c) + 0.5);
-    painter.setPen(QPen(QColor(curve_colours[c % std::size(curve_colours)]), line_pt));
+    painter.setPen(QPen(thickness_curve_colour(c), line_pt));
     painter.drawLine(QPointF(legend_left, y), QPointF(legend_left + legend_swatch_pt - 4, y));
     painter.setPen(Qt::black);
     painter.drawText(QRectF(legend_left + legend_swatch_pt, y - legend_row_pt / 2, legend_width + 8,

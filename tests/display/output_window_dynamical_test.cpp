@@ -347,6 +347,46 @@ TEST_F(Dynamical_Window_Test, ThicknessPlotOfTwoClickedSpotsHasTheirCurves) {
   EXPECT_EQ(solves, 1);
 }
 
+// Where the two curves lie apart, the saved picture has each curve's colour at its values; the
+// window shows the same picture as a file at the screen's resolution.
+TEST_F(Dynamical_Window_Test, ThicknessPlotDrawsEachCurveThroughItsValues) {
+  const Thickness_Plot_Window* plot_window = plot_of_two_spots();
+  ASSERT_NE(plot_window, nullptr);
+  const Thickness_Plot& plot = plot_window->plot();
+  QTemporaryDir folder;
+  const QString path = folder.filePath("plot.png");
+  ASSERT_TRUE(save_thickness_plot(plot, path).ok);
+  const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+  const Thickness_Plot_Layout layout = thickness_plot_layout(plot, saved_dots_per_inch);
+  int checked = 0;
+  for (std::size_t i = 10; i < plot.curves.thickness_nm.size() * 2 / 3; i += 20) {
+    const double a = plot.curves.curves[0].intensity[i];
+    const double b = plot.curves.curves[1].intensity[i];
+    if (std::abs(a - b) < 0.05 * layout.max_intensity) {
+      continue;
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+      const QPoint at =
+          layout.at(plot.curves.thickness_nm[i], plot.curves.curves[c].intensity[i]).toPoint();
+      const QColor shown = image.pixelColor(at);
+      const QColor expected = thickness_curve_colour(c);
+      EXPECT_LT(std::abs(shown.red() - expected.red()) +
+                    std::abs(shown.green() - expected.green()) +
+                    std::abs(shown.blue() - expected.blue()),
+                60)
+          << "curve " << c << " at " << plot.curves.thickness_nm[i] << " nm";
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 6);
+
+  ASSERT_TRUE(save_thickness_plot(plot, path, screen_pixels_per_inch).ok);
+  auto* canvas = plot_window->findChild<QWidget*>("thickness_plot_canvas");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->grab().toImage().convertToFormat(QImage::Format_RGB32),
+            QImage(path).convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(Dynamical_Window_Test, ThicknessPlotWithoutASpotSelectedSaysSo) {
   switch_on();
   plot_button()->click();
