@@ -72,7 +72,7 @@ void take_four_index_zone(Option_Values& given) {
 // The four-index options name a cell on hexagonal axes.
 void check_hexagonal_axes(const Option_Values& given, const Parameter_State& state,
                           const Output_Settings& settings) {
-  if (uses_hexagonal_axes(state.System_No, state.bravais)) {
+  if (has_hexagonal_axes(state.System_No, state.bravais)) {
     return;
   }
   if (const std::string* text = find_option(given, "zone-uvtw")) {
