@@ -60,11 +60,6 @@ std::optional<Writer_Choice> writer_for(const QString& suffix) {
   return std::nullopt;
 }
 
-Save_Outcome failed(const QString& path, const QString& reason) {
-  return {false,
-          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
-}
-
 // The file's own account of a failure, or `fallback` where it has none to give.
 QString file_reason(const QFileDevice& file, const QString& fallback) {
   const QString reason = file.errorString();
@@ -271,6 +266,11 @@ std::optional<QString> target_refusal(const QString& path) {
 
 }  // namespace
 
+Save_Outcome save_failure(const QString& path, const QString& reason) {
+  return {false,
+          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
+}
+
 QRect saved_area(const Figure& figure, double dots_per_inch) {
   const QRectF bounds = drawn_bounds(figure, dots_per_inch);
   if (bounds.isEmpty()) {
@@ -291,27 +291,29 @@ QRect saved_area(const Figure& figure, double dots_per_inch) {
 
 Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch) {
   if (!std::isfinite(dots_per_inch) || !(dots_per_inch > 0.0)) {
-    return failed(
+    return save_failure(
         path, QStringLiteral("the resolution %1 dpi is not a positive number").arg(dots_per_inch));
   }
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix.isEmpty()) {
-    return failed(path, QStringLiteral("the name has no extension that names an image format"));
+    return save_failure(path,
+                        QStringLiteral("the name has no extension that names an image format"));
   }
   const std::optional<Writer_Choice> choice = writer_for(suffix);
   if (!choice) {
-    return failed(path, QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
+    return save_failure(path,
+                        QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
   }
   const QRect area = saved_area(figure, dots_per_inch);
   if (area.isEmpty()) {
-    return failed(path,
-                  drawn_bounds(figure, dots_per_inch).isEmpty()
-                      ? QStringLiteral("the figure has nothing to draw")
-                      : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
+    return save_failure(
+        path, drawn_bounds(figure, dots_per_inch).isEmpty()
+                  ? QStringLiteral("the figure has nothing to draw")
+                  : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
   }
 
   if (const std::optional<QString> refusal = target_refusal(path)) {
-    return failed(path, *refusal);
+    return save_failure(path, *refusal);
   }
 
   QByteArray bytes;
@@ -328,24 +330,26 @@ Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_
       break;
   }
   if (error) {
-    return failed(path, *error);
+    return save_failure(path, *error);
   }
 
   // Written beside the target and renamed over it only when every byte is on its way to the
   // disk: a short write (a full disk, a file-size limit) cancels the file, and the target stays.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    return failed(path, file_reason(file, QStringLiteral("the file cannot be created there")));
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the file cannot be created there")));
   }
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason =
         file_reason(file, QStringLiteral("only part of the file could be written (is the disk "
                                          "full or a file-size limit reached?)"));
     file.cancelWriting();
-    return failed(path, reason);
+    return save_failure(path, reason);
   }
   if (!file.commit()) {
-    return failed(path, file_reason(file, QStringLiteral("the finished file could not take the "
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the finished file could not take the "
                                                          "place of the target")));
   }
   return {true, {}};
