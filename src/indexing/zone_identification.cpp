@@ -117,6 +117,8 @@ int inner_spot_count(const Miller_Index& g1, const Miller_Index& g2, const Absen
   return count;
 }
 
+}  // namespace
+
 Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& crystal,
                                                    const Reciprocal_Metric& metric) {
   std::vector<Index_Operation> group;
@@ -141,6 +143,8 @@ Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& cryst
   }
   return group;
 }
+
+namespace {
 
 Status check_query(const Zone_Query& query) {
   if (Status spots = check_measured_spots(query.spots); !spots) {

@@ -82,6 +82,12 @@ struct Zone_Candidate {
 // form no point group.
 Result<std::vector<Zone_Candidate>> identify_zone(const Zone_Query& query);
 
+// The whole Laue group of the crystal, the identity first: the closure of its operations, or
+// the holohedry of its lattice without them. A failure for unknown codes, operations that form
+// no point group, or one that does not keep the cell's metric.
+Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& crystal,
+                                                   const Reciprocal_Metric& metric);
+
 // Whether an operation on (h k l) keeps the lengths of the cell's reflections: a symmetry of
 // the metric, which an operation of another cell or setting is not.
 bool keeps_metric(const Reciprocal_Metric& metric, const Index_Operation& op);
