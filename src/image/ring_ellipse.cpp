@@ -1,17 +1,10 @@
 #include "image/ring_ellipse.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "control/units.h"
 
 namespace orlenta {
-
-double Ring_Ellipse::radius_px(double x, double y) const {
-  const double dx = x - centre_x_px;
-  const double dy = y - centre_y_px;
-  return std::sqrt(std::max(0.0, m_xx * dx * dx + 2 * m_xy * dx * dy + m_yy * dy * dy));
-}
 
 double Ring_Ellipse::ellipticity() const {
   const double mean = 0.5 * (m_xx + m_yy);

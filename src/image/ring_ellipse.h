@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace orlenta {
 
 // The elliptical distortion of a ring pattern: a ring of true radius rho (px) lies where
@@ -13,7 +16,11 @@ struct Ring_Ellipse {
   double m_yy = 1.0;
 
   // The true radius rho of the ring through the pixel position (x, y).
-  double radius_px(double x, double y) const;
+  double radius_px(double x, double y) const {
+    const double dx = x - centre_x_px;
+    const double dy = y - centre_y_px;
+    return std::sqrt(std::max(0.0, m_xx * dx * dx + 2 * m_xy * dx * dy + m_yy * dy * dy));
+  }
 
   // Major over minor semi-axis, minus 1.
   double ellipticity() const;

@@ -67,6 +67,7 @@ struct Gold_Row {
   double ring_counts;
   double halo_counts;
   std::optional<double> scale_start;
+  double stop_radius_px = 0.0;  // a beam stop a few pixels off the centre, its arm to the right
 };
 
 class Gold_Calibration : public ::testing::TestWithParam<Gold_Row> {};
@@ -79,6 +80,10 @@ TEST_P(Gold_Calibration, MeetsTheTargets) {
   scene.ellipticity = row.ellipticity;
   scene.major_axis_deg = row.major_axis_deg;
   scene.halo_counts = row.halo_counts;
+  scene.stop_radius_px = row.stop_radius_px;
+  scene.stop_x_px = row.centre_x + 4.0;
+  scene.stop_y_px = row.centre_y - 3.0;
+  scene.stop_arm_width_px = 0.6 * row.stop_radius_px;
   scene.seed = static_cast<std::uint32_t>(row.centre_x * 7 + row.ring_counts);
   scene.rings = test::gold_rings(row.scale, 560, row.ring_counts);
   const Pattern_Image image = test::draw_ring_scene(scene);
@@ -120,6 +125,7 @@ const Gold_Row gold_rows[] = {
     {"OnePercentSteep", 0.0231, 530.7, 497.2, 0.01, 125.0, 2000, 900, std::nullopt},
     {"FaintRingsOnStrongHalo", 0.0205, 505.1, 520.6, 0.02, 75.0, 400, 4000, std::nullopt},
     {"ScaleStartFourPercentOff", 0.0195, 515.0, 508.0, 0.025, 160.0, 3000, 900, 0.0195 * 1.04},
+    {"BeamStopWithArm", 0.0190, 498.6, 516.9, 0.015, 100.0, 3000, 900, std::nullopt, 40.0},
 };
 INSTANTIATE_TEST_SUITE_P(Rings, Gold_Calibration, ::testing::ValuesIn(gold_rows), test::Row_Name{});
 

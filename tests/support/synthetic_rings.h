@@ -2,7 +2,7 @@
 
 // Recorded ring patterns of a polycrystal as a camera gives them, drawn from first principles
 // for the tests and benchmarks: elliptical rings of Gaussian section, a saturated direct beam,
-// a diffuse halo, a flat floor, Poisson noise and 16-bit clipping.
+// a diffuse halo, a flat floor, a beam stop, Poisson noise and 16-bit clipping.
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +34,12 @@ struct Ring_Scene {
   double halo_counts = 900;
   double halo_length_px = 140;
   double floor_counts = 30;
+  // A beam stop: a disc about (stop_x, stop_y) and an arm from it to the right edge, recording
+  // a tenth of the floor. None of radius 0.
+  double stop_radius_px = 0.0;
+  double stop_x_px = 0.0;
+  double stop_y_px = 0.0;
+  double stop_arm_width_px = 0.0;
   bool poisson = true;
   std::uint32_t seed = 1;
   std::vector<Drawn_Ring> rings;
@@ -68,6 +74,13 @@ inline Pattern_Image draw_ring_scene(const Ring_Scene& scene) {
           counts += ring.peak_counts *
                     std::exp(-off * off / (2 * scene.ring_sigma_px * scene.ring_sigma_px));
         }
+      }
+      const bool stopped =
+          scene.stop_radius_px > 0 &&
+          (std::hypot(x - scene.stop_x_px, y - scene.stop_y_px) < scene.stop_radius_px ||
+           (x > scene.stop_x_px && std::abs(y - scene.stop_y_px) < 0.5 * scene.stop_arm_width_px));
+      if (stopped) {
+        counts = 0.1 * scene.floor_counts;
       }
       if (scene.poisson) {
         counts = counts < 1e6 ? std::poisson_distribution<long>(counts)(random) : counts;
