@@ -1,6 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/tiff_io.h"
+#include "pattern_indexing/zone_simulation.h"
+#include "tools/index_cli.h"
 
 #include "pattern_indexing/auto_indexing.h"
 #include "synthetic_indexing.h"
@@ -41,8 +50,8 @@ void BM_auto_index_2k(benchmark::State& bench) {
   query.scale_nm_inv_per_px = c.nominal_scale;
   query.spot_finder.centroid_radius_px = 6;
   query.spot_finder.min_separation_px = 8;
-  query.options.friedel_tolerance_px = 4;
-  query.options.centre_search_px = 16;
+  query.options.spot_tolerance_px = 4;
+  query.options.net.tolerance_px = 4;
   query.options.match.start_tolerance_px = 16;
   query.options.match.final_tolerance_px = 5;
   bool zone_found = false;
@@ -53,6 +62,10 @@ void BM_auto_index_2k(benchmark::State& bench) {
       bench.SkipWithError(indexed.error().c_str());
       break;
     }
+    if (indexed->zones.empty()) {
+      bench.SkipWithError(indexed->verdict.c_str());
+      break;
+    }
     const Indexed_Zone& best = indexed->zones.front();
     zone_found = test::same_zone(c.zone, best.zone);
     centre_error = test::placement_error(c, best, query.crystal, 8).centre_px;
@@ -61,6 +74,52 @@ void BM_auto_index_2k(benchmark::State& bench) {
   bench.counters["zone_found"] = zone_found ? 1 : 0;
   bench.counters["centre_error_px"] = centre_error;
 }
+
+// orlenta-index --image on a 16-bit TIFF of face-centred cubic a = 0.4 nm along [1 1 0], the
+// same pattern at every size (its lengths in pixels grow with the side), from the file to the
+// JSON. Release build, one core: 1k 75 ms and 4k 1316 ms when the spots were searched for
+// twice (once for the centre, once to index); 50 ms and 810 ms with one search.
+void BM_index_image_cli(benchmark::State& bench) {
+  const int side = static_cast<int>(bench.range(0));
+  const double stretch = side / 512.0;
+  const double nominal = 0.05 / stretch;
+  Indexing_Crystal crystal;
+  crystal.cell = {0.4, 0.4, 0.4, 90, 90, 90};
+  crystal.system_no = system_code::cubic;
+  crystal.bravais = lattice_code::face_centred;
+  Synthetic_Setup setup;
+  setup.width_px = setup.height_px = side;
+  setup.truth = {side / 2.0 + 4.3 * stretch, side / 2.0 - 2.4 * stretch, 23.0, nominal * 1.02,
+                 false};
+  setup.spot_sigma_px = 1.5 * stretch;
+  setup.beam_sigma_px = 4.0 * stretch;
+  setup.diffuse_length_px = 80.0 * stretch;
+  const Result<Zone_Simulation> zone = simulate_zone(
+      crystal, 200, Zone_Axis{1, 1, 0}, std::hypot(side, side) * setup.truth.scale_nm_inv_per_px);
+  const Pattern_Image image = render_synthetic_pattern(zone->spots, setup);
+  const Result<std::vector<std::byte>> file =
+      write_tiff({side, side, Pixel_Type::uint16, uint16_pixels(image)});
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("orlenta_bench_" + std::to_string(side) + ".tif");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file->data()),
+             static_cast<std::streamsize>(file->size()));
+  const std::vector<std::string> arguments = {
+      "--image",  path.string(), "--scale",   std::to_string(nominal),
+      "--system", "cubic",       "--lattice", "F",
+      "--a",      "0.4",         "--voltage", "200"};
+  bool accepted = false;
+  for ([[maybe_unused]] auto _ : bench) {
+    std::ostringstream out;
+    std::ostringstream err;
+    benchmark::DoNotOptimize(run_index_cli(arguments, out, err));
+    accepted = out.str().find("\"accepted\": true") != std::string::npos;
+  }
+  bench.counters["accepted"] = accepted ? 1 : 0;
+  std::filesystem::remove(path);
+}
+
+BENCHMARK(BM_index_image_cli)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_auto_index_2k)
     ->DenseRange(system_code::triclinic, system_code::cubic)

@@ -2,7 +2,7 @@
 # share/, so that a desktop's menu lists Orlenta. `cpack -G DEB` packs the same tree.
 include(GNUInstallDirs)
 
-install(TARGETS orlenta orlenta-pattern orlenta-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orlenta orlenta-pattern orlenta-index orlenta-tilt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/orlenta.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/orlenta.svg

@@ -81,16 +81,19 @@ std::shared_ptr<const Pattern_Image> open_image_option(const Image_Options& opti
   return std::make_shared<const Pattern_Image>(std::move(image).value());
 }
 
-Recorded_Pattern recorded_from_options(const Image_Options& options,
-                                       std::shared_ptr<const Pattern_Image> image,
-                                       const Parameter_State& state) {
-  Recorded_Pattern recorded = open_recorded_pattern(std::move(image), 0.0);
+namespace {
+
+// The options' scale and flip on a recording; with `need_scale`, a throw when none is known.
+Recorded_Pattern laid_as_given(const Image_Options& options, Recorded_Pattern recorded,
+                               const Parameter_State& state, bool need_scale) {
   if (options.scale_nm_inv_per_px) {
     recorded.calibration.scale_nm_inv_per_px = *options.scale_nm_inv_per_px;
+    recorded.scale_typed = true;
   } else if (options.pixel_size_mm) {
     recorded.calibration.scale_nm_inv_per_px =
         scale_from_camera(pass_camera_constant_nm_mm(state), *options.pixel_size_mm);
-  } else if (!recorded.scale_from_file) {
+    recorded.scale_typed = true;
+  } else if (need_scale && !recorded.scale_from_file) {
     throw Cli_Error(option_error("image", options.path,
                                  "the file states no reciprocal pixel size: give --scale or "
                                  "--pixel-size"));
@@ -101,6 +104,21 @@ Recorded_Pattern recorded_from_options(const Image_Options& options,
   }
   recorded.calibration.flip = options.flip;
   return recorded;
+}
+
+}  // namespace
+
+Recorded_Pattern recorded_from_options(const Image_Options& options,
+                                       std::shared_ptr<const Pattern_Image> image,
+                                       const Parameter_State& state) {
+  return laid_as_given(options, open_recorded_pattern(std::move(image), 0.0), state, true);
+}
+
+Recorded_Pattern indexed_recording_from_options(const Image_Options& options,
+                                                std::shared_ptr<const Pattern_Image> image,
+                                                const Parameter_State& state,
+                                                const Pixel_Point& centre) {
+  return laid_as_given(options, recorded_pattern_at(std::move(image), 0.0, centre), state, false);
 }
 
 }  // namespace orlenta

@@ -45,4 +45,11 @@ Recorded_Pattern recorded_from_options(const Image_Options& options,
                                        std::shared_ptr<const Pattern_Image> image,
                                        const Parameter_State& state);
 
+// The same for the indexing: the direct beam at `centre` (no search of its own), and no throw
+// without a scale: the indexing then fits one.
+Recorded_Pattern indexed_recording_from_options(const Image_Options& options,
+                                                std::shared_ptr<const Pattern_Image> image,
+                                                const Parameter_State& state,
+                                                const Pixel_Point& centre);
+
 }  // namespace orlenta

@@ -85,11 +85,25 @@ void write_auto_index_json(std::ostream& out, const Auto_Index_Result& result, i
           << json_point(zone.identified_px[s].x_px, zone.identified_px[s].y_px);
     }
     out << "], \"score\": " << json_number(zone.identification_score)
-        << ", \"missed\": " << zone.missed << ", \"fit\": " << json_fit(zone) << "}";
+        << ", \"matched\": " << zone.fit.matched << ", \"missed\": " << zone.missed
+        << ", \"missed_share\": " << json_number(zone.missed_share)
+        << ", \"strong\": " << zone.strong << ", \"strong_explained\": " << zone.strong_explained
+        << ", \"figure_of_merit\": " << json_number(zone.figure_of_merit);
+    if (zone.scale_error) {
+      out << ", \"scale_error\": " << json_number(*zone.scale_error);
+    }
+    out << ", \"fit\": " << json_fit(zone) << "}";
   }
   out << (shown == 0 ? "],\n" : "\n  ],\n");
-  out << "  \"fit\": " << (result.zones.empty() ? std::string("null") : json_fit(result.zones[0]))
-      << "\n}\n";
+  out << "  \"scale_fitted\": " << (result.scale_fitted ? "true" : "false") << ",\n";
+  out << "  \"centre_ambiguous\": " << (result.centre_ambiguous ? "true" : "false") << ",\n";
+  out << "  \"accepted\": " << (result.accepted ? "true" : "false");
+  if (result.accepted) {
+    out << ",\n  \"fit\": " << json_fit(result.zones.front());
+  } else {
+    out << ",\n  \"verdict\": " << json_string(result.verdict);
+  }
+  out << "\n}\n";
 }
 
 }  // namespace orlenta

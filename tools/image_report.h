@@ -14,11 +14,14 @@ namespace orlenta {
 void write_image_description_json(std::ostream& out, const Pattern_Image& image);
 
 // An automatic indexing as one JSON object: the found spots ("spots_found", brightest first,
-// each with "px" [x, y] and "intensity"), the centre before the fit, the zones as "candidates"
-// best first (at most `top`), each with its zone [u, v, w], the identifying reflections and
-// their found positions, its fit and its misses, and the best zone's fit as "fit" (null when no
-// zone fits). A fit holds "centre_px" [x, y], "rotation_deg", "scale_nm_inv_per_px",
-// "flip", "matched", "residual_px", and the camera constant when a pixel size was given.
+// each with "px" [x, y] and "intensity"), the direct beam chosen before the fit, the zones as
+// "candidates" best first (at most `top`), each with its zone [u, v, w], the basis reflections
+// and their positions, its matched and missed spots, the strong spots it explains, its figure
+// of merit, its scale error when a scale was given, and its fit; "scale_fitted",
+// "centre_ambiguous", and "accepted": with true the best zone's fit as "fit", with false no
+// "fit" but the reason as "verdict". A fit holds "centre_px" [x, y], "rotation_deg",
+// "scale_nm_inv_per_px", "flip", "matched", "residual_px", and the camera constant when a
+// pixel size was given.
 void write_auto_index_json(std::ostream& out, const Auto_Index_Result& result, int top);
 
 }  // namespace orlenta

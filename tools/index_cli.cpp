@@ -6,6 +6,8 @@
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
 #include "display/recorded_pattern.h"
+#include "image/pattern_centre.h"
+#include "image/spot_finder.h"
 #include "indexing/state_crystal.h"
 #include "indexing/zone_identification.h"
 #include "tools/cli_options.h"
@@ -24,7 +26,8 @@ constexpr int default_image_top = 5;
 
 // --image: the spots found on the recorded pattern, its zones and the best fit; --describe:
 // what was read.
-void run_image_index(const Image_Options& options, const Option_Values& given, std::ostream& text) {
+void run_image_index(const Image_Options& options, const Option_Values& given, std::ostream& text,
+                     std::ostream& notes) {
   for (const std::string_view measured : {"r", "angle", "spots"}) {
     if (const std::string* value = find_option(given, measured)) {
       throw Cli_Error(option_error(measured, *value,
@@ -37,6 +40,8 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
                                  "a recorded pattern's indexing is written as JSON only"));
   }
   const int top = parse_top(given, default_image_top);
+  const Image_Index_Settings sureness =
+      parse_image_index_settings(given, true, options.centre.has_value());
   const std::optional<Crystal_Structure> structure = structure_from_options(given);
   Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
   set_names(state);
@@ -45,15 +50,35 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
     write_image_description_json(text, *image);
     return;
   }
-  const Recorded_Pattern recorded = recorded_from_options(options, image, state);
+  // One spot search serves the centre and the indexing; a given centre needs none of its own.
+  const Spot_Search search = find_spots(*image);
+  Pixel_Point centre{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0};
+  if (options.centre) {
+    centre = *options.centre;
+  } else if (const std::optional<Pattern_Centre> found =
+                 find_pattern_centre(search.spots, search.direct_beam)) {
+    centre = found->centre;
+  }
+  const Recorded_Pattern recorded = indexed_recording_from_options(options, image, state, centre);
   Auto_Index_Query query = recorded_index_query(state, structure ? &*structure : nullptr, recorded);
-  query.centre = options.centre;
+  query.centre = centre;
+  if (options.centre) {
+    query.centre_uncertainty_px = sureness.centre_uncertainty_px;
+  }
   query.pixel_size_mm = options.pixel_size_mm;
-  const Result<Auto_Index_Result> indexed = auto_index(*image, query);
+  if (sureness.scale_uncertainty) {
+    query.options.scale_uncertainty = *sureness.scale_uncertainty;
+  }
+  const Result<Auto_Index_Result> indexed =
+      auto_index_spots(search, image->width(), image->height(), query);
   if (!indexed) {
     throw Cli_Error("no indexing of " + options.path + ": " + indexed.error());
   }
   write_auto_index_json(text, *indexed, top);
+  if (!indexed->accepted) {
+    notes << index_program_name << ": not sure of " << options.path << ": " << indexed->verdict
+          << '\n';
+  }
 }
 
 }  // namespace
@@ -68,13 +93,16 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
     }
     if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
       std::ostringstream text;
-      run_image_index(*image, request.given, text);
+      std::ostringstream notes;
+      run_image_index(*image, request.given, text, notes);
       out << text.str();
+      err << notes.str();
       return finish_output(out);
     }
     if (find_option(request.given, "describe")) {
       throw Cli_Error("--describe needs a recorded pattern (--image)");
     }
+    parse_image_index_settings(request.given, false, false);
     const Index_Settings settings = parse_index_settings(request.given);
     const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
     Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);

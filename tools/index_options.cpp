@@ -24,10 +24,15 @@ their positions relative to the direct beam (--spots). The crystal takes the sam
 orlenta-pattern and the same defaults.
 
 With --image, the spots are found on a recorded pattern instead, the zones identified from
-them and each laid onto the pattern by a fit of centre, rotation and scale; the found spots,
-the zones and the best fit are printed as JSON. --describe prints what was read from the file.
+the ratio and angle of the net the spots lie on, and each laid onto the pattern by a fit of
+centre, rotation and scale; without a scale the fitted one is the result. The found spots and
+the zones, each with its matched and missed spots and a figure of merit, are printed as JSON
+with "accepted". The best zone is accepted, and printed as "fit", only when it explains most
+of the strong spots, misses few of its own, has its scale within --scale-tolerance and the
+direct beam is not ambiguous; otherwise "accepted" is false, there is no "fit", and a line on
+the standard error says why. --describe prints what was read from the file.
 
-Exit status: 0 on success (also when no zone fits), 2 for an invalid option or value, a
+Exit status: 0 on success (also when no zone fits or none is accepted), 2 for an invalid option or value, a
 recorded pattern that cannot be read, or an output that cannot be written.)";
 
 constexpr double percent = 100.0;
@@ -47,7 +52,12 @@ constexpr std::array<Option_Row, 7> index_option_rows{{
     {"format", "json|csv", "output format (default json)"},
 }};
 
-constexpr std::array<Option_Row, 1> describe_option_rows{{
+constexpr std::array<Option_Row, 3> image_index_option_rows{{
+    {"scale-tolerance", "PERCENT",
+     "with --image: how far the true scale may lie from the given one, 0..100 (default 10)"},
+    {"centre-tolerance", "PX",
+     "with --centre: how far the direct beam may lie from it, pixels (default: the centre is "
+     "a hint and the beam is sought about it)"},
     {"describe", "", "with --image: print the size, pixel type, value range and calibration read"},
 }};
 
@@ -168,7 +178,7 @@ const Cli_Program& index_program() {
   static const Cli_Program program{
       index_program_name,
       description,
-      {crystal_option_rows, index_option_rows, image_option_rows, describe_option_rows}};
+      {crystal_option_rows, index_option_rows, image_option_rows, image_index_option_rows}};
   return program;
 }
 
@@ -182,6 +192,33 @@ Index_Settings parse_index_settings(const Option_Values& given) {
       open_interval(given, "angle-tolerance", largest_angle, defaults.angle);
   settings.top = parse_top(given, settings.top);
   settings.format = parse_format(given);
+  return settings;
+}
+
+Image_Index_Settings parse_image_index_settings(const Option_Values& given, bool image,
+                                                bool centre) {
+  Image_Index_Settings settings;
+  for (const Option_Row& row : image_index_option_rows) {
+    const std::string* text = find_option(given, row.name);
+    if (text && !image) {
+      throw Cli_Error(option_error(row.name, *text, "needs a recorded pattern (--image)"));
+    }
+  }
+  if (find_option(given, "scale-tolerance")) {
+    settings.scale_uncertainty = open_interval(given, "scale-tolerance", percent, 0.0) / percent;
+  }
+  if (const std::string* text = find_option(given, "centre-tolerance")) {
+    if (!centre) {
+      throw Cli_Error(option_error("centre-tolerance", *text, "needs a given centre (--centre)"));
+    }
+    const Floating_Conversion value = convert_floating(*text);
+    if (value.status != Conversion_Status::Converted || !std::isfinite(value.value) ||
+        value.value < 0) {
+      throw Cli_Error(
+          option_error("centre-tolerance", *text, "expected a number of pixels of at least 0"));
+    }
+    settings.centre_uncertainty_px = value.value;
+  }
   return settings;
 }
 

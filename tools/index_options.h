@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "indexing/measured_spots.h"
@@ -26,6 +27,16 @@ struct Index_Settings {
 // The measured spots (--r with --angle, or --spots), the tolerances, --top and --format
 // checked; throws Cli_Error with the option, its value and the rule broken.
 Index_Settings parse_index_settings(const Option_Values& given);
+
+// How sure the calibration of a recorded pattern is.
+struct Image_Index_Settings {
+  std::optional<double> scale_uncertainty;      // relative
+  std::optional<double> centre_uncertainty_px;  // about the given centre
+};
+
+// --scale-tolerance and --centre-tolerance checked: both need --image, the second --centre.
+Image_Index_Settings parse_image_index_settings(const Option_Values& given, bool image,
+                                                bool centre);
 
 // --top checked, or `fallback` when it is not given.
 int parse_top(const Option_Values& given, int fallback);

@@ -10,12 +10,14 @@ namespace orlenta {
 void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Structure_Attachment& attachment,
                     const std::optional<QString>& first_cif, const std::optional<QString>& image) {
   std::optional<QString> cif = first_cif;
+  // An opened image and its calibration stay from pass to pass.
+  std::optional<Kept_Image> kept;
   while (state.RetryFlag == 1) {
     run_input_window(state, dialogs, &attachment, cif);
     cif.reset();
     set_names(state);
     const Pattern_Computation pass = compute_pattern(state);
-    run_output_window(state, pass.result, dialogs, structure_for(attachment, state), image);
+    run_output_window(state, pass.result, dialogs, structure_for(attachment, state), image, &kept);
   }
 }
 

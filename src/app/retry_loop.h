@@ -12,8 +12,9 @@ namespace orlenta {
 // The passes of the program: while RetryFlag is 1, the input window, name setting, the
 // computation and the output window, one event loop per window. A structure opened in an input
 // window stays in `attachment` from pass to pass while the codes are the ones it set; the first
-// input window opens `first_cif` when one is given. Every output window shows the recorded
-// pattern at `image` when one is given.
+// input window opens `first_cif` when one is given. The first output window shows the recorded
+// pattern at `image` when one is given; a recorded pattern shown when a window closes, with its
+// calibration, is shown by the next one.
 void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Structure_Attachment& attachment,
                     const std::optional<QString>& first_cif = std::nullopt,
                     const std::optional<QString>& image = std::nullopt);

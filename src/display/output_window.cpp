@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   });
   connect(image_controls_, &Image_Controls::scale_typed, this, [this](double scale) {
     recorded_->calibration.scale_nm_inv_per_px = scale;
+    recorded_->scale_typed = true;
     show_recorded();
   });
   connect(image_controls_, &Image_Controls::auto_clicked, this, &Output_Window::auto_index_image);
@@ -304,7 +306,23 @@ bool Output_Window::show_image(const QString& path) {
   show_recorded();
   image_controls_->show();
   image_controls_->raise();
+  // What the reader chose for the user, such as which of several images it read.
+  if (const std::vector<std::string>& notes = recorded_->image->notes(); !notes.empty()) {
+    QStringList lines;
+    for (const std::string& note : notes) {
+      lines << QString::fromStdString(note);
+    }
+    show_readout_text(image_name_ + ": " + lines.join("; "));
+  }
   return true;
+}
+
+void Output_Window::show_recorded_pattern(Recorded_Pattern recorded, const QString& name) {
+  recorded_ = std::move(recorded);
+  image_name_ = name;
+  show_recorded();
+  image_controls_->show();
+  image_controls_->raise();
 }
 
 void Output_Window::show_recorded() {
@@ -317,11 +335,16 @@ void Output_Window::show_recorded() {
 
 void Output_Window::auto_index_image() {
   const Result<Auto_Index_Result> indexed =
-      auto_index(*recorded_->image, recorded_index_query(state_, structure_, *recorded_));
+      auto_index_recorded(*recorded_, recorded_index_query(state_, structure_, *recorded_));
   if (!indexed) {
     dialogs_.show_error(
         this, "Error",
         "No indexing of " + image_name_ + ": " + QString::fromStdString(indexed.error()));
+    return;
+  }
+  if (!indexed->accepted) {
+    // Not sure: the image stays as it lies, and the readout says why.
+    show_readout_text(QString::fromStdString(indexed_zone_summary(*indexed)));
     return;
   }
   const Indexed_Zone& best = indexed->zones.front();
@@ -331,7 +354,7 @@ void Output_Window::auto_index_image() {
   candidate.spots = best.identified;
   show_zone(candidate);
   image_controls_->show_state(*recorded_);
-  show_readout_text(QString::fromStdString(indexed_zone_summary(best)));
+  show_readout_text(QString::fromStdString(indexed_zone_summary(*indexed)));
 }
 
 void Output_Window::centre_image_at(QPointF device) {
@@ -387,15 +410,21 @@ void Output_Window::finish(Whole retry_flag) {
 }
 
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                       const Crystal_Structure* structure, const std::optional<QString>& image) {
+                       const Crystal_Structure* structure, const std::optional<QString>& image,
+                       std::optional<Kept_Image>* kept) {
   QEventLoop loop;
   QPointer<Output_Window> window = new Output_Window(state, result, dialogs, structure);
-  if (image) {
+  if (kept && *kept) {
+    window->show_recorded_pattern((*kept)->recorded, (*kept)->name);
+  } else if (image) {
     window->show_image(*image);
   }
   QObject::connect(window, &Output_Window::stop_requested, &loop, &QEventLoop::quit);
   window->show();
   loop.exec();
+  if (kept && window && window->recorded()) {
+    *kept = Kept_Image{*window->recorded(), window->image_name()};
+  }
   // retry and end leave the deletion to the event loop, which has already been told to stop;
   // complete it here so that the window is gone when the pass goes on.
   delete window.data();

@@ -43,6 +43,9 @@ class Output_Window : public QWidget {
   const Figure& figure() const;
   const Pattern_Readout& readout() const { return readout_; }
   const std::optional<Recorded_Pattern>& recorded() const { return recorded_; }
+  const QString& image_name() const { return image_name_; }
+  // Shows a recorded pattern as it was laid in an earlier window, named `name`.
+  void show_recorded_pattern(Recorded_Pattern recorded, const QString& name);
 
   // Save: asks for a name and writes the figure there at saved_dots_per_inch; the window stays.
   void save();
@@ -64,9 +67,11 @@ class Output_Window : public QWidget {
   // found and the file's scale (else one at which it fills the plot), and its controls. A file
   // that cannot be read gives the error box naming it and the reason, and false.
   bool show_image(const QString& path);
-  // Auto: indexes the recorded pattern on the pass's crystal from the current scale and flip,
-  // lays the best zone's fitted calibration on it, shows that zone (show_zone) and reports the
-  // fit in the readout line; a failure gives the error box.
+  // Auto: indexes the recorded pattern on the pass's crystal from its flip and, when the file
+  // or the user gave one, its scale (without one the scale is fitted, and the readout says so);
+  // an accepted zone lays its fitted calibration on the image, is shown (show_zone) and its fit
+  // reported in the readout line; otherwise the readout says why the indexing is not sure and
+  // the image stays as it lies. A failure gives the error box.
   void auto_index_image();
   // With Centre on, a click at `device` (canvas pixels) inside the plot makes the image point
   // drawn there the direct beam, and Centre goes off.
@@ -107,12 +112,20 @@ class Output_Window : public QWidget {
   Image_Controls* image_controls_ = nullptr;
 };
 
+// A recorded pattern as a window leaves it, for the next pass's window.
+struct Kept_Image {
+  Recorded_Pattern recorded;
+  QString name;
+};
+
 // Runs one output window: builds it from the state and the result of the pass, shows the
-// recorded pattern at `image` when one is given, runs its event loop until ReTry
-// (RetryFlag = 1), QUIT or the close request (RetryFlag = 0), and returns once the window is
-// gone.
+// recorded pattern `kept` holds (as the last window laid it) or else the one at `image` when one
+// is given, runs its event loop until ReTry (RetryFlag = 1), QUIT or the close request
+// (RetryFlag = 0), and returns once the window is gone, with the recorded pattern it shows then
+// in `kept`.
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
                        const Crystal_Structure* structure = nullptr,
-                       const std::optional<QString>& image = std::nullopt);
+                       const std::optional<QString>& image = std::nullopt,
+                       std::optional<Kept_Image>* kept = nullptr);
 
 }  // namespace orlenta

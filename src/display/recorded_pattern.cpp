@@ -43,10 +43,8 @@ std::optional<double> image_direction_deg(const Detector_Calibration& calibratio
   return degrees(std::atan2(up, dx));
 }
 
-}  // namespace
-
-std::optional<Pixel_Point> found_centre(const Pattern_Image& image) {
-  const Spot_Search search = find_spots(image);
+// The direct beam: the centre of symmetry of the spots, else the beam's disc.
+std::optional<Pixel_Point> centre_of(const Spot_Search& search) {
   const std::optional<Pattern_Centre> centre =
       find_pattern_centre(search.spots, search.direct_beam);
   if (!centre) {
@@ -55,16 +53,28 @@ std::optional<Pixel_Point> found_centre(const Pattern_Image& image) {
   return centre->centre;
 }
 
+}  // namespace
+
 Recorded_Pattern open_recorded_pattern(std::shared_ptr<const Pattern_Image> image,
                                        double fallback_scale_nm_inv_per_px) {
+  auto search = std::make_shared<const Spot_Search>(find_spots(*image));
+  // Pixel centres lie at whole numbers: the middle of a side of n pixels is (n - 1) / 2.
+  const Pixel_Point centre = centre_of(*search).value_or(
+      Pixel_Point{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0});
+  Recorded_Pattern out =
+      recorded_pattern_at(std::move(image), fallback_scale_nm_inv_per_px, centre);
+  out.search = std::move(search);
+  return out;
+}
+
+Recorded_Pattern recorded_pattern_at(std::shared_ptr<const Pattern_Image> image,
+                                     double fallback_scale_nm_inv_per_px,
+                                     const Pixel_Point& centre) {
   Recorded_Pattern out;
   const std::optional<double> file_scale =
       image->calibration() ? calibration_scale_nm_inv_per_px(*image->calibration()) : std::nullopt;
   out.scale_from_file = file_scale.has_value();
   out.calibration.scale_nm_inv_per_px = file_scale.value_or(fallback_scale_nm_inv_per_px);
-  // Pixel centres lie at whole numbers: the middle of a side of n pixels is (n - 1) / 2.
-  const Pixel_Point centre = found_centre(*image).value_or(
-      Pixel_Point{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0});
   out.calibration.centre_x_px = centre.x_px;
   out.calibration.centre_y_px = centre.y_px;
   out.mapping.limits = auto_contrast(*image);
@@ -179,12 +189,27 @@ Auto_Index_Query recorded_index_query(const Parameter_State& state,
   Auto_Index_Query query;
   query.crystal = pass_indexing_crystal(state, structure);
   query.accvolt = state.accvolt.value();
-  query.scale_nm_inv_per_px = recorded.calibration.scale_nm_inv_per_px;
+  if (recorded.scale_known()) {
+    query.scale_nm_inv_per_px = recorded.calibration.scale_nm_inv_per_px;
+  }
   query.flip = recorded.calibration.flip;
   return query;
 }
 
-std::string indexed_zone_summary(const Indexed_Zone& zone) {
+Result<Auto_Index_Result> auto_index_recorded(const Recorded_Pattern& recorded,
+                                              const Auto_Index_Query& query) {
+  if (recorded.search) {
+    return auto_index_spots(*recorded.search, recorded.image->width(), recorded.image->height(),
+                            query);
+  }
+  return auto_index(*recorded.image, query);
+}
+
+std::string indexed_zone_summary(const Auto_Index_Result& result) {
+  if (result.zones.empty()) {
+    return "Not sure: " + result.verdict;
+  }
+  const Indexed_Zone& zone = result.zones.front();
   const Detector_Calibration& c = zone.fit.calibration;
   std::array<char, 200> text{};
   std::snprintf(text.data(), text.size(),
@@ -192,7 +217,10 @@ std::string indexed_zone_summary(const Indexed_Zone& zone) {
                 "nm\u207b\u00b9/px",
                 zone.zone.u, zone.zone.v, zone.zone.w, zone.fit.matched, zone.fit.residual_px,
                 c.centre_x_px, c.centre_y_px, c.rotation_deg, c.scale_nm_inv_per_px);
-  return text.data();
+  if (!result.accepted) {
+    return "Not sure: " + result.verdict + "; " + text.data();
+  }
+  return std::string(text.data()) + (result.scale_fitted ? " (scale fitted)" : "");
 }
 
 }  // namespace orlenta

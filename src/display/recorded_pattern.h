@@ -22,16 +22,23 @@ struct Recorded_Pattern {
   Detector_Calibration calibration;
   Display_Mapping mapping;
   bool scale_from_file = false;  // the scale is the file's own calibration
+  bool scale_typed = false;      // the user gave the scale
+  // The spots found when the image was opened, for the indexing; none when not searched.
+  std::shared_ptr<const Spot_Search> search;
+  // A calibration the indexing may start from: the file's or the user's, not a display scale.
+  bool scale_known() const { return scale_from_file || scale_typed; }
 };
 
-// The direct beam of a recorded pattern: the centre of symmetry of its spots, else the beam's
-// disc; nothing when neither shows.
-std::optional<Pixel_Point> found_centre(const Pattern_Image& image);
-
 // A recorded pattern with automatic contrast on a logarithmic curve, the centre found (the
-// image's middle when none shows) and the file's scale, else `fallback_scale_nm_inv_per_px`.
+// image's middle when none shows) from one spot search that it keeps for the indexing, and the
+// file's scale, else `fallback_scale_nm_inv_per_px`.
 Recorded_Pattern open_recorded_pattern(std::shared_ptr<const Pattern_Image> image,
                                        double fallback_scale_nm_inv_per_px);
+
+// The same with the direct beam at `centre`, without a search of its own.
+Recorded_Pattern recorded_pattern_at(std::shared_ptr<const Pattern_Image> image,
+                                     double fallback_scale_nm_inv_per_px,
+                                     const Pixel_Point& centre);
 
 // The scale at which the shorter half side of the image spans `half_range_mm` of a figure
 // drawn with camera constant lambda L (nm mm): the image fills the plot.
@@ -66,12 +73,20 @@ Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
                                        const Crystal_Structure* structure);
 
 // The automatic indexing of the recorded pattern for the pass's crystal and voltage, from its
-// current scale and flip; the centre is left to the indexing, which refines it from the spots.
+// flip and, when it is a calibration (scale_known), its scale; without one the indexing fits
+// the scale. The centre is left to the indexing, which finds the direct beam from the spots.
 Auto_Index_Query recorded_index_query(const Parameter_State& state,
                                       const Crystal_Structure* structure,
                                       const Recorded_Pattern& recorded);
 
-// "[1 1 0]: 14 matched, rms 0.31 px; centre 256.2, 250.9 px, 12.50°, 0.0123 nm⁻¹/px".
-std::string indexed_zone_summary(const Indexed_Zone& zone);
+// The automatic indexing of the recording, from the spots found when it was opened when it
+// keeps them.
+Result<Auto_Index_Result> auto_index_recorded(const Recorded_Pattern& recorded,
+                                              const Auto_Index_Query& query);
+
+// "[1 1 0]: 14 matched, rms 0.31 px; centre 256.2, 250.9 px, 12.50°, 0.0123 nm⁻¹/px", with
+// " (scale fitted)" when no scale was given, or, when the best zone is not accepted, "Not sure:"
+// and the reason followed by that zone.
+std::string indexed_zone_summary(const Auto_Index_Result& result);
 
 }  // namespace orlenta

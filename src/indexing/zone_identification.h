@@ -82,9 +82,9 @@ struct Zone_Candidate {
 // form no point group.
 Result<std::vector<Zone_Candidate>> identify_zone(const Zone_Query& query);
 
-// The whole Laue group of the crystal, the identity first: the closure of its operations, or
-// the holohedry of its lattice without them. A failure for unknown codes, operations that form
-// no point group, or one that does not keep the cell's metric.
+// The crystal's Laue group, all its operations: its own operations closed into a group, else
+// the holohedry of its lattice. A failure for unknown codes, operations that form no point
+// group, or one that does not keep the lengths of the cell's reflections.
 Result<std::vector<Index_Operation>> laue_group_of(const Indexing_Crystal& crystal,
                                                    const Reciprocal_Metric& metric);
 

@@ -1,226 +1,232 @@
 #include "pattern_indexing/auto_indexing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
 
-#include "control/units.h"
 #include "image/pattern_centre.h"
-#include "indexing/measured_spots.h"
-#include "indexing/spot_geometry.h"
+#include "pattern_indexing/net_identification.h"
 #include "pattern_indexing/zone_simulation.h"
+#include "physics/electron_wavelength.h"
 
 namespace orlenta {
 
 namespace {
 
-// The identification reads radii in mm; any camera length serves, since only the conversion
-// from nm^-1 has to agree.
-constexpr double identification_camera_m = 1.0;
-// Two spots closer to a line than this angle do not span a net.
-constexpr double min_spanning_deg = 15.0;
-// Shorter vectors (px) are too close to the beam to read an angle from.
-constexpr double min_vector_px = 3.0;
 // Simulated spots this close to the image's edge (px) may have been missed by the finder.
 constexpr double edge_margin_px = 4.0;
+// The simulation reaches this much beyond the farthest corner at the fitted scale.
+constexpr double reach_allowance = 1.05;
+// Two fitted zones of one axis whose scales agree this closely (relative) are one answer.
+constexpr double same_scale = 0.01;
+constexpr double percent = 100.0;
+constexpr double simplicity_weight = 0.01;
 
-// A found spot that may take part in a triple: its g in pixels (x right, y down), measured
-// against its Friedel mate when it has one.
-struct Short_Spot {
-  std::size_t found = 0;
-  std::optional<std::size_t> mate;
-  double gx_px = 0.0;
-  double gy_px = 0.0;
-  double length() const { return std::hypot(gx_px, gy_px); }
-};
-
-bool spans(const Short_Spot& a, const Short_Spot& b) {
-  const double cross = a.gx_px * b.gy_px - a.gy_px * b.gx_px;
-  return std::fabs(cross) > std::sin(radians(min_spanning_deg)) * a.length() * b.length();
+Pixel_Point at(const Found_Spot& s) {
+  return {s.x_px, s.y_px};
 }
 
-// The centre as the median of the midpoints of the strong spots and their mirrors through the
-// first guess that lie within `search_px`: a guess from a few weak pairs or from the beam's
-// saturated disc may be off by pixels, more than a tight pairing allows.
-Pixel_Point refined_centre(std::span<const Found_Spot> found, const Pixel_Point& guess,
-                           std::size_t strong, double search_px) {
-  std::vector<double> xs;
-  std::vector<double> ys;
-  for (std::size_t i = 0; i < std::min(strong, found.size()); ++i) {
-    const double mirror_x = 2 * guess.x_px - found[i].x_px;
-    const double mirror_y = 2 * guess.y_px - found[i].y_px;
-    double closest = search_px;
-    std::optional<std::size_t> mate;
-    for (std::size_t j = 0; j < found.size(); ++j) {
-      const double d = std::hypot(found[j].x_px - mirror_x, found[j].y_px - mirror_y);
-      if (j != i && d <= closest) {
-        closest = d;
-        mate = j;
-      }
-    }
-    if (mate) {
-      xs.push_back(0.5 * (found[i].x_px + found[*mate].x_px));
-      ys.push_back(0.5 * (found[i].y_px + found[*mate].y_px));
-    }
-  }
-  if (xs.size() < 3) {
-    return guess;
-  }
-  const auto median = [](std::vector<double>& v) {
-    const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    return *middle;
-  };
-  return {median(xs), median(ys)};
+double distance(const Pixel_Point& p, const Pixel_Point& q) {
+  return std::hypot(p.x_px - q.x_px, p.y_px - q.y_px);
 }
-
-std::vector<Short_Spot> short_spots(std::span<const Found_Spot> found, const Pixel_Point& centre,
-                                    const Auto_Index_Options& options) {
-  const std::size_t strong = std::min(options.indexing_spots, found.size());
-  std::vector<Short_Spot> paired;
-  std::vector<Short_Spot> single;
-  std::vector<bool> taken(found.size(), false);
-  for (std::size_t i = 0; i < strong; ++i) {
-    if (taken[i]) {
-      continue;
-    }
-    const Found_Spot& p = found[i];
-    const double mirror_x = 2 * centre.x_px - p.x_px;
-    const double mirror_y = 2 * centre.y_px - p.y_px;
-    std::optional<std::size_t> mate;
-    double closest = options.friedel_tolerance_px;
-    for (std::size_t j = 0; j < found.size(); ++j) {
-      const double d = std::hypot(found[j].x_px - mirror_x, found[j].y_px - mirror_y);
-      if (j != i && d <= closest) {
-        closest = d;
-        mate = j;
-      }
-    }
-    Short_Spot s{i, mate, p.x_px - centre.x_px, p.y_px - centre.y_px};
-    if (mate) {
-      taken[*mate] = true;
-      s.gx_px = 0.5 * (p.x_px - found[*mate].x_px);
-      s.gy_px = 0.5 * (p.y_px - found[*mate].y_px);
-    }
-    if (s.length() >= min_vector_px) {
-      (mate ? paired : single).push_back(s);
-    }
-  }
-  // Spots with a mate are real reflections and read without the centre's error; the others
-  // serve only when too few have one.
-  std::vector<Short_Spot>& chosen = paired.size() >= 3 ? paired : single;
-  if (&chosen == &single) {
-    single.insert(single.end(), paired.begin(), paired.end());
-  }
-  std::stable_sort(chosen.begin(), chosen.end(), [](const Short_Spot& a, const Short_Spot& b) {
-    return a.length() < b.length();
-  });
-  return chosen;
-}
-
-// Triples of short spots: the shortest, the shortest that spans a net with it, and the
-// shortest that spans a net with both; then the same without the shortest spot, and so on, so
-// that a stray spot (of another Laue zone, or a speck) spoils only some triples.
-std::vector<std::array<Short_Spot, 3>> short_triples(const std::vector<Short_Spot>& spots,
-                                                     int count) {
-  std::vector<std::array<Short_Spot, 3>> triples;
-  for (std::size_t first = 0; first < spots.size() && static_cast<int>(triples.size()) < count;
-       ++first) {
-    const auto rest = spots.begin() + static_cast<std::ptrdiff_t>(first);
-    const Short_Spot& s1 = *rest;
-    const auto second =
-        std::find_if(rest, spots.end(), [&](const Short_Spot& s) { return spans(s1, s); });
-    if (second == spots.end()) {
-      continue;
-    }
-    const auto third = std::find_if(
-        rest, spots.end(), [&](const Short_Spot& s) { return spans(s1, s) && spans(*second, s); });
-    if (third == spots.end()) {
-      continue;
-    }
-    triples.push_back({s1, *second, *third});
-  }
-  return triples;
-}
-
-struct Zone_Lead {
-  Zone_Candidate candidate;
-  std::array<Short_Spot, 3> triple;
-  int rank = 0;
-};
 
 Zone_Axis opposite(const Zone_Axis& z) {
   return {-z.u, -z.v, -z.w};
 }
 
-double net_score(const Indexed_Zone& z, double missed_weight) {
-  return z.fit.matched - missed_weight * z.missed;
+int simplicity(const Zone_Axis& z) {
+  return std::abs(z.u) + std::abs(z.v) + std::abs(z.w);
 }
 
-bool better_zone(const Indexed_Zone& a, const Indexed_Zone& b, double missed_weight) {
-  const double sa = net_score(a, missed_weight);
-  const double sb = net_score(b, missed_weight);
-  if (sa != sb) {
-    return sa > sb;
+// The found spots sorted along x, for the spot nearest a point.
+class Spot_Lookup {
+ public:
+  explicit Spot_Lookup(std::span<const Found_Spot> spots) : spots_(spots), order_(spots.size()) {
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::sort(order_.begin(), order_.end(),
+              [&](std::size_t i, std::size_t j) { return spots[i].x_px < spots[j].x_px; });
   }
-  return a.fit.residual_px < b.fit.residual_px;
-}
+
+  // The index of the nearest spot within `tolerance` of p.
+  std::optional<std::size_t> nearest(const Pixel_Point& p, double tolerance) const {
+    auto it = std::lower_bound(order_.begin(), order_.end(), p.x_px - tolerance,
+                               [&](std::size_t i, double x) { return spots_[i].x_px < x; });
+    std::optional<std::size_t> best;
+    double closest = tolerance;
+    for (; it != order_.end() && spots_[*it].x_px <= p.x_px + tolerance; ++it) {
+      const double d = distance(at(spots_[*it]), p);
+      if (d <= closest) {
+        closest = d;
+        best = *it;
+      }
+    }
+    return best;
+  }
+
+ private:
+  std::span<const Found_Spot> spots_;
+  std::vector<std::size_t> order_;
+};
 
 struct Frame {
   int width_px = 0;
   int height_px = 0;
-  Pixel_Point centre;
   double beam_radius_px = 0.0;
-  double max_reciprocal_length = 0.0;  // nm^-1, the farthest corner at the widest scale
+  std::size_t strong = 0;  // the brightest found spots count as strong
+
+  bool in_view(const Pixel_Point& p, const Pixel_Point& origin) const {
+    return p.x_px >= edge_margin_px && p.y_px >= edge_margin_px &&
+           p.x_px <= width_px - 1 - edge_margin_px && p.y_px <= height_px - 1 - edge_margin_px &&
+           distance(p, origin) > beam_radius_px;
+  }
+
+  double corner_px(const Pixel_Point& origin) const {
+    double far = 0;
+    for (double x : {0.0, width_px - 1.0}) {
+      for (double y : {0.0, height_px - 1.0}) {
+        far = std::max(far, distance({x, y}, origin));
+      }
+    }
+    return far;
+  }
 };
 
-// Simulated spots in view (inside the image, off the beam's disc, no farther out than the
-// farthest matched one) that no found spot took.
-int missed_spots(const Spot_Match& match, std::span<const Simulated_Spot> simulated,
-                 const Frame& frame) {
-  double reach = 0;
-  for (const Spot_Pair& p : match.pairs) {
-    reach = std::max(reach, std::hypot(p.simulated.x_nm_inv, p.simulated.y_nm_inv));
+struct Origin {
+  Pixel_Point at;
+  double agreement = 0.0;
+};
+
+struct Merit {
+  int matched = 0;
+  int missed = 0;
+  double missed_share = 0.0;
+  int strong_explained = 0;
+  double figure = 0.0;
+};
+
+Merit merit_of(int matched, int missed, double missed_share, int strong_explained,
+               std::size_t strong) {
+  Merit m{matched, missed, missed_share, strong_explained, 0.0};
+  if (strong > 0) {
+    m.figure =
+        static_cast<double>(strong_explained) / static_cast<double>(strong) * (1 - missed_share);
   }
-  int in_view = 0;
-  const Detector_Calibration& c = match.fit.calibration;
-  for (const Simulated_Spot& s : simulated) {
-    const Pixel_Point p = to_pixels(c, s.g);
-    if (std::hypot(s.g.x_nm_inv, s.g.y_nm_inv) <= reach && p.x_px >= edge_margin_px &&
-        p.y_px >= edge_margin_px && p.x_px <= frame.width_px - 1 - edge_margin_px &&
-        p.y_px <= frame.height_px - 1 - edge_margin_px &&
-        std::hypot(p.x_px - c.centre_x_px, p.y_px - c.centre_y_px) > frame.beam_radius_px) {
-      ++in_view;
-    }
-  }
-  return std::max(0, in_view - match.fit.matched);
+  return m;
 }
 
-// Fits one handedness of a lead's zone, starting from the pairs its triple gives.
-std::optional<Indexed_Zone> fit_zone(const Zone_Lead& lead, const Zone_Axis& zone,
-                                     std::span<const Found_Spot> found,
+// The spots the net predicts for an assignment about an origin, and which found ones they
+// fall on.
+struct Prediction {
+  Net_Assignment assignment;
+  Origin origin;
+  Merit merit;
+  std::vector<std::pair<std::size_t, Miller_Index>> pairs;  // found spot, reflection
+};
+
+Prediction predict(const Net_Assignment& assignment, const Origin& origin, const Spot_Net& net,
+                   std::span<const Found_Spot> found, const Spot_Lookup& lookup,
+                   const Indexing_Crystal& crystal, const Frame& frame, double tolerance) {
+  Prediction out{assignment, origin, {}, {}};
+  double reach = 0;
+  for (std::size_t i = 0; i < std::min(frame.strong, found.size()); ++i) {
+    reach = std::max(reach, distance(at(found[i]), origin.at));
+  }
+  reach += tolerance;
+  // Every reflection of the zone is (i g1 + j g2) / d for whole i, j.
+  const Zone_Axis c = cross(assignment.g1, assignment.g2);
+  const int d = std::gcd(std::gcd(std::abs(c.u), std::abs(c.v)), std::abs(c.w));
+  const double area = std::fabs(net.a.x_px * net.b.y_px - net.a.y_px * net.b.x_px);
+  const double row_px = area / std::max(net.a.length(), net.b.length());
+  const int span = d * (static_cast<int>(std::ceil(reach / row_px)) + 1);
+  std::vector<bool> taken(found.size(), false);
+  int predicted = 0;
+  int matched = 0;
+  int strong_explained = 0;
+  for (int i = -span; i <= span; ++i) {
+    for (int j = -span; j <= span; ++j) {
+      const Miller_Index sum{i * assignment.g1.h + j * assignment.g2.h,
+                             i * assignment.g1.k + j * assignment.g2.k,
+                             i * assignment.g1.l + j * assignment.g2.l};
+      if ((i == 0 && j == 0) || sum.h % d != 0 || sum.k % d != 0 || sum.l % d != 0) {
+        continue;
+      }
+      const Miller_Index g{sum.h / d, sum.k / d, sum.l / d};
+      const double fi = static_cast<double>(i) / d;
+      const double fj = static_cast<double>(j) / d;
+      const Pixel_Point p{origin.at.x_px + fi * net.a.x_px + fj * net.b.x_px,
+                          origin.at.y_px + fi * net.a.y_px + fj * net.b.y_px};
+      if (distance(p, origin.at) > reach || !frame.in_view(p, origin.at) ||
+          crystal_forbids(crystal, g)) {
+        continue;
+      }
+      ++predicted;
+      const std::optional<std::size_t> f = lookup.nearest(p, tolerance);
+      if (f && !taken[*f]) {
+        taken[*f] = true;
+        ++matched;
+        strong_explained += *f < frame.strong ? 1 : 0;
+        out.pairs.emplace_back(*f, g);
+      }
+    }
+  }
+  const int missed = predicted - matched;
+  out.merit =
+      merit_of(matched, missed, predicted > 0 ? static_cast<double>(missed) / predicted : 1.0,
+               strong_explained, std::min(frame.strong, found.size()));
+  return out;
+}
+
+struct Misses {
+  int count = 0;
+  double share = 0.0;  // of the simulated intensity in view
+};
+
+// Simulated spots in view (inside the image, off the beam's disc, no farther out than
+// `reach`, nm^-1) that no found spot took, and their share of the simulated intensity in view:
+// a faint reflection may well be missed, a strong one not.
+Misses missed_spots(const Spot_Match& match, std::span<const Simulated_Spot> simulated,
+                    const Frame& frame, double reach) {
+  const Detector_Calibration& c = match.fit.calibration;
+  const Pixel_Point centre{c.centre_x_px, c.centre_y_px};
+  int in_view = 0;
+  double total = 0;
+  double missed = 0;
+  for (const Simulated_Spot& s : simulated) {
+    if (std::hypot(s.g.x_nm_inv, s.g.y_nm_inv) > reach ||
+        !frame.in_view(to_pixels(c, s.g), centre)) {
+      continue;
+    }
+    ++in_view;
+    total += s.intensity;
+    const bool taken = std::any_of(match.pairs.begin(), match.pairs.end(), [&](const Spot_Pair& p) {
+      return p.simulated.x_nm_inv == s.g.x_nm_inv && p.simulated.y_nm_inv == s.g.y_nm_inv;
+    });
+    missed += taken ? 0.0 : s.intensity;
+  }
+  return {std::max(0, in_view - match.fit.matched), total > 0 ? missed / total : 1.0};
+}
+
+// Fits one handedness of a predicted zone: the pairs of the prediction give the start, the
+// matcher refines centre, rotation and scale over all found spots.
+std::optional<Indexed_Zone> fit_zone(const Prediction& prediction, const Zone_Axis& zone,
+                                     const Spot_Net& net, std::span<const Found_Spot> found,
                                      const Auto_Index_Query& query, const Frame& frame) {
+  const double reach_nm_inv = frame.corner_px(prediction.origin.at) *
+                              prediction.assignment.scale_nm_inv_per_px * reach_allowance;
   const Result<Zone_Simulation> simulation =
-      simulate_zone(query.crystal, query.accvolt, zone, frame.max_reciprocal_length);
+      simulate_zone(query.crystal, query.accvolt, zone, reach_nm_inv);
   if (!simulation) {
     return std::nullopt;
   }
-  const auto simulated_at = [&](const Miller_Index& g) -> std::optional<Reciprocal_Point> {
-    const auto it = std::find(simulation->indices.begin(), simulation->indices.end(), g);
-    if (it == simulation->indices.end()) {
-      return std::nullopt;
-    }
-    return simulation->spots[static_cast<std::size_t>(it - simulation->indices.begin())].g;
-  };
   std::vector<Spot_Pair> pairs;
-  for (std::size_t i = 0; i < lead.triple.size(); ++i) {
-    const Short_Spot& s = lead.triple[i];
-    const Miller_Index& g = lead.candidate.spots[i];
-    if (const auto at = simulated_at(g)) {
-      pairs.push_back({{found[s.found].x_px, found[s.found].y_px}, *at});
-    }
-    const auto mate_at = simulated_at({-g.h, -g.k, -g.l});
-    if (s.mate && mate_at) {
-      pairs.push_back({{found[*s.mate].x_px, found[*s.mate].y_px}, *mate_at});
+  for (const auto& [f, g] : prediction.pairs) {
+    const auto it = std::find(simulation->indices.begin(), simulation->indices.end(), g);
+    if (it != simulation->indices.end()) {
+      const std::size_t row = static_cast<std::size_t>(it - simulation->indices.begin());
+      pairs.push_back({at(found[f]), simulation->spots[row].g});
     }
   }
   const Flip_Choice flip = query.flip ? Flip_Choice::flipped : Flip_Choice::keep_unflipped;
@@ -233,37 +239,175 @@ std::optional<Indexed_Zone> fit_zone(const Zone_Lead& lead, const Zone_Axis& zon
   if (!match) {
     return std::nullopt;
   }
+  const std::size_t strong = std::min(frame.strong, found.size());
+  // Misses count out to the farthest strong spot matched: farther out the faint reflections
+  // thin out.
+  int strong_explained = 0;
+  double reach = 0;
+  for (const Spot_Pair& p : match->pairs) {
+    for (std::size_t i = 0; i < strong; ++i) {
+      if (found[i].x_px == p.found.x_px && found[i].y_px == p.found.y_px) {
+        ++strong_explained;
+        reach = std::max(reach, std::hypot(p.simulated.x_nm_inv, p.simulated.y_nm_inv));
+        break;
+      }
+    }
+  }
+  const Misses misses = missed_spots(*match, simulation->spots, frame, reach);
+  const Merit merit =
+      merit_of(match->fit.matched, misses.count, misses.share, strong_explained, strong);
   Indexed_Zone out;
   out.zone = zone;
-  for (const Short_Spot& s : lead.triple) {
-    out.identified_px.push_back({found[s.found].x_px, found[s.found].y_px});
-  }
-  out.identified = lead.candidate.spots;
-  out.identification_score = lead.candidate.score;
+  const Pixel_Point& o = prediction.origin.at;
+  out.identified_px = {{o.x_px + net.a.x_px, o.y_px + net.a.y_px},
+                       {o.x_px + net.b.x_px, o.y_px + net.b.y_px}};
+  out.identified = {prediction.assignment.g1, prediction.assignment.g2};
+  out.identification_score = prediction.assignment.misfit;
   out.fit = match->fit;
-  out.missed = missed_spots(*match, simulation->spots, frame);
+  out.missed = merit.missed;
+  out.missed_share = merit.missed_share;
+  out.strong = static_cast<int>(strong);
+  out.strong_explained = merit.strong_explained;
+  out.figure_of_merit = merit.figure;
+  out.origin_agreement = prediction.origin.agreement;
+  if (query.scale_nm_inv_per_px) {
+    out.scale_error = out.fit.calibration.scale_nm_inv_per_px / *query.scale_nm_inv_per_px - 1;
+  }
   if (query.pixel_size_mm) {
-    const Camera_Setting camera = camera_setting(query.accvolt, identification_camera_m);
     out.camera_constant_nm_mm = *query.pixel_size_mm / out.fit.calibration.scale_nm_inv_per_px;
-    out.camera_length_mm = out.camera_constant_nm_mm / camera.wavelength;
+    out.camera_length_mm = out.camera_constant_nm_mm / electron_wavelength(query.accvolt);
   }
   return out;
 }
 
+// The figure of merit less a little for each unit of |u| + |v| + |w|: of two zones that explain
+// the pattern nearly as well the simpler is the likelier one.
+double ranking_score(const Indexed_Zone& z) {
+  return z.figure_of_merit - simplicity_weight * simplicity(z.zone);
+}
+
+bool better_zone(const Indexed_Zone& a, const Indexed_Zone& b) {
+  if (ranking_score(a) != ranking_score(b)) {
+    return ranking_score(a) > ranking_score(b);
+  }
+  if (simplicity(a.zone) != simplicity(b.zone)) {
+    return simplicity(a.zone) < simplicity(b.zone);
+  }
+  return a.fit.residual_px < b.fit.residual_px;
+}
+
+// The first guess of the direct beam: the given centre, the beam's disc, the centre of
+// symmetry of the spots, or their middle.
+Pixel_Point centre_hint(const Spot_Search& search, const Auto_Index_Query& query,
+                        std::size_t strong) {
+  if (query.centre) {
+    return *query.centre;
+  }
+  if (search.direct_beam) {
+    return {search.direct_beam->x_px, search.direct_beam->y_px};
+  }
+  if (const std::optional<Pattern_Centre> found =
+          find_pattern_centre(search.spots, search.direct_beam)) {
+    return found->centre;
+  }
+  Pixel_Point middle{};
+  const std::size_t n = std::min(strong, search.spots.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    middle.x_px += search.spots[i].x_px / static_cast<double>(n);
+    middle.y_px += search.spots[i].y_px / static_cast<double>(n);
+  }
+  return middle;
+}
+
+// The net points that may be the direct beam, the most likely first: within the centre's
+// uncertainty when it is given (the nearest one at least), else within a few cells of the
+// hint, ordered by the Friedel agreement about them.
+std::vector<Origin> origin_choices(const Spot_Net& net, const Spot_Search& search,
+                                   const Pixel_Point& hint, const Auto_Index_Query& query,
+                                   const Frame& frame) {
+  const Auto_Index_Options& o = query.options;
+  const bool given = query.centre && query.centre_uncertainty_px;
+  const double radius = given ? *query.centre_uncertainty_px + o.spot_tolerance_px
+                              : o.origin_search_cells * net.b.length();
+  const double area = std::fabs(net.a.x_px * net.b.y_px - net.a.y_px * net.b.x_px);
+  const int span = static_cast<int>(std::ceil(radius * net.b.length() / area)) + 1;
+  const Pixel_Point nearest = nearest_net_point(net, hint);
+  std::vector<Origin> out;
+  for (int i = -span; i <= span; ++i) {
+    for (int j = -span; j <= span; ++j) {
+      const Pixel_Point p{nearest.x_px + i * net.a.x_px + j * net.b.x_px,
+                          nearest.y_px + i * net.a.y_px + j * net.b.y_px};
+      if ((i == 0 && j == 0) || distance(p, hint) <= radius) {
+        const std::optional<double> agreement =
+            friedel_agreement(search.spots, frame.strong, p, frame.width_px, frame.height_px,
+                              o.spot_tolerance_px, edge_margin_px);
+        out.push_back({p, agreement.value_or(0.0)});
+      }
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Origin& x, const Origin& y) { return x.agreement > y.agreement; });
+  return out;
+}
+
+std::string zone_text(const Zone_Axis& z) {
+  return "[" + std::to_string(z.u) + " " + std::to_string(z.v) + " " + std::to_string(z.w) + "]";
+}
+
+// Why the best zone is not the answer; empty when it is.
+std::string verdict_of(const Auto_Index_Result& result, const Auto_Index_Query& query) {
+  if (result.zones.empty()) {
+    return "no zone of the crystal matches the net of the found spots";
+  }
+  const Indexed_Zone& best = result.zones.front();
+  const Auto_Index_Options& o = query.options;
+  const std::string zone = "the best zone " + zone_text(best.zone);
+  std::array<char, 160> text{};
+  if (best.strong == 0 ||
+      static_cast<double>(best.strong_explained) / best.strong < o.min_explained_share) {
+    std::snprintf(text.data(), text.size(), " explains only %d of %d strong spots",
+                  best.strong_explained, best.strong);
+  } else if (best.fit.matched < o.min_matched) {
+    std::snprintf(text.data(), text.size(), " matches only %d spots", best.fit.matched);
+  } else if (best.missed_share > o.max_missed_share) {
+    std::snprintf(text.data(), text.size(),
+                  " misses %d of its %d spots in view, %.0f %% of their intensity", best.missed,
+                  best.fit.matched + best.missed, best.missed_share * percent);
+  } else if (best.fit.residual_px > o.max_residual_px) {
+    std::snprintf(text.data(), text.size(), " fits with %.2f px rms", best.fit.residual_px);
+  } else if (best.scale_error && std::fabs(*best.scale_error) > o.scale_uncertainty) {
+    std::snprintf(text.data(), text.size(), " fits at a scale %.1f %% from the given one",
+                  *best.scale_error * percent);
+  } else if (result.centre_ambiguous) {
+    return "the direct beam is ambiguous: the intensities are as symmetric about another net "
+           "point";
+  } else {
+    return {};
+  }
+  return zone + text.data();
+}
+
 Status check_query(const Auto_Index_Query& query) {
-  if (!(query.scale_nm_inv_per_px > 0) || !std::isfinite(query.scale_nm_inv_per_px)) {
+  const auto positive = [](const std::optional<double>& v) {
+    return !v || (*v > 0 && std::isfinite(*v));
+  };
+  if (!positive(query.scale_nm_inv_per_px)) {
     return failure("the scale must be a positive number of nm^-1 per pixel");
   }
   if (!(query.accvolt > 0) || !std::isfinite(query.accvolt)) {
     return failure("the voltage must be a positive number of kV");
   }
-  if (query.pixel_size_mm && !(*query.pixel_size_mm > 0 && std::isfinite(*query.pixel_size_mm))) {
+  if (!positive(query.pixel_size_mm)) {
     return failure("the detector's pixel size must be a positive number of mm");
   }
+  if (query.centre_uncertainty_px &&
+      !(*query.centre_uncertainty_px >= 0 && std::isfinite(*query.centre_uncertainty_px))) {
+    return failure("the centre's uncertainty must be a number of pixels of at least 0");
+  }
   const Auto_Index_Options& o = query.options;
-  if (!(o.scale_uncertainty >= 0 && o.scale_uncertainty < 1) || !(o.radius_tolerance > 0) ||
-      !(o.angle_tolerance > 0) || o.triples < 1 || o.candidates_per_triple < 1 ||
-      o.candidates_fitted < 1) {
+  if (!(o.scale_uncertainty >= 0 && o.scale_uncertainty < 1) || !(o.ratio_tolerance > 0) ||
+      !(o.angle_tolerance > 0) || o.max_index < 1 || o.candidates_fitted < 1 ||
+      !(o.spot_tolerance_px > 0) || !(o.origin_search_cells >= 0)) {
     return failure("the indexing options are out of range");
   }
   return {};
@@ -276,107 +420,83 @@ Result<Auto_Index_Result> auto_index_spots(const Spot_Search& search, int width_
   if (Status checked = check_query(query); !checked) {
     return failure(checked.error());
   }
+  const Auto_Index_Options& options = query.options;
   Auto_Index_Result result;
   result.search = search;
-  // The beam's disc is the first guess: a pattern is symmetric about every point of its net
-  // and every midpoint too, and the symmetry of the spots alone may pick one of those.
-  if (query.centre) {
-    result.centre = *query.centre;
-  } else if (search.direct_beam) {
-    result.centre = {search.direct_beam->x_px, search.direct_beam->y_px};
-  } else if (const std::optional<Pattern_Centre> found =
-                 find_pattern_centre(search.spots, search.direct_beam)) {
-    result.centre = found->centre;
-  } else {
-    return failure("no direct beam and no centre of symmetry was found");
-  }
-
-  const Auto_Index_Options& options = query.options;
-  result.centre =
-      refined_centre(search.spots, result.centre, options.indexing_spots, options.centre_search_px);
-  const std::vector<Short_Spot> spots = short_spots(search.spots, result.centre, options);
-  const std::vector<std::array<Short_Spot, 3>> triples = short_triples(spots, options.triples);
-  if (triples.empty()) {
-    return failure("fewer than three found spots span a net");
-  }
-
-  // Each triple's best zones; the first ranks of every triple come first.
-  const Camera_Setting camera = camera_setting(query.accvolt, identification_camera_m);
-  const double mm_per_px = camera_radius(camera, query.scale_nm_inv_per_px);
-  std::vector<Zone_Lead> leads;
-  for (std::size_t t = 0; t < triples.size(); ++t) {
-    std::vector<Screen_Position> positions;
-    for (const Short_Spot& s : triples[t]) {
-      positions.push_back({s.gx_px * mm_per_px, -s.gy_px * mm_per_px});
-    }
-    Result<Measured_Spots> measured = measure_spots(positions);
-    if (!measured) {
-      continue;
-    }
-    Zone_Query zone_query;
-    zone_query.crystal = query.crystal;
-    zone_query.accvolt = query.accvolt;
-    zone_query.camera_length = identification_camera_m;
-    zone_query.spots = std::move(*measured);
-    zone_query.tolerances.radius_fraction = options.scale_uncertainty + options.radius_tolerance;
-    zone_query.tolerances.angle = options.angle_tolerance;
-    // Only the first triple holds the two shortest spots that span the net.
-    zone_query.ranking.spots_span_cell = t == 0;
-    const Result<std::vector<Zone_Candidate>> candidates = identify_zone(zone_query);
-    if (!candidates) {
-      return failure(candidates.error());
-    }
-    const int kept = std::min(options.candidates_per_triple, static_cast<int>(candidates->size()));
-    for (int r = 0; r < kept; ++r) {
-      leads.push_back({(*candidates)[static_cast<std::size_t>(r)], triples[t], r});
-    }
-  }
-  std::stable_sort(leads.begin(), leads.end(),
-                   [](const Zone_Lead& a, const Zone_Lead& b) { return a.rank < b.rank; });
-
+  result.scale_fitted = !query.scale_nm_inv_per_px;
   Frame frame;
   frame.width_px = width_px;
   frame.height_px = height_px;
-  frame.centre = result.centre;
   frame.beam_radius_px = search.direct_beam ? search.direct_beam->radius_px : 0.0;
-  double corner_px = 0;
-  for (double x : {0.0, width_px - 1.0}) {
-    for (double y : {0.0, height_px - 1.0}) {
-      corner_px = std::max(corner_px, std::hypot(x - result.centre.x_px, y - result.centre.y_px));
+  frame.strong = options.net.strong_spots;
+  const Pixel_Point hint = centre_hint(search, query, frame.strong);
+  result.centre = hint;
+
+  const std::optional<Spot_Net> net = find_spot_net(search.spots, options.net);
+  if (!net) {
+    result.verdict = "the found spots lie on no net";
+    return result;
+  }
+  const std::vector<Origin> origins = origin_choices(*net, search, hint, query, frame);
+  result.centre = origins.front().at;
+  const bool uncertain = !(query.centre && query.centre_uncertainty_px);
+  result.centre_ambiguous = uncertain && origins.size() > 1 &&
+                            origins[1].agreement >= origins[0].agreement - options.origin_margin;
+  const std::span<const Origin> tried(origins.data(), result.centre_ambiguous ? 2 : 1);
+
+  Net_Identification_Options identification;
+  identification.ratio_tolerance = options.ratio_tolerance;
+  identification.angle_tolerance = options.angle_tolerance;
+  identification.max_index = options.max_index;
+  identification.scale_nm_inv_per_px = query.scale_nm_inv_per_px;
+  identification.scale_window = options.scale_uncertainty;
+  const Result<std::vector<Net_Assignment>> assignments =
+      assign_net(query.crystal, *net, identification);
+  if (!assignments) {
+    return failure(assignments.error());
+  }
+
+  const Spot_Lookup lookup(search.spots);
+  std::vector<Prediction> predictions;
+  for (const Origin& origin : tried) {
+    for (const Net_Assignment& a : *assignments) {
+      predictions.push_back(predict(a, origin, *net, search.spots, lookup, query.crystal, frame,
+                                    options.spot_tolerance_px));
     }
   }
-  frame.max_reciprocal_length =
-      corner_px * query.scale_nm_inv_per_px * (1 + options.scale_uncertainty);
-
-  std::vector<Zone_Axis> tried;
-  for (const Zone_Lead& lead : leads) {
-    if (static_cast<int>(tried.size()) >= options.candidates_fitted) {
-      break;
-    }
-    const Zone_Axis z = lead.candidate.zone;
-    if (std::find(tried.begin(), tried.end(), z) != tried.end() ||
-        std::find(tried.begin(), tried.end(), opposite(z)) != tried.end()) {
-      continue;
-    }
-    tried.push_back(z);
+  std::stable_sort(
+      predictions.begin(), predictions.end(),
+      [](const Prediction& x, const Prediction& y) { return x.merit.figure > y.merit.figure; });
+  const std::size_t fitted =
+      std::min(predictions.size(), static_cast<std::size_t>(options.candidates_fitted));
+  for (std::size_t p = 0; p < fitted; ++p) {
     std::optional<Indexed_Zone> best;
-    for (const Zone_Axis& handed : {z, opposite(z)}) {
-      std::optional<Indexed_Zone> fitted = fit_zone(lead, handed, search.spots, query, frame);
-      if (fitted && (!best || better_zone(*fitted, *best, options.missed_weight))) {
-        best = std::move(fitted);
+    for (const Zone_Axis& handed :
+         {predictions[p].assignment.zone, opposite(predictions[p].assignment.zone)}) {
+      std::optional<Indexed_Zone> zone =
+          fit_zone(predictions[p], handed, *net, search.spots, query, frame);
+      if (zone && (!best || better_zone(*zone, *best))) {
+        best = std::move(zone);
       }
     }
-    if (best) {
+    if (!best) {
+      continue;
+    }
+    const auto same = std::find_if(result.zones.begin(), result.zones.end(), [&](const auto& z) {
+      return (z.zone == best->zone || z.zone == opposite(best->zone)) &&
+             std::fabs(z.fit.calibration.scale_nm_inv_per_px /
+                           best->fit.calibration.scale_nm_inv_per_px -
+                       1) < same_scale;
+    });
+    if (same == result.zones.end()) {
       result.zones.push_back(std::move(*best));
+    } else if (better_zone(*best, *same)) {
+      *same = std::move(*best);
     }
   }
-  if (result.zones.empty()) {
-    return failure("no candidate zone lays its spots onto the found ones");
-  }
-  std::stable_sort(result.zones.begin(), result.zones.end(),
-                   [&](const Indexed_Zone& a, const Indexed_Zone& b) {
-                     return better_zone(a, b, options.missed_weight);
-                   });
+  std::stable_sort(result.zones.begin(), result.zones.end(), better_zone);
+  result.verdict = verdict_of(result, query);
+  result.accepted = result.verdict.empty();
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "control/result.h"
@@ -10,38 +11,49 @@
 #include "image/spot_finder.h"
 #include "indexing/miller_index.h"
 #include "indexing/zone_identification.h"
+#include "pattern_indexing/spot_net.h"
 
 namespace orlenta {
 
+// How the zones are sought and when the best one is taken as the answer.
 struct Auto_Index_Options {
-  // How far the true scale may lie from the given one, relative: widens the radius tolerance
-  // of the zone identification by as much.
-  double scale_uncertainty = 0.04;
-  double radius_tolerance = 0.02;   // relative, besides the scale's uncertainty
-  double angle_tolerance = 3.0;     // degrees
-  std::size_t indexing_spots = 40;  // the brightest found spots that may form triples
-  int triples = 4;                  // triples of short spots handed to the identification
-  int candidates_per_triple = 6;    // the best zones of each triple
-  int candidates_fitted = 12;       // distinct zones simulated and fitted
-  // A found spot and the mirror of another through the centre this close (px) are a pair g, -g.
-  double friedel_tolerance_px = 2.0;
-  // The first guess of the centre is refined from mates this far (px) from their mirrors.
-  double centre_search_px = 8.0;
-  // Simulated spots that fall in view but on no found spot count against a zone with this
-  // weight per spot, against 1 per matched spot: a zone with a denser net than the pattern
-  // matches every found spot too.
-  double missed_weight = 0.5;
+  // How far, relative, the true scale may lie from the given one: zones are sought at scales
+  // within it, and a fit outside it is not accepted.
+  double scale_uncertainty = 0.1;
+  double ratio_tolerance = 0.03;  // of the net's basis lengths, relative
+  double angle_tolerance = 3.0;   // between the net's basis vectors, degrees
+  int max_index = 8;              // the largest |h|, |k|, |l| of the basis reflections
+  Net_Options net;
+  int candidates_fitted = 8;       // the best-scoring zones simulated and fitted
+  double spot_tolerance_px = 2.0;  // a predicted spot this close to a found one falls on it
+  // The direct beam is the net point about which the intensities are most symmetric; it is
+  // ambiguous when another one's Friedel agreement comes this close.
+  double origin_margin = 0.1;
+  // Nets points this far (in the net's longer basis length) from the centre's hint are tried
+  // as the direct beam when the centre is not given.
+  double origin_search_cells = 2.5;
+  // Acceptance: the fit explains at least this share of the strong spots, with at least this
+  // many matched spots, at most this share of its simulated intensity in view missing, at most this
+  // rms residual, its scale within the uncertainty and the direct beam not ambiguous.
+  double min_explained_share = 0.5;
+  int min_matched = 6;
+  double max_missed_share = 0.5;
+  double max_residual_px = 2.0;
   Match_Options match;
 };
 
 // What is known about the recording besides the crystal.
 struct Auto_Index_Query {
   Indexing_Crystal crystal;
-  double accvolt = 200.0;               // kV
-  double scale_nm_inv_per_px = 0.0;     // the nominal scale, refined by the fit
+  double accvolt = 200.0;  // kV
+  // The nominal scale; without one the scale is fitted and is the result.
+  std::optional<double> scale_nm_inv_per_px;
   std::optional<double> pixel_size_mm;  // the detector's, for the implied camera constant
-  std::optional<Pixel_Point> centre;    // the direct beam when known; found otherwise
-  bool flip = false;                    // the detector mirrors the pattern
+  // The direct beam when known, and within how many px of it the beam may lie; without the
+  // uncertainty the centre is a hint only and the beam is sought about it.
+  std::optional<Pixel_Point> centre;
+  std::optional<double> centre_uncertainty_px;
+  bool flip = false;  // the detector mirrors the pattern
   Spot_Finder_Options spot_finder;
   Auto_Index_Options options;
 };
@@ -49,30 +61,43 @@ struct Auto_Index_Query {
 // One zone laid over the pattern.
 struct Indexed_Zone {
   Zone_Axis zone;  // of the handedness the fit shows (z and -z give mirrored patterns)
-  // The spots that identified the zone: their found positions and reflections.
+  // The net's basis spots (at the direct beam plus each basis vector) and their reflections.
   std::vector<Pixel_Point> identified_px;
   std::vector<Miller_Index> identified;
-  double identification_score = 0.0;   // Zone_Candidate::score of that triple
+  double identification_score = 0.0;   // the ratio and angle misfit of the basis
   Calibration_Fit fit;                 // centre, rotation, scale; matched pairs, rms px
   int missed = 0;                      // simulated spots in view with no found spot
+  double missed_share = 0.0;           // their share of the simulated intensity in view
+  int strong = 0;                      // the strong found spots
+  int strong_explained = 0;            // of those, matched by the fit
+  double figure_of_merit = 0.0;        // strong share explained x (1 - missed share), 0 to 1
+  std::optional<double> scale_error;   // fitted / given scale - 1, when a scale was given
+  double origin_agreement = 0.0;       // the Friedel agreement about its direct beam
   double camera_constant_nm_mm = 0.0;  // lambda L implied by the fitted scale; 0 without pixel size
   double camera_length_mm = 0.0;       // L implied; 0 without pixel size
 };
 
 struct Auto_Index_Result {
   Spot_Search search;
-  Pixel_Point centre;               // given or found, refined by the Friedel pairs, before the fit
-  std::vector<Indexed_Zone> zones;  // best first: matched - missed_weight missed, then residual
+  Pixel_Point centre;             // the direct beam chosen before the fit
+  bool centre_ambiguous = false;  // another net point is as likely the direct beam
+  bool scale_fitted = false;      // no scale was given: the fitted one is the result
+  // Best first: the figure of merit less 0.01 for each unit of |u| + |v| + |w|.
+  std::vector<Indexed_Zone> zones;
+  bool accepted = false;  // the best zone meets the acceptance rule
+  std::string verdict;    // why it was not accepted; empty when it was
 };
 
-// Finds the spots and the centre, identifies zones from triples of short strong spots (each
-// spot's g measured as half the distance to its Friedel mate when it has one, which does not
-// depend on the centre), simulates each candidate zone in both handednesses and fits centre,
-// rotation and scale that lay its allowed spots onto the found ones. A failure when the query
-// is malformed, fewer than three non-collinear spots are found, or no zone fits.
+// Finds the spots, then indexes them (auto_index_spots).
 Result<Auto_Index_Result> auto_index(const Pattern_Image& image, const Auto_Index_Query& query);
 
-// The same from spots already found (brightest first) and the direct beam's disc.
+// From spots already found (brightest first): reads the net of the strong spots from their
+// differences, takes as the direct beam the net point about which the intensities are most
+// symmetric, identifies zones whose reflections match the ratio and angle of the net's basis
+// (the scale is not needed), scores each by the spots its net predicts, and fits the best in
+// both handednesses (centre, rotation and scale). The best is accepted only by the rule of
+// Auto_Index_Options; otherwise the candidates stay, with the verdict. A failure only when
+// the query is malformed.
 Result<Auto_Index_Result> auto_index_spots(const Spot_Search& search, int width_px, int height_px,
                                            const Auto_Index_Query& query);
 

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,6 +36,8 @@ enum class Ending { Retry, Quit, Close };
 struct Seen_Pass {
   QString crystal_type;
   double spotD = 0.0;  // deviation fraction used by the pass
+  QString image_name;  // of the recorded pattern shown, if any
+  std::optional<double> image_scale;
 };
 
 // Plays the user: closes every input window at once (the pass goes on with the state as it
@@ -46,6 +52,8 @@ class User_Script {
   }
 
   const std::vector<Seen_Pass>& seen() const { return seen_; }
+  // What the user does in an output window before ending it, pass by pass from the first.
+  std::vector<std::function<void(Output_Window&)>> actions;
 
  private:
   void step() {
@@ -68,7 +76,16 @@ class User_Script {
 
   void end_output_window(QWidget& window) {
     const auto* header = window.findChild<QLabel*>("Crystal_Type");
-    seen_.push_back({header != nullptr ? header->text() : QString(), state_.spotD.value()});
+    Seen_Pass seen{header != nullptr ? header->text() : QString(), state_.spotD.value(), {}, {}};
+    if (auto* output = qobject_cast<Output_Window*>(&window); output && output->recorded()) {
+      seen.image_name = output->image_name();
+      seen.image_scale = output->recorded()->calibration.scale_nm_inv_per_px;
+    }
+    seen_.push_back(seen);
+    if (auto* output = qobject_cast<Output_Window*>(&window);
+        output && seen_.size() <= actions.size() && actions[seen_.size() - 1]) {
+      actions[seen_.size() - 1](*output);
+    }
     if (seen_.size() > endings_.size()) {
       ADD_FAILURE() << "an output window beyond the script";
       window.close();
@@ -134,6 +151,36 @@ const Loop_Case loop_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Passes, Retry_Loop_Test, ::testing::ValuesIn(loop_cases), Row_Name());
+
+// An image opened in one pass, and the scale typed for it, are still there after ReTry.
+TEST(Retry_Loop, AnOpenedImageAndItsCalibrationStayAcrossReTry) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("recorded.png");
+  QImage picture(64, 48, QImage::Format_Grayscale8);
+  picture.fill(40);
+  ASSERT_TRUE(picture.save(path));
+  Parameter_State state;
+  test::Fake_Dialogs dialogs;
+  dialogs.saves_allowed = false;
+  dialogs.errors_allowed = false;
+  User_Script user(state, {Ending::Retry, Ending::Quit});
+  constexpr double typed_scale = 0.0125;
+  user.actions.push_back([&](Output_Window& window) {
+    ASSERT_TRUE(window.show_image(path));
+    auto* entry = window.findChild<QLineEdit*>("image_scale_entry");
+    ASSERT_NE(entry, nullptr);
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, QString::number(typed_scale));
+    QTest::keyClick(entry, Qt::Key_Return);
+  });
+  run_retry_loop(state, dialogs);
+  ASSERT_EQ(user.seen().size(), 2U);
+  EXPECT_FALSE(user.seen()[0].image_scale.has_value());
+  EXPECT_EQ(user.seen()[1].image_name, "recorded.png");
+  ASSERT_TRUE(user.seen()[1].image_scale.has_value());
+  EXPECT_DOUBLE_EQ(*user.seen()[1].image_scale, typed_scale);
+}
 
 TEST(Retry_Loop, EndsAtOnceWhenRetryFlagIsZero) {
   Parameter_State state;

@@ -18,6 +18,8 @@
 #include "display/figure_resolution.h"
 #include "display/output_window.h"
 #include "fake_dialogs.h"
+#include "image/dm_codes.h"
+#include "image/dm_writer.h"
 #include "physics/compute_pattern.h"
 #include "recorded_fcc.h"
 #include "widgets/styles.h"
@@ -164,6 +166,32 @@ TEST_F(Image_Window_Test, OpenShowsTheRecordingUnderTheSpotsWithItsControlsInBla
             QString::number(test::recorded_true_scale, 'g', 5).toDouble());
 }
 
+// A file of several images opens its first listed one, and the readout says so.
+TEST_F(Image_Window_Test, AFileOfSeveralImagesSaysWhichItOpened) {
+  const std::vector<std::byte> pixels = uint16_pixels(recording->image);
+  Dm_Write_Options options{Dm_Version::dm4};
+  const std::vector<std::byte> survey(std::size_t{6} * 6 * sizeof(float), std::byte{0});
+  options.more = {
+      {"survey", {6, 6}, dm::image_type::float32, dm::element::float32, false, survey, {}, {}}};
+  const Result<std::vector<std::byte>> file =
+      write_dm({recording->image.width(), recording->image.height(), Pixel_Type::uint16, pixels,
+                Pixel_Calibration{test::recorded_true_scale, test::recorded_true_scale, "1/nm"}},
+               options);
+  ASSERT_TRUE(file.ok()) << file.error();
+  const QString path = dir->filePath("two_images.dm4");
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(reinterpret_cast<const char*>(file->data()), static_cast<qint64>(file->size()));
+  out.close();
+
+  open(path.toStdString());
+  ASSERT_TRUE(window->recorded().has_value());
+  EXPECT_EQ(window->recorded()->image->width(), test::side_px);
+  const auto* readout = window->findChild<QLabel*>("readout_label");
+  const QString whole = readout->toolTip().isEmpty() ? readout->text() : readout->toolTip();
+  EXPECT_TRUE(whole.startsWith("two_images.dm4: the file holds 2 images")) << whole.toStdString();
+}
+
 TEST_F(Image_Window_Test, AFileWithoutCalibrationFillsThePlot) {
   open(tiff_path);
   ASSERT_TRUE(window->recorded().has_value());
@@ -262,6 +290,21 @@ TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
   EXPECT_TRUE(readout.contains(
       QString("[%1 %2 %3]").arg(state.incident_h).arg(state.incident_k).arg(state.incident_l)))
       << readout.toStdString();
+}
+
+// A TIFF states no scale and none is typed: Auto fits the scale, not the display's, and says so.
+TEST_F(Image_Window_Test, AutoWithoutACalibrationFitsTheScaleAndSaysSo) {
+  open(tiff_path);
+  QTest::mouseClick(controls()->findChild<QPushButton*>("auto_index_button"), Qt::LeftButton);
+  ASSERT_TRUE(dialogs.error_boxes.empty()) << dialogs.error_boxes[0].text.toStdString();
+  const QString readout = window->findChild<QLabel*>("readout_label")->text();
+  EXPECT_TRUE(readout.contains("scale fitted")) << readout.toStdString();
+  const Figure& figure = window->figure();
+  ASSERT_TRUE(figure.underlay.has_value());
+  const Detector_Calibration& fit = figure.underlay->calibration;
+  EXPECT_NEAR(fit.scale_nm_inv_per_px, test::recorded_true_scale, 5e-3 * test::recorded_true_scale);
+  EXPECT_NEAR(fit.centre_x_px, recording->setup.truth.centre_x_px, 1.0);
+  EXPECT_NEAR(fit.centre_y_px, recording->setup.truth.centre_y_px, 1.0);
 }
 
 // Centre on, a click makes the image point under it the direct beam, then Centre goes off; the

@@ -8,7 +8,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status})")
 endif()
 
-foreach(program orlenta orlenta-pattern orlenta-index)
+foreach(program orlenta orlenta-pattern orlenta-index orlenta-tilt)
   if(NOT EXISTS ${prefix}/bin/${program})
     message(FATAL_ERROR "bin/${program} was not installed")
   endif()

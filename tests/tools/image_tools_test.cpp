@@ -70,6 +70,11 @@ void expect_indexed(const QJsonObject& answer, const test::Synthetic_Case& c) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int>{0, 1, 1}));
 
+  ASSERT_TRUE(answer["accepted"].toBool()) << answer["verdict"].toString().toStdString();
+  EXPECT_GT(best["figure_of_merit"].toDouble(), 0.5);
+  EXPECT_GE(best["strong_explained"].toInt(), best["strong"].toInt() / 2);
+  EXPECT_GE(best["matched"].toInt(), 8);
+  EXPECT_TRUE(best.contains("missed"));
   const QJsonObject fit = answer["fit"].toObject();
   EXPECT_EQ(fit, best["fit"].toObject());
   Indexed_Zone indexed;
@@ -113,6 +118,32 @@ TEST_F(Image_Tools, AGivenCentreIsTakenAsTheStart) {
              fcc_options)));
   EXPECT_EQ(answer["candidates"].toArray().size(), 1);
   expect_indexed(answer, *recording);
+  // Sure of the centre within 3 px: the beam is sought only there.
+  expect_indexed(json_of(run_index(joined({"--image", tiff_path, "--scale", "0.05", "--centre",
+                                           "260,250", "--centre-tolerance", "3"},
+                                          fcc_options))),
+                 *recording);
+}
+
+// A TIFF states no scale: the indexing fits one and says so.
+TEST_F(Image_Tools, IndexesWithoutAScaleAndSaysItFittedOne) {
+  const Cli_Run run = run_index(joined({"--image", tiff_path}, fcc_options));
+  const QJsonObject answer = json_of(run);
+  EXPECT_TRUE(answer["scale_fitted"].toBool());
+  expect_indexed(answer, *recording);
+  EXPECT_EQ(run.err, "");
+}
+
+// Another crystal than the recorded one: candidates, "accepted": false, no fit, a line on the
+// standard error, and status 0.
+TEST_F(Image_Tools, AWrongCrystalIsNotAccepted) {
+  const Cli_Run run = run_index({"--image", tiff_path, "--scale", "0.05", "--system", "hexagonal",
+                                 "--a", "0.33", "--c", "0.52", "--voltage", "200"});
+  const QJsonObject answer = json_of(run);
+  EXPECT_FALSE(answer["accepted"].toBool());
+  EXPECT_FALSE(answer.contains("fit"));
+  EXPECT_FALSE(answer["verdict"].toString().isEmpty());
+  EXPECT_NE(run.err.find("not sure"), std::string::npos) << run.err;
 }
 
 TEST_F(Image_Tools, DescribeTellsSizeTypeRangeAndCalibration) {
@@ -162,7 +193,11 @@ TEST_F(Image_Tools, RefusesBadFilesAndOptionsWithStatusTwo) {
       {"missing_file", {"--image", "/nonexistent/lost.tif", "--scale", "0.05"}, "lost.tif"},
       {"truncated_tiff", {"--image", "TRUNCATED", "--scale", "0.05"}, "truncated.tif"},
       {"garbage", {"--image", "GARBAGE", "--describe"}, "garbage.dm4"},
-      {"no_scale_known", {"--image", "TIFF"}, "--scale"},
+      {"scale_tolerance_without_image", {"--scale-tolerance", "5"}, "--image"},
+      {"centre_tolerance_without_centre",
+       {"--image", "TIFF", "--scale", "0.05", "--centre-tolerance", "3"},
+       "--centre"},
+      {"bad_scale_tolerance", {"--image", "TIFF", "--scale-tolerance", "150"}, "--scale-tolerance"},
       {"scale_without_image", {"--scale", "0.05"}, "--image"},
       {"describe_without_image", {"--describe"}, "--image"},
       {"spots_and_image", {"--image", "TIFF", "--spots", "1,0;0,1"}, "not both"},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "approx.h"
+#include "cli_json.h"
 #include "cli_run.h"
 #include "physics/electron_wavelength.h"
 #include "table_rows.h"
@@ -24,25 +25,11 @@ using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows he
 using test::near;
 
 using test::Cli_Run;
+using test::ints;
 using test::run_index;
 
 QJsonArray run_candidates(const std::vector<std::string>& arguments) {
-  const Cli_Run run = run_index(arguments);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  QJsonParseError error;
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-  return document.object()["candidates"].toArray();
-}
-
-std::vector<int> ints(const QJsonValue& value) {
-  std::vector<int> out;
-  for (const QJsonValue& item : value.toArray()) {
-    out.push_back(item.toInt());
-  }
-  return out;
+  return test::json_output(run_index(arguments))["candidates"].toArray();
 }
 
 // Face-centred cubic a = 0.4 nm at 200 kV and 1 m: R = lambda L |g| with |g| = sqrt(h^2 + k^2 +

@@ -1,0 +1,18 @@
+#pragma once
+
+// orlenta-tilt: the holder angles that bring each zone axis onto the beam.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orlenta {
+
+// orlenta-tilt: from the zone on the beam, a spot's direction on the pattern and the holder's
+// angles and profile, the zones of the crystal (given as orlenta-pattern takes it) that the
+// holder reaches, with their angles, as JSON on `out`. `arguments` are the command-line
+// arguments after the program name. Errors go to `err`, with nothing on `out`. Returns the
+// exit status: 0, or 2 for any error.
+int run_tilt_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace orlenta
