@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace orlenta {
 namespace {
@@ -26,6 +28,29 @@ double median(std::vector<double> values) {
 }
 
 }  // namespace
+
+double full_scale_of(Pixel_Type type) {
+  switch (type) {
+    case Pixel_Type::int8:
+      return std::numeric_limits<std::int8_t>::max();
+    case Pixel_Type::uint8:
+      return std::numeric_limits<std::uint8_t>::max();
+    case Pixel_Type::int16:
+      return std::numeric_limits<std::int16_t>::max();
+    case Pixel_Type::uint16:
+      return std::numeric_limits<std::uint16_t>::max();
+    case Pixel_Type::int32:
+      return std::numeric_limits<std::int32_t>::max();
+    case Pixel_Type::uint32:
+      return std::numeric_limits<std::uint32_t>::max();
+    case Pixel_Type::float32:
+    case Pixel_Type::float64:
+    case Pixel_Type::rgb8:
+    case Pixel_Type::rgb16:
+      break;
+  }
+  return std::numeric_limits<double>::infinity();
+}
 
 Radial_Profile integrate_rings(const Pattern_Image& image, const Ring_Ellipse& ellipse,
                                const Profile_Options& options) {

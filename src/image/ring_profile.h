@@ -30,6 +30,10 @@ struct Profile_Options {
   double saturation = std::numeric_limits<double>::infinity();
 };
 
+// The largest value a pixel of `type` holds, where an integer camera saturates; infinity for
+// floating-point and colour pixels.
+double full_scale_of(Pixel_Type type);
+
 // The profile of `image` along the ellipses of `ellipse`, out to the farthest corner.
 Radial_Profile integrate_rings(const Pattern_Image& image, const Ring_Ellipse& ellipse,
                                const Profile_Options& options = {});

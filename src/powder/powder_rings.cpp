@@ -8,9 +8,10 @@
 #include <string>
 #include <tuple>
 
+#include "control/crystal_catalogue.h"
 #include "indexing/laue_class.h"
 #include "indexing/reciprocal_metric.h"
-#include "structure/absence.h"
+#include "powder/structure_crystal.h"
 #include "structure/structure_factor.h"
 
 namespace orlenta {
@@ -112,28 +113,19 @@ Result<std::vector<Powder_Ring>> powder_rings(const Ring_Crystal& ring_crystal,
   return rings;
 }
 
-Ring_Crystal structure_ring_crystal(const Crystal_Structure& structure) {
+Ring_Crystal structure_ring_crystal(const Crystal_Structure& structure, const Unit_Cell& cell) {
   Ring_Crystal ring;
-  ring.crystal.cell = structure.cell;
-  const Absence_Rules rules(structure.space_group);
-  ring.crystal.is_absent = [rules](int h, int k, int l) {
-    return rules.classify(h, k, l) != Absence::allowed;
-  };
-  // A row of indices turns as h' = h R, so each rotation acts on (h k l) as R transposed.
-  ring.crystal.laue_operations.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}});
-  for (const Symmetry_Operation& op : structure.space_group.coset) {
-    Index_Operation on_indices;
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        on_indices.m[i][j] = op.rotation[j][i] / symmetry_denominator;
-      }
-    }
-    ring.crystal.laue_operations.push_back(on_indices);
-  }
+  // The system and lattice codes are not read: the structure's operations give the Laue group.
+  ring.crystal =
+      structure_indexing_crystal(structure, cell, system_code::triclinic, lattice_code::primitive);
   const auto model =
-      std::make_shared<Structure_Factor_Model>(make_structure_factor_model(structure));
+      std::make_shared<Structure_Factor_Model>(make_structure_factor_model(structure, cell));
   ring.f_squared = [model](int h, int k, int l) { return std::norm((*model)(h, k, l)); };
   return ring;
+}
+
+Ring_Crystal structure_ring_crystal(const Crystal_Structure& structure) {
+  return structure_ring_crystal(structure, structure.cell);
 }
 
 }  // namespace orlenta

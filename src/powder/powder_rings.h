@@ -41,8 +41,12 @@ inline constexpr int max_ring_index = 60;
 // it asks for indices beyond max_ring_index.
 Result<std::vector<Powder_Ring>> powder_rings(const Ring_Crystal& crystal, double q_max_nm_inv);
 
-// The crystal of a structure on its own cell: its space group's absences, the Laue group of its
-// rotations with Friedel's inversion, and electron structure factors.
+// The crystal of a structure on `cell` (its own, or typed constants): its space group's
+// absences, the Laue group of its rotations with Friedel's inversion (those the cell's metric
+// keeps), and electron structure factors.
+Ring_Crystal structure_ring_crystal(const Crystal_Structure& structure, const Unit_Cell& cell);
+
+// The same on the structure's own cell.
 Ring_Crystal structure_ring_crystal(const Crystal_Structure& structure);
 
 }  // namespace orlenta

@@ -219,7 +219,7 @@ Result<Ring_Match> match_rings(std::span<const Ring_Peak> peaks, std::span<const
   const std::vector<Line>& lines = phase_lines[best->phase];
   double squares = 0.0;
   int matched = 0;
-  for (const Ring_Peak& peak : peaks) {
+  for (const Ring_Peak& peak : measured.peaks) {
     Indexed_Ring indexed;
     indexed.peak = peak;
     indexed.q_nm_inv = match.scale_nm_inv_per_px * peak.radius_px;

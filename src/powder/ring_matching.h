@@ -51,7 +51,8 @@ struct Ring_Match {
   std::string phase;
   double scale_nm_inv_per_px = 0.0;  // least squares through the matched rings
   double scale_uncertainty = 0.0;    // relative standard error of the scale
-  std::vector<Indexed_Ring> rings;   // every measured ring, by increasing radius
+  // The measured rings at least min_relative_height of the tallest, by increasing radius.
+  std::vector<Indexed_Ring> rings;
   int matched_rings = 0;
   // The fraction of the measured rings' height the crystal explains, and the fraction of the
   // crystal's expected azimuthal heights (intensity / q) in the measured range found.
