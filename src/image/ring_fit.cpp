@@ -27,7 +27,6 @@ constexpr int fit_iterations = 12;
 // px) are dropped before the final fit.
 constexpr double outlier_sigmas = 3.5;
 constexpr double outlier_floor_px = 0.25;
-constexpr double mad_to_sigma = 1.4826;
 
 struct Ring_Point {
   double x = 0.0;
@@ -38,15 +37,6 @@ struct Ring_Point {
 int grid_stride(const Pattern_Image& image) {
   const double pixels = static_cast<double>(image.width()) * image.height();
   return std::max(1, static_cast<int>(std::floor(std::sqrt(pixels / search_pixels))));
-}
-
-double median_of(std::vector<double> values) {
-  if (values.empty()) {
-    return 0.0;
-  }
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
 }
 
 // The centre of mass of the counts above the median, on the search grid.
@@ -375,7 +365,7 @@ Result<Ring_Fit> fit_ring_pattern(const Pattern_Image& image, const Ring_Fit_Opt
       spread.push_back(std::abs(r));
     }
     const double limit =
-        std::max(outlier_floor_px, outlier_sigmas * mad_to_sigma * median_of(spread));
+        std::max(outlier_floor_px, outlier_sigmas * median_of(spread) / mad_per_sigma);
     std::vector<Ring_Point> kept;
     for (std::size_t i = 0; i < points.size(); ++i) {
       if (std::abs(solution.residuals[i]) <= limit) {

@@ -12,13 +12,12 @@ namespace {
 constexpr double min_bin_pixels = 20.0;
 // A peak must be the highest within this distance.
 constexpr double peak_separation_px = 2.0;
-// The noise is read from differences of bins this far apart, beyond the correlation the shared
-// pixels give neighbouring bins.
+// The noise is read from bins this far apart, beyond the correlation the shared pixels give
+// neighbouring bins.
 constexpr double noise_lag_px = 2.0;
-// The median absolute deviation of a normal variable is this fraction of its sigma.
-constexpr double mad_per_sigma = 0.6744897501960817;
+}  // namespace
 
-double median(std::vector<double> values) {
+double median_of(std::vector<double> values) {
   if (values.empty()) {
     return 0.0;
   }
@@ -26,8 +25,6 @@ double median(std::vector<double> values) {
   std::nth_element(values.begin(), middle, values.end());
   return *middle;
 }
-
-}  // namespace
 
 double full_scale_of(Pixel_Type type) {
   switch (type) {
@@ -214,13 +211,16 @@ std::vector<Ring_Peak> find_ring_peaks(const Radial_Profile& profile, const Peak
     if (!highest) {
       continue;
     }
+    // Second differences of the profile take away its slope; for independent bins their
+    // sigma is sqrt(6) times the bins'.
     const std::size_t from = b > noise_reach + lag ? b - noise_reach : lag;
-    const std::size_t to = std::min(n, b + noise_reach);
-    std::vector<double> steps;
+    const std::size_t to = std::min(n - lag, b + noise_reach);
+    std::vector<double> bends;
     for (std::size_t o = from; o < to; ++o) {
-      steps.push_back(std::abs(net[o] - net[o - lag]));
+      const std::vector<double>& v = profile.intensity;
+      bends.push_back(std::abs(v[o - lag] - 2 * v[o] + v[o + lag]));
     }
-    const double noise = median(std::move(steps)) / mad_per_sigma / std::sqrt(2.0);
+    const double noise = median_of(std::move(bends)) / mad_per_sigma / std::sqrt(6.0);
     const double significance = noise > 0 ? net[b] / noise : 0.0;
     if (significance < options.min_significance) {
       continue;

@@ -30,6 +30,12 @@ struct Profile_Options {
   double saturation = std::numeric_limits<double>::infinity();
 };
 
+// The median absolute deviation of a normal variable is this fraction of its sigma.
+inline constexpr double mad_per_sigma = 0.6744897501960817;
+
+// The median of `values`, the upper middle one of an even count; 0 for none.
+double median_of(std::vector<double> values);
+
 // The largest value a pixel of `type` holds, where an integer camera saturates; infinity for
 // floating-point and colour pixels.
 double full_scale_of(Pixel_Type type);
