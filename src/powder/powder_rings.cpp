@@ -17,9 +17,18 @@
 namespace orlenta {
 namespace {
 
-// Sorting key of a representative: the lexicographically largest member of a family.
-bool index_less(const Miller_Index& a, const Miller_Index& b) {
-  return std::tie(a.h, a.k, a.l) < std::tie(b.h, b.k, b.l);
+// Whether `a` names a family better than `b`: fewer negative indices, then lexicographically
+// larger, so that cubic families read (2 2 0), (3 1 1) and hexagonal ones (1 1 0), not
+// (2 -1 0).
+int negatives(const Miller_Index& g) {
+  return (g.h < 0) + (g.k < 0) + (g.l < 0);
+}
+
+bool names_better(const Miller_Index& a, const Miller_Index& b) {
+  if (negatives(a) != negatives(b)) {
+    return negatives(a) < negatives(b);
+  }
+  return std::tie(a.h, a.k, a.l) > std::tie(b.h, b.k, b.l);
 }
 
 std::size_t grid_slot(const Miller_Index& g, int n) {
@@ -27,6 +36,10 @@ std::size_t grid_slot(const Miller_Index& g, int n) {
   return (static_cast<std::size_t>(g.h + n) * side + static_cast<std::size_t>(g.k + n)) * side +
          static_cast<std::size_t>(g.l + n);
 }
+
+// A ring this much fainter than the strongest has no structure factor but rounding: atoms on
+// special positions cancel it, as silicon's (2 2 2).
+constexpr double vanishing_intensity = 1e-12;
 
 }  // namespace
 
@@ -84,7 +97,7 @@ Result<std::vector<Powder_Ring>> powder_rings(const Ring_Crystal& ring_crystal,
           if (mark == 0) {
             mark = 1;
             ++ring.multiplicity;
-            if (index_less(ring.hkl, image)) {
+            if (names_better(image, ring.hkl)) {
               ring.hkl = image;
             }
           }
@@ -104,6 +117,8 @@ Result<std::vector<Powder_Ring>> powder_rings(const Ring_Crystal& ring_crystal,
   for (Powder_Ring& ring : rings) {
     ring.intensity = strongest > 0 ? ring.intensity / strongest : 0.0;
   }
+  std::erase_if(rings,
+                [](const Powder_Ring& ring) { return ring.intensity < vanishing_intensity; });
   std::sort(rings.begin(), rings.end(), [](const Powder_Ring& a, const Powder_Ring& b) {
     if (a.q_nm_inv != b.q_nm_inv) {
       return a.q_nm_inv < b.q_nm_inv;

@@ -13,7 +13,9 @@ namespace orlenta {
 // One ring of a polycrystalline pattern: a family of reflections the Laue class makes
 // equivalent, all at one plane spacing.
 struct Powder_Ring {
-  Miller_Index hkl;       // the family's representative: its lexicographically largest member
+  // The family's name: of its members the one with the fewest negative indices, then the
+  // lexicographically largest.
+  Miller_Index hkl;
   double d_nm = 0.0;      // plane spacing
   double q_nm_inv = 0.0;  // |g| = 1 / d
   int multiplicity = 0;   // reflections in the family
@@ -36,7 +38,8 @@ struct Ring_Crystal {
 inline constexpr int max_ring_index = 60;
 
 // Every ring with 0 < q <= q_max (nm^-1), by increasing q, then decreasing intensity. Families
-// the absences forbid are left out; families at one q that the Laue class does not relate are
+// the absences forbid are left out, and those whose structure factor vanishes (atoms on
+// special positions cancel it); families at one q that the Laue class does not relate are
 // separate rings. A failure when the cell forms no cell, q_max is not positive and finite, or
 // it asks for indices beyond max_ring_index.
 Result<std::vector<Powder_Ring>> powder_rings(const Ring_Crystal& crystal, double q_max_nm_inv);

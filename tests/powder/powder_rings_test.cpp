@@ -158,6 +158,77 @@ const Lattice_Row lattice_rows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rings, Lattice_Rings, ::testing::ValuesIn(lattice_rows), test::Row_Name{});
 
+// Structures whose space groups forbid more than their centring: silicon's d glide takes
+// (2 0 0) and (4 2 0), its atoms on special positions (2 2 2); magnesium's screw axis (0 0 1)
+// and its c glide (1 1 1). The rings in
+// order with the multiplicities textbooks list, at the spacings of the cell's formula.
+struct Structure_Ring {
+  int h, k, l;
+  int multiplicity;
+};
+
+struct Structure_Row {
+  const char* name;
+  const char* file;
+  Whole system_no;
+  double d_min_nm;
+  std::vector<Structure_Ring> rings;
+};
+
+class Structure_Rings : public ::testing::TestWithParam<Structure_Row> {};
+
+TEST_P(Structure_Rings, FollowTheSpaceGroup) {
+  const Structure_Row& row = GetParam();
+  const Crystal_Structure structure =
+      read_cif_file(std::string(ORLENTA_STRUCTURE_DATA) + "/" + row.file).value();
+  const Result<std::vector<Powder_Ring>> rings =
+      powder_rings(structure_ring_crystal(structure), 1.0 / row.d_min_nm);
+  ASSERT_TRUE(rings.ok()) << rings.error();
+  ASSERT_EQ(rings->size(), row.rings.size());
+  for (std::size_t i = 0; i < rings->size(); ++i) {
+    const Structure_Ring& expected = row.rings[i];
+    const Powder_Ring& ring = (*rings)[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ring.hkl, (Miller_Index{expected.h, expected.k, expected.l}));
+    EXPECT_EQ(ring.multiplicity, expected.multiplicity);
+    EXPECT_TRUE(near(
+        ring.q_nm_inv * ring.q_nm_inv,
+        spacing_squared(structure.cell, row.system_no, expected.h, expected.k, expected.l), 1e-9));
+    EXPECT_GT(ring.intensity, 0.0);
+  }
+}
+
+const Structure_Row structure_rows[] = {
+    {"Silicon",
+     "si.cif",
+     system_code::cubic,
+     0.5431 / std::sqrt(27.5),
+     {{1, 1, 1, 8},
+      {2, 2, 0, 12},
+      {3, 1, 1, 24},
+      {4, 0, 0, 6},
+      {3, 3, 1, 24},
+      {4, 2, 2, 24},
+      {5, 1, 1, 24},
+      {3, 3, 3, 8}}},
+    {"Magnesium",
+     "mg.cif",
+     system_code::hexagonal,
+     0.1300,
+     {{1, 0, 0, 6},
+      {0, 0, 2, 2},
+      {1, 0, 1, 12},
+      {1, 0, 2, 12},
+      {1, 1, 0, 6},
+      {1, 0, 3, 12},
+      {2, 0, 0, 6},
+      {1, 1, 2, 12},
+      {2, 0, 1, 12},
+      {0, 0, 4, 2}}},
+};
+INSTANTIATE_TEST_SUITE_P(Rings, Structure_Rings, ::testing::ValuesIn(structure_rows),
+                         test::Row_Name{});
+
 TEST(Powder_Rings, RefusesWhatGivesNoList) {
   Ring_Crystal cubic;
   cubic.crystal.cell = {0.4, 0.4, 0.4, 90, 90, 90};
