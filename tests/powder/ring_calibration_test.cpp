@@ -68,6 +68,7 @@ struct Gold_Row {
   double halo_counts;
   std::optional<double> scale_start;
   double stop_radius_px = 0.0;  // a beam stop a few pixels off the centre, its arm to the right
+  double texture = 0.0;
 };
 
 class Gold_Calibration : public ::testing::TestWithParam<Gold_Row> {};
@@ -81,6 +82,7 @@ TEST_P(Gold_Calibration, MeetsTheTargets) {
   scene.major_axis_deg = row.major_axis_deg;
   scene.halo_counts = row.halo_counts;
   scene.stop_radius_px = row.stop_radius_px;
+  scene.texture = row.texture;
   scene.stop_x_px = row.centre_x + 4.0;
   scene.stop_y_px = row.centre_y - 3.0;
   scene.stop_arm_width_px = 0.6 * row.stop_radius_px;
@@ -126,6 +128,7 @@ const Gold_Row gold_rows[] = {
     {"FaintRingsOnStrongHalo", 0.0205, 505.1, 520.6, 0.02, 75.0, 400, 4000, std::nullopt},
     {"ScaleStartFourPercentOff", 0.0195, 515.0, 508.0, 0.025, 160.0, 3000, 900, 0.0195 * 1.04},
     {"BeamStopWithArm", 0.0190, 498.6, 516.9, 0.015, 100.0, 3000, 900, std::nullopt, 40.0},
+    {"TexturedRings", 0.0210, 509.2, 514.4, 0.03, 10.0, 3000, 900, std::nullopt, 0.0, 0.8},
 };
 INSTANTIATE_TEST_SUITE_P(Rings, Gold_Calibration, ::testing::ValuesIn(gold_rows), test::Row_Name{});
 

@@ -2,9 +2,10 @@
 
 // Recorded ring patterns of a polycrystal as a camera gives them, drawn from first principles
 // for the tests and benchmarks: elliptical rings of Gaussian section, a saturated direct beam,
-// a diffuse halo, a flat floor, a beam stop, Poisson noise and 16-bit clipping.
+// a diffuse halo, a flat floor, a beam stop, texture, Poisson noise and 16-bit clipping.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -40,6 +41,9 @@ struct Ring_Scene {
   double stop_x_px = 0.0;
   double stop_y_px = 0.0;
   double stop_arm_width_px = 0.0;
+  // Texture: each ring's height varies around it by this much, as a few random harmonics of
+  // the azimuth.
+  double texture = 0.0;
   bool poisson = true;
   std::uint32_t seed = 1;
   std::vector<Drawn_Ring> rings;
@@ -61,6 +65,14 @@ inline Pattern_Image draw_ring_scene(const Ring_Scene& scene) {
   std::vector<float> values(static_cast<std::size_t>(scene.width_px) *
                             static_cast<std::size_t>(scene.height_px));
   const double reach = 6 * scene.ring_sigma_px;
+  constexpr int harmonics = 6;
+  std::uniform_real_distribution<double> turn(0.0, 2 * std::numbers::pi);
+  std::vector<std::array<double, harmonics>> phases(scene.rings.size());
+  for (auto& ring_phases : phases) {
+    for (double& phase : ring_phases) {
+      phase = turn(random);
+    }
+  }
   for (int y = 0; y < scene.height_px; ++y) {
     for (int x = 0; x < scene.width_px; ++x) {
       const double rho = scene_radius(scene, x, y);
@@ -68,10 +80,17 @@ inline Pattern_Image draw_ring_scene(const Ring_Scene& scene) {
       double counts = scene.floor_counts + scene.halo_counts * std::exp(-r / scene.halo_length_px) +
                       scene.beam_peak_counts *
                           std::exp(-r * r / (2 * scene.beam_sigma_px * scene.beam_sigma_px));
-      for (const Drawn_Ring& ring : scene.rings) {
+      const double azimuth = std::atan2(y - scene.centre_y_px, x - scene.centre_x_px);
+      for (std::size_t i = 0; i < scene.rings.size(); ++i) {
+        const Drawn_Ring& ring = scene.rings[i];
         const double off = rho - ring.radius_px;
         if (std::abs(off) < reach) {
-          counts += ring.peak_counts *
+          double waves = 0.0;
+          for (int k = 0; k < harmonics; ++k) {
+            waves += std::cos((k + 1) * azimuth + phases[i][static_cast<std::size_t>(k)]);
+          }
+          const double texture = std::max(0.0, 1 + scene.texture * waves / std::sqrt(3.0));
+          counts += texture * ring.peak_counts *
                     std::exp(-off * off / (2 * scene.ring_sigma_px * scene.ring_sigma_px));
         }
       }
