@@ -69,6 +69,7 @@ struct Gold_Row {
   std::optional<double> scale_start;
   double stop_radius_px = 0.0;  // a beam stop a few pixels off the centre, its arm to the right
   double texture = 0.0;
+  double ring_sigma_px = 1.6;
 };
 
 class Gold_Calibration : public ::testing::TestWithParam<Gold_Row> {};
@@ -83,6 +84,7 @@ TEST_P(Gold_Calibration, MeetsTheTargets) {
   scene.halo_counts = row.halo_counts;
   scene.stop_radius_px = row.stop_radius_px;
   scene.texture = row.texture;
+  scene.ring_sigma_px = row.ring_sigma_px;
   scene.stop_x_px = row.centre_x + 4.0;
   scene.stop_y_px = row.centre_y - 3.0;
   scene.stop_arm_width_px = 0.6 * row.stop_radius_px;
@@ -129,6 +131,7 @@ const Gold_Row gold_rows[] = {
     {"ScaleStartFourPercentOff", 0.0195, 515.0, 508.0, 0.025, 160.0, 3000, 900, 0.0195 * 1.04},
     {"BeamStopWithArm", 0.0190, 498.6, 516.9, 0.015, 100.0, 3000, 900, std::nullopt, 40.0},
     {"TexturedRings", 0.0210, 509.2, 514.4, 0.03, 10.0, 3000, 900, std::nullopt, 0.0, 0.8},
+    {"BroadRings", 0.0170, 514.8, 506.3, 0.02, 145.0, 3000, 900, std::nullopt, 0.0, 0.0, 3.5},
 };
 INSTANTIATE_TEST_SUITE_P(Rings, Gold_Calibration, ::testing::ValuesIn(gold_rows), test::Row_Name{});
 
