@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "display/figure_renderer.h"
+#include "display/png_encoding.h"
 #include "display/tiff_description.h"
 
 namespace orlenta {
@@ -26,9 +27,6 @@ namespace {
 // The largest side of a saved area, device units; also the raster painter's limit.
 constexpr double max_side = 32767.0;
 
-// PNG: zlib level 1. The picture is large fields of white with a few grey levels, which the
-// fastest level already packs to a few tens of kilobytes.
-constexpr int png_quality = 80;
 constexpr int jpeg_quality = 95;
 constexpr int tiff_lzw = 1;
 
@@ -135,9 +133,7 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   const bool grey = format == "png" || format == "jpeg" || format == "tiff";
-  if (format == "png") {
-    writer.setQuality(png_quality);
-  } else if (format == "jpeg") {
+  if (format == "jpeg") {
     writer.setQuality(jpeg_quality);
   } else if (format == "tiff") {
     writer.setCompression(tiff_lzw);
@@ -153,10 +149,13 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   // PNG keeps each note as a text chunk of its own; the other writers take one description
   // (a JPEG comment, for instance).
   if (format == "png") {
+    std::vector<Png_Text> notes;
     for (const Figure_Note& note : figure.notes) {
-      image.setText(QString::fromStdString(note.key), QString::fromStdString(note.text));
+      notes.emplace_back(note.key, note.text);
     }
-  } else if (format != "tiff" && !figure.notes.empty()) {
+    return encode_grey_png(image, notes, bytes);
+  }
+  if (format != "tiff" && !figure.notes.empty()) {
     image.setText(QStringLiteral("Description"), notes_text(figure));
   }
   if (!writer.write(image)) {
