@@ -40,6 +40,8 @@ std::size_t grid_slot(const Miller_Index& g, int n) {
 // A ring this much fainter than the strongest has no structure factor but rounding: atoms on
 // special positions cancel it, as silicon's (2 2 2).
 constexpr double vanishing_intensity = 1e-12;
+// Plane spacings closer than this fraction are one spacing that rounding split.
+constexpr double same_q = 1e-9;
 
 }  // namespace
 
@@ -119,12 +121,18 @@ Result<std::vector<Powder_Ring>> powder_rings(const Ring_Crystal& ring_crystal,
   }
   std::erase_if(rings,
                 [](const Powder_Ring& ring) { return ring.intensity < vanishing_intensity; });
-  std::sort(rings.begin(), rings.end(), [](const Powder_Ring& a, const Powder_Ring& b) {
-    if (a.q_nm_inv != b.q_nm_inv) {
-      return a.q_nm_inv < b.q_nm_inv;
-    }
-    return a.intensity > b.intensity;
-  });
+  std::sort(rings.begin(), rings.end(),
+            [](const Powder_Ring& a, const Powder_Ring& b) { return a.q_nm_inv < b.q_nm_inv; });
+  // Rings at one q (to rounding) go by decreasing intensity.
+  for (auto first = rings.begin(); first != rings.end();) {
+    const auto end = std::find_if(first, rings.end(), [&](const Powder_Ring& ring) {
+      return ring.q_nm_inv - first->q_nm_inv > same_q * first->q_nm_inv;
+    });
+    std::stable_sort(first, end, [](const Powder_Ring& a, const Powder_Ring& b) {
+      return a.intensity > b.intensity;
+    });
+    first = end;
+  }
   return rings;
 }
 
