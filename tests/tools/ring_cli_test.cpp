@@ -123,6 +123,15 @@ TEST_F(Ring_Cli, CalibratesOnATypedLatticeFromAStartingScale) {
   EXPECT_FALSE(answer["calibration"].toObject().contains("camera_length_m"));
 }
 
+// A lattice constant 23 % off cannot be laid on the gold rings near the scale given.
+TEST_F(Ring_Cli, AWrongCrystalNearTheGivenScaleGivesNoConfidentMatch) {
+  const QJsonObject answer =
+      json_of(run_index({"--image", gold_path, "--rings", "--system", "cubic", "--lattice", "F",
+                         "--a", "0.5", "--scale", "0.028"}));
+  EXPECT_EQ(answer["match"].toString(), "no confident match");
+  EXPECT_FALSE(answer.contains("calibration"));
+}
+
 // Rings gold cannot explain: no calibration, and the standard error says why.
 TEST_F(Ring_Cli, OtherRingsGiveNoConfidentMatch) {
   const test::Cli_Run run = run_index({"--image", tungsten_path, "--rings", "--cif", cif_path});
