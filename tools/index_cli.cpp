@@ -16,6 +16,7 @@
 #include "tools/index_options.h"
 #include "tools/index_report.h"
 #include "tools/pattern_state.h"
+#include "tools/ring_report.h"
 
 namespace orlenta {
 
@@ -38,6 +39,10 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
   if (parse_format(given) != Output_Format::json) {
     throw Cli_Error(option_error("format", *find_option(given, "format"),
                                  "a recorded pattern's indexing is written as JSON only"));
+  }
+  if (find_option(given, "rings")) {
+    run_ring_index(options, given, text, notes);
+    return;
   }
   const int top = parse_top(given, default_image_top);
   const Image_Index_Settings sureness =
@@ -103,6 +108,7 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
       throw Cli_Error("--describe needs a recorded pattern (--image)");
     }
     parse_image_index_settings(request.given, false, false);
+    check_ring_option(request.given);
     const Index_Settings settings = parse_index_settings(request.given);
     const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
     Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
