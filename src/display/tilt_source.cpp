@@ -70,23 +70,15 @@ std::optional<Tilt_Orientation> tilt_orientation(const Pattern_Readout& readout,
   return std::nullopt;
 }
 
-Tilt_Setup window_tilt_setup(const Parameter_State& state, const Crystal_Structure* structure,
-                             const Pattern_Readout& readout,
-                             const std::optional<Detector_Calibration>& fit) {
-  Tilt_Setup setup;
-  setup.crystal = pass_indexing_crystal(state, structure);
-  const Zone_Axis zone{static_cast<int>(state.incident_h), static_cast<int>(state.incident_k),
-                       static_cast<int>(state.incident_l)};
-  setup.orientation = tilt_orientation(readout, zone, fit);
-  const double wavelength = electron_wavelength(state.accvolt.value());
+std::vector<Band_Reflection> shown_bands(const Indexing_Crystal& crystal, double accvolt,
+                                         const Crystal_Structure* structure) {
+  const double wavelength = electron_wavelength(accvolt);
   if (!structure) {
-    setup.bands =
-        low_index_reflections(setup.crystal, wavelength, band_max_index, shown_band_count);
-    return setup;
+    return low_index_reflections(crystal, wavelength, band_max_index, shown_band_count);
   }
-  std::vector<Band_Reflection> bands = low_index_reflections(
-      setup.crystal, wavelength, band_max_index, std::numeric_limits<int>::max());
-  const Structure_Factor_Model model = make_structure_factor_model(*structure, setup.crystal.cell);
+  std::vector<Band_Reflection> bands =
+      low_index_reflections(crystal, wavelength, band_max_index, std::numeric_limits<int>::max());
+  const Structure_Factor_Model model = make_structure_factor_model(*structure, crystal.cell);
   for (Band_Reflection& band : bands) {
     const Miller_Index& g = band.reflection;
     band.strength = std::norm(model(g.h, g.k, g.l));
@@ -95,7 +87,18 @@ Tilt_Setup window_tilt_setup(const Parameter_State& state, const Crystal_Structu
       bands.begin(), bands.end(),
       [](const Band_Reflection& x, const Band_Reflection& y) { return x.strength > y.strength; });
   bands.resize(std::min(bands.size(), static_cast<std::size_t>(shown_band_count)));
-  setup.bands = std::move(bands);
+  return bands;
+}
+
+Tilt_Setup window_tilt_setup(const Parameter_State& state, const Crystal_Structure* structure,
+                             const Pattern_Readout& readout,
+                             const std::optional<Detector_Calibration>& fit) {
+  Tilt_Setup setup;
+  setup.crystal = pass_indexing_crystal(state, structure);
+  const Zone_Axis zone{static_cast<int>(state.incident_h), static_cast<int>(state.incident_k),
+                       static_cast<int>(state.incident_l)};
+  setup.orientation = tilt_orientation(readout, zone, fit);
+  setup.bands = shown_bands(setup.crystal, state.accvolt.value(), structure);
   return setup;
 }
 

@@ -46,10 +46,14 @@ inline constexpr int shown_band_count = 9;
 // Their indices up to this.
 inline constexpr int band_max_index = 2;
 
+// The Kikuchi bands shown for `crystal` at `accvolt` (kV): the widest low-index reflections,
+// or with a `structure` the strongest by |F|^2, strongest first.
+std::vector<Band_Reflection> shown_bands(const Indexing_Crystal& crystal, double accvolt,
+                                         const Crystal_Structure* structure);
+
 // The setup of the pass `state` with the pattern of its beam direction drawn (readout) and,
 // after Auto, the fit on the recording: the crystal as Index takes it, the orientation
-// (tilt_orientation), and the bands of the widest low-index reflections, or with a `structure`
-// of the strongest by |F|^2, strongest first.
+// (tilt_orientation) and the bands (shown_bands).
 Tilt_Setup window_tilt_setup(const Parameter_State& state, const Crystal_Structure* structure,
                              const Pattern_Readout& readout,
                              const std::optional<Detector_Calibration>& fit);
