@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the input and output windows of a typical pass to docs/input_window.png and
 # docs/output_window.png, and an output window with two spots measured to
-# docs/output_window_measured.png, headless. Usage: scripts/screenshots.sh [BUILD_DIR]
+# docs/output_window_measured.png, and the Tilt view of the typical pass to docs/tilt_view.png,
+# headless. Usage: scripts/screenshots.sh [BUILD_DIR]
 # (default build/screenshots; an existing build directory is used as configured).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -105,6 +105,13 @@ void Stereogram_Canvas::set_figure(Stereogram_Figure figure) {
   update();
 }
 
+void Stereogram_Canvas::set_highlighted(std::optional<std::size_t> pole) {
+  if (figure_.highlighted != pole) {
+    figure_.highlighted = pole;
+    update();
+  }
+}
+
 void Stereogram_Canvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paint_stereogram(painter, figure_, screen_pixels_per_inch);
@@ -251,14 +258,12 @@ void Tilt_View::redraw() {
 }
 
 void Tilt_View::hover(QPointF device) {
-  Stereogram_Figure shown = figure();
-  shown.highlighted = pole_at(shown, screen_pixels_per_inch, device);
-  hover_label_->setText(
-      shown.highlighted && setup_.orientation
-          ? QString::fromStdString(
-                pole_text(shown.picture.poles[*shown.highlighted], setup_.orientation->zone))
-          : QString());
-  canvas_->set_figure(std::move(shown));
+  const std::optional<std::size_t> pole = pole_at(figure(), screen_pixels_per_inch, device);
+  canvas_->set_highlighted(pole);
+  hover_label_->setText(pole && setup_.orientation
+                            ? QString::fromStdString(pole_text(figure().picture.poles[*pole],
+                                                               setup_.orientation->zone))
+                            : QString());
 }
 
 void Tilt_View::click(QPointF device) {

@@ -34,6 +34,8 @@ class Stereogram_Canvas : public QWidget {
   explicit Stereogram_Canvas(QWidget* parent);
   const Stereogram_Figure& figure() const { return figure_; }
   void set_figure(Stereogram_Figure figure);
+  // Rings the pole at this place of the figure's poles, or none.
+  void set_highlighted(std::optional<std::size_t> pole);
 
  signals:
   void pointer_moved(QPointF position);
