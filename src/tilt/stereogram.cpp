@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <tuple>
 
 #include "control/units.h"
@@ -118,45 +119,39 @@ Plane_Path circle_path(const Eigen::Vector3d& normal, double offset_deg, int sam
 
 Result<Stereogram> stereogram(const Tilt_Query& query,
                               std::span<const Band_Reflection> reflections) {
-  // The checks of the listing, and the crystal's frame and group for the poles.
-  if (Result<std::vector<Tilt_Target>> listed = reachable_zones(query); !listed) {
-    return failure(listed.error());
+  if (query.max_index < 1 || query.max_index > largest_target_index) {
+    return failure("the largest index must lie within 1 to " +
+                   std::to_string(largest_target_index));
   }
   const Result<Crystal_Orientation> untilted = untilted_orientation(query);
+  if (!untilted) {
+    return failure(untilted.error());
+  }
+  // Both made already, without failure, for the orientation.
   const Result<Crystal_Frame> frame = crystal_frame(query.crystal.cell);
   const Result<std::vector<Index_Operation>> group = crystal_laue_group(query.crystal);
-  if (!untilted || !frame || !group) {
+  if (!frame || !group) {
     return failure("no stereogram of this crystal");
   }
   const Crystal_Orientation now = tilted(*untilted, query.profile, query.current);
   const Zone_Axis current = lowest_terms(query.zone);
 
   Stereogram picture;
-  const int n = query.max_index;
-  for (int u = -n; u <= n; ++u) {
-    for (int v = -n; v <= n; ++v) {
-      for (int w = -n; w <= n; ++w) {
-        const Zone_Axis zone{u, v, w};
-        if (zone == Zone_Axis{} || lowest_terms(zone) != zone) {
-          continue;
-        }
-        const Eigen::Vector3d t = direction_vector(*frame, zone).normalized();
-        const Eigen::Vector3d d = now.crystal_to_pattern * t;
-        if (zone != current && d.z() < -tiny) {
-          continue;
-        }
-        Stereogram_Pole pole;
-        pole.zone = zone;
-        pole.family = family_name(*group, zone);
-        pole.at = project_direction(d);
-        pole.angles = zone == current
-                          ? query.current
-                          : angles_to_beam(query.profile, untilted->crystal_to_pattern * t);
-        pole.angle_deg = zone == current ? 0.0 : degrees(std::acos(std::clamp(d.z(), -1.0, 1.0)));
-        pole.reachable = within_limits(query.profile, pole.angles);
-        picture.poles.push_back(pole);
-      }
+  for (const Zone_Axis& zone : directions_up_to(query.max_index)) {
+    const Eigen::Vector3d t = direction_vector(*frame, zone).normalized();
+    const Eigen::Vector3d d = now.crystal_to_pattern * t;
+    if (zone != current && d.z() < -tiny) {
+      continue;
     }
+    Stereogram_Pole pole;
+    pole.zone = zone;
+    pole.family = family_name(*group, zone);
+    pole.at = project_direction(d);
+    pole.angles = zone == current ? query.current
+                                  : angles_to_beam(query.profile, untilted->crystal_to_pattern * t);
+    pole.angle_deg = zone == current ? 0.0 : degrees(std::acos(std::clamp(d.z(), -1.0, 1.0)));
+    pole.reachable = within_limits(query.profile, pole.angles);
+    picture.poles.push_back(pole);
   }
   std::stable_sort(picture.poles.begin(), picture.poles.end(),
                    [&current](const Stereogram_Pole& x, const Stereogram_Pole& y) {

@@ -111,6 +111,22 @@ std::string unreachable_reason(const Tilt_Target& target, const Holder_Profile& 
 
 }  // namespace
 
+std::vector<Zone_Axis> directions_up_to(int max_index) {
+  std::vector<Zone_Axis> directions;
+  const int n = max_index;
+  for (int u = -n; u <= n; ++u) {
+    for (int v = -n; v <= n; ++v) {
+      for (int w = -n; w <= n; ++w) {
+        const Zone_Axis zone{u, v, w};
+        if (zone != Zone_Axis{} && lowest_terms(zone) == zone) {
+          directions.push_back(zone);
+        }
+      }
+    }
+  }
+  return directions;
+}
+
 Result<Crystal_Orientation> untilted_orientation(const Tilt_Query& query) {
   Result<Tilt_Setting> setting = tilt_setting(query);
   if (!setting) {
@@ -134,19 +150,13 @@ Result<std::vector<Tilt_Target>> reachable_zones(const Tilt_Query& query) {
   on_beam.angle_deg = 0.0;
   std::vector<Tilt_Target> targets{on_beam};
 
-  const int n = query.max_index;
-  for (int u = -n; u <= n; ++u) {
-    for (int v = -n; v <= n; ++v) {
-      for (int w = -n; w <= n; ++w) {
-        const Zone_Axis zone{u, v, w};
-        if (zone == Zone_Axis{} || lowest_terms(zone) != zone || zone == current) {
-          continue;
-        }
-        Tilt_Target target = target_of(*setting, query.profile, zone);
-        if (within_limits(query.profile, target.angles)) {
-          targets.push_back(target);
-        }
-      }
+  for (const Zone_Axis& zone : directions_up_to(query.max_index)) {
+    if (zone == current) {
+      continue;
+    }
+    Tilt_Target target = target_of(*setting, query.profile, zone);
+    if (within_limits(query.profile, target.angles)) {
+      targets.push_back(target);
     }
   }
   // The current zone stays first; the rest by angle, then the simpler and the named first.

@@ -18,6 +18,10 @@ namespace orlenta {
 inline constexpr int largest_target_index = 12;
 inline constexpr int default_target_index = 3;
 
+// Every direction with components up to max_index in lowest terms, both senses, u then v then
+// w from -max_index up.
+std::vector<Zone_Axis> directions_up_to(int max_index);
+
 // What the pattern shows now and how the holder stands.
 struct Tilt_Query {
   Indexing_Crystal crystal;     // the cell and the Laue group that names families

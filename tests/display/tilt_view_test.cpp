@@ -21,6 +21,7 @@
 #include "display/output_window.h"
 #include "display/pattern_figure.h"
 #include "fake_dialogs.h"
+#include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
 #include "table_rows.h"
 
@@ -54,13 +55,7 @@ class Temporary_Settings {
 class Tilt_View_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.System_No = system_code::cubic;
-    state.bravais = lattice_code::face_centred;
-    state.a = state.b = state.c = Number::floating(0.4);
-    state.alpha = state.beta = state.gamma = Number::whole(90);
-    state.accvolt = state.accvolt_last = Number::whole(200);
-    state.incident_h = state.incident_k = 0;
-    state.incident_l = 1;
+    state = test::cubic_f_state();
     set_names(state);
     result = compute_pattern(state).result;
     window = std::make_unique<Output_Window>(state, result, dialogs);
