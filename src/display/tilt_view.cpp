@@ -229,6 +229,17 @@ void Tilt_View::read_fields() {
   redraw();
 }
 
+Tilt_Query Tilt_View::query() const {
+  Tilt_Query query;
+  query.crystal = setup_.crystal;
+  query.zone = setup_.orientation->zone;
+  query.spot = setup_.orientation->spot;
+  query.spot_angle_deg = setup_.orientation->spot_angle_deg;
+  query.current = current_;
+  query.profile = profile_;
+  return query;
+}
+
 void Tilt_View::redraw() {
   hover_label_->clear();
   if (!setup_.orientation) {
@@ -238,14 +249,7 @@ void Tilt_View::redraw() {
     source_label_->setText(QString::fromUtf8(no_orientation_text));
     return;
   }
-  Tilt_Query query;
-  query.crystal = setup_.crystal;
-  query.zone = setup_.orientation->zone;
-  query.spot = setup_.orientation->spot;
-  query.spot_angle_deg = setup_.orientation->spot_angle_deg;
-  query.current = current_;
-  query.profile = profile_;
-  Result<Stereogram> picture = stereogram(query, setup_.bands);
+  Result<Stereogram> picture = stereogram(query(), setup_.bands);
   if (!picture) {
     Stereogram_Figure empty;
     empty.message = "No stereogram: " + picture.error();
@@ -267,10 +271,28 @@ void Tilt_View::hover(QPointF device) {
 }
 
 void Tilt_View::click(QPointF device) {
-  const std::optional<std::size_t> pole = pole_at(figure(), screen_pixels_per_inch, device);
-  if (pole && setup_.orientation) {
-    emit zone_chosen(figure().picture.poles[*pole], setup_.orientation->zone);
+  const std::optional<std::size_t> index = pole_at(figure(), screen_pixels_per_inch, device);
+  if (!index || !setup_.orientation) {
+    return;
   }
+  const Stereogram_Pole pole = figure().picture.poles[*index];
+  emit zone_chosen(pole, setup_.orientation->zone);
+  if (!pole.reachable) {
+    return;
+  }
+  // The holder goes there: the zone comes to the centre, seen as the tilt turns it.
+  const Result<Seen_Zone> seen = seen_after_tilt(query(), pole.zone, pole.angles);
+  if (!seen) {
+    return;
+  }
+  current_ = pole.angles;
+  alpha_edit_->setText(number_text(current_.alpha_deg));
+  beta_edit_->setText(number_text(current_.beta_deg));
+  setup_.orientation = Tilt_Orientation{
+      seen->zone, seen->spot, seen->spot_angle_deg,
+      "Tilted to " + zone_text(seen->zone) + " at \u03b1 = " + angle_text(current_.alpha_deg) +
+          ", \u03b2 = " + angle_text(current_.beta_deg) + ", the crystal as before."};
+  redraw();
 }
 
 }  // namespace orlenta

@@ -53,7 +53,8 @@ class Stereogram_Canvas : public QWidget {
 // A window with the microscope profile (phi, the two signs, the two limits, kept in the
 // application's QSettings), the holder's current alpha and beta as typed, where the
 // orientation comes from, and the stereogram around the beam. Hovering a pole tells its angles
-// and its angle from the beam; clicking one asks for its zone (zone_chosen).
+// and its angle from the beam; clicking one asks for its zone (zone_chosen) and, when the
+// holder reaches it, moves the holder there: the zone comes to the centre.
 class Tilt_View : public QWidget {
   Q_OBJECT
 
@@ -77,6 +78,8 @@ class Tilt_View : public QWidget {
   // named in the source line. Then the stereogram is drawn afresh.
   void read_fields();
   void redraw();
+  // The query of the orientation known, the holder's profile and its angles now.
+  Tilt_Query query() const;
 
   Tilt_Setup setup_;
   Holder_Profile profile_;

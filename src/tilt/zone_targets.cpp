@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <tuple>
 
 #include "control/units.h"
@@ -187,6 +188,34 @@ Result<Target_Answer> zone_target(const Tilt_Query& query, const Zone_Axis& zone
     answer.reason = unreachable_reason(target, query.profile);
   }
   return answer;
+}
+
+Result<Seen_Zone> seen_after_tilt(const Tilt_Query& query, const Zone_Axis& zone,
+                                  const Holder_Angles& angles) {
+  if (zone == Zone_Axis{}) {
+    return failure("the zone [0 0 0] is no direction");
+  }
+  Result<Tilt_Setting> setting = tilt_setting(query);
+  if (!setting) {
+    return failure(setting.error());
+  }
+  const Zone_Axis reduced = lowest_terms(zone);
+  const Crystal_Orientation now = tilted(setting->untilted, query.profile, angles);
+  constexpr double on_beam_deg = 0.01;
+  const Eigen::Vector3d t =
+      now.crystal_to_pattern * direction_vector(setting->frame, reduced).normalized();
+  if (angle_between(t, Eigen::Vector3d::UnitZ()) > on_beam_deg) {
+    return failure("these angles do not bring " + zone_text(reduced) + " onto the beam");
+  }
+  // [u v w] x [1 0 0] and the like have a zero zone product with [u v w]; one is not zero.
+  const Miller_Index crossings[] = {
+      {0, reduced.w, -reduced.v}, {-reduced.w, 0, reduced.u}, {reduced.v, -reduced.u, 0}};
+  const Miller_Index* g = std::find_if(std::begin(crossings), std::end(crossings),
+                                       [](const Miller_Index& c) { return c != Miller_Index{}; });
+  const Zone_Axis lowest = lowest_terms(Zone_Axis{g->h, g->k, g->l});
+  const Miller_Index spot{lowest.u, lowest.v, lowest.w};
+  const Eigen::Vector3d seen = now.crystal_to_pattern * reflection_vector(setting->frame, spot);
+  return Seen_Zone{reduced, spot, degrees(std::atan2(seen.y(), seen.x()))};
 }
 
 }  // namespace orlenta

@@ -63,4 +63,18 @@ struct Target_Answer {
 // the zone [0 0 0].
 Result<Target_Answer> zone_target(const Tilt_Query& query, const Zone_Axis& zone);
 
+// The pattern seen once the holder stands at `angles`: `zone` with one of its reflections and
+// that reflection's direction on the pattern, degrees counterclockwise from +x.
+struct Seen_Zone {
+  Zone_Axis zone;
+  Miller_Index spot;
+  double spot_angle_deg = 0.0;
+};
+
+// What the pattern shows after tilting to `zone` at `angles` (a target's): a failure as
+// untilted_orientation, for the zone [0 0 0], or when the angles do not bring the zone within
+// 0.01 degrees of the beam.
+Result<Seen_Zone> seen_after_tilt(const Tilt_Query& query, const Zone_Axis& zone,
+                                  const Holder_Angles& angles);
+
 }  // namespace orlenta

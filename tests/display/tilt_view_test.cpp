@@ -160,7 +160,7 @@ TEST_F(Tilt_View_Test, HoveringAPoleTellsItsAnglesAndItsAngleFromTheBeam) {
   }
 }
 
-// [0 1 3]: alpha = asin(1 / sqrt 10) = 18.43 degrees, beta 0.
+// [0 1 3]: alpha = asin(1 / sqrt 10) = 18.43 degrees, beta 0; the view moves there.
 TEST_F(Tilt_View_Test, ClickingAPoleDrawsThatZoneWithTheAnglesInTheReadout) {
   click_spot({2, 0, 0});
   Tilt_View* view = open_tilt();
@@ -183,6 +183,12 @@ TEST_F(Tilt_View_Test, ClickingAPoleDrawsThatZoneWithTheAnglesInTheReadout) {
   EXPECT_EQ(
       readout->toolTip().toStdString(),
       "Tilt to [0 1 3]: \u03b1 = " + angle + ", \u03b2 = 0.00\u00b0, " + angle + " from [0 0 1]");
+
+  // The holder stands there now: [0 1 3] at the centre, the angles in the fields.
+  EXPECT_EQ(view->figure().picture.poles.front().zone, (Zone_Axis{0, 1, 3}));
+  EXPECT_NEAR(view->current().alpha_deg, std::asin(1 / std::sqrt(10.0)) * deg, 1e-9);
+  EXPECT_EQ(view->findChild<QLineEdit*>("beta_edit")->text(), "0");
+  EXPECT_NE(view->source_text().indexOf("Tilted to [0 1 3]"), -1);
 }
 
 // The spot's angle is read as drawn; the Auto fit's turn adds to it, or for a flipped
