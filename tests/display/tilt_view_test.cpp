@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -20,9 +21,12 @@
 #include "display/figure_renderer.h"
 #include "display/output_window.h"
 #include "display/pattern_figure.h"
+#include "display/recorded_pattern.h"
 #include "fake_dialogs.h"
 #include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
+#include "structure/read_cif.h"
+#include "structure_state.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -259,6 +263,32 @@ TEST_F(Tilt_View_Test, ProfileIsKeptBetweenRuns) {
   EXPECT_EQ(profile.beta_limit_deg, default_beta_limit_deg);
   EXPECT_EQ(next.findChild<QLineEdit*>("alpha_axis_edit")->text(), "12.5");
   EXPECT_EQ(next.findChild<QComboBox*>("beta_sign_box")->currentIndex(), 1);
+}
+
+// Silicon's diamond glide forbids (2 0 0), which its face-centred lattice alone allows: with
+// the structure the bands are the strongest, (2 0 0) not among them; without it the widest.
+TEST(Tilt_Bands, AStructurePutsTheStrongestFirst) {
+  const Result<Crystal_Structure> silicon = read_cif_file(ORLENTA_STRUCTURE_DATA "/si.cif");
+  ASSERT_TRUE(silicon) << silicon.error();
+  Parameter_State state = test::state_for(*silicon, {0, 0, 1}, 3);
+  set_names(state);
+  const Indexing_Crystal crystal = pass_indexing_crystal(state, &*silicon);
+  const auto has_200 = [](const std::vector<Band_Reflection>& bands) {
+    return std::any_of(bands.begin(), bands.end(), [](const Band_Reflection& band) {
+      return band.reflection == Miller_Index{2, 0, 0};
+    });
+  };
+  const std::vector<Band_Reflection> plain =
+      shown_bands(pass_indexing_crystal(state, nullptr), 200, nullptr);
+  EXPECT_TRUE(has_200(plain));
+  const std::vector<Band_Reflection> strongest = shown_bands(crystal, 200, &*silicon);
+  ASSERT_EQ(strongest.size(), static_cast<std::size_t>(shown_band_count));
+  EXPECT_FALSE(has_200(strongest));
+  EXPECT_EQ(strongest.front().reflection.h, 1);  // a {1 1 1}
+  for (std::size_t i = 1; i < strongest.size(); ++i) {
+    EXPECT_GE(strongest[i - 1].strength, strongest[i].strength) << i;
+  }
+  EXPECT_GT(strongest.back().strength, 0);
 }
 
 }  // namespace
