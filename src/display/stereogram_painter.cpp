@@ -144,15 +144,16 @@ void paint_stereogram(QPainter& painter, const Stereogram_Figure& figure, double
   painter.setPen(QPen(Qt::black, frame_width_pt * to_device));
   painter.drawEllipse(layout.centre, layout.radius, layout.radius);
   // The alpha axis: a tick outside the primitive circle at each end, named at the positive one.
+  // An empty picture has none.
   const QPointF axis = layout.to_device(picture.alpha_axis) - layout.centre;
-  const double tick = 0.06 * dots_per_inch;
-  for (const double end : {1.0, -1.0}) {
-    const QPointF inner = layout.centre + end * axis;
-    painter.drawLine(inner, inner + end * axis * (tick / std::max(layout.radius, 1.0)));
-  }
-  if (layout.radius > 0) {
+  if (layout.radius > 0 && QPointF::dotProduct(axis, axis) > 0) {
+    const double tick = 0.06 * dots_per_inch / layout.radius;
+    for (const double end : {1.0, -1.0}) {
+      const QPointF inner = layout.centre + end * axis;
+      painter.drawLine(inner, inner + end * axis * tick);
+    }
     draw_label(painter, "\u03b1", band_label_pt, to_device,
-               layout.centre + axis * (1 + 2.5 * tick / layout.radius));
+               layout.centre + axis * (1 + 2.5 * tick));
   }
 
   for (std::size_t i = 0; i < picture.bands.size() && i < figure.band_labels.size(); ++i) {

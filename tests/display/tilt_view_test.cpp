@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,6 +194,27 @@ TEST_F(Tilt_View_Test, ClickingAPoleDrawsThatZoneWithTheAnglesInTheReadout) {
   EXPECT_NEAR(view->current().alpha_deg, std::asin(1 / std::sqrt(10.0)) * deg, 1e-9);
   EXPECT_EQ(view->findChild<QLineEdit*>("beta_edit")->text(), "0");
   EXPECT_NE(view->source_text().indexOf("Tilted to [0 1 3]"), -1);
+}
+
+// One paint routine: the PNG saved at the screen's resolution is the canvas, pixel for pixel.
+TEST_F(Tilt_View_Test, TheSavedPictureIsTheOneOnScreen) {
+  click_spot({2, 0, 0});
+  Tilt_View* view = open_tilt();
+  ASSERT_NE(view, nullptr);
+  const QImage shown = stereogram_canvas(*view)->grab().toImage();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("net.png");
+  const Save_Outcome saved = save_stereogram(view->figure(), path, screen_pixels_per_inch);
+  ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+  const QImage file(path);
+  ASSERT_EQ(file.size(), shown.size());
+  int differing = 0;
+  for (int y = 0; y < file.height(); ++y) {
+    for (int x = 0; x < file.width(); ++x) {
+      differing += qGray(file.pixel(x, y)) != qGreen(shown.pixel(x, y)) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 // The spot's angle is read as drawn; the Auto fit's turn adds to it, or for a flipped
