@@ -58,7 +58,7 @@ int run_tilt_cli(const std::vector<std::string>& arguments, std::ostream& out, s
       if (!picture) {
         throw Cli_Error("no stereogram: " + picture.error());
       }
-      const Stereogram_Figure figure = stereogram_figure(*picture);
+      const Stereogram_Figure figure = stereogram_figure(*picture, hexagonal_axes);
       save_with_gui(
           [&] { return save_stereogram(figure, QString::fromStdString(*tilt.stereogram_path)); },
           err);

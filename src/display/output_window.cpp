@@ -369,7 +369,8 @@ void Output_Window::open_tilt() {
             Zone_Candidate candidate;
             candidate.zone = pole.zone;
             show_zone(candidate);
-            show_readout_text(QString::fromStdString(tilt_readout_text(pole, from)));
+            show_readout_text(QString::fromStdString(
+                tilt_readout_text(pole, from, switches_of(state_).four_index)));
           });
   tilt_view_->show();
 }

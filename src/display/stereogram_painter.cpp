@@ -4,10 +4,12 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "display/figure_renderer.h"
 #include "display/math_text.h"
 #include "display/pattern_figure.h"
+#include "indexing/four_index.h"
 
 namespace orlenta {
 namespace {
@@ -52,9 +54,14 @@ QPainterPath path_of(const Stereogram_Layout& layout, const Plane_Path& points) 
   return path;
 }
 
-std::string index_text(int a, int b, int c, const char* open, const char* close) {
-  return std::string("$") + open + hkl_str(a) + "\\ " + hkl_str(b) + "\\ " + hkl_str(c) + close +
-         "$";
+std::string index_text(std::initializer_list<int> indices, const char* open, const char* close) {
+  std::string text = std::string("$") + open;
+  const char* gap = "";
+  for (const int index : indices) {
+    text += gap + hkl_str(index);
+    gap = "\\ ";
+  }
+  return text + close + "$";
 }
 
 void draw_label(QPainter& painter, const std::string& source, double size_pt, double to_device,
@@ -66,14 +73,19 @@ void draw_label(QPainter& painter, const std::string& source, double size_pt, do
 
 }  // namespace
 
-Stereogram_Figure stereogram_figure(Stereogram picture) {
+Stereogram_Figure stereogram_figure(Stereogram picture, bool four_index) {
   Stereogram_Figure figure;
   for (const Stereogram_Pole& pole : picture.poles) {
-    figure.pole_labels.push_back(index_text(pole.zone.u, pole.zone.v, pole.zone.w, "[", "]"));
+    const Zone_Axis& z = pole.zone;
+    const Four_Index_Direction d = orlenta::four_index(z);
+    figure.pole_labels.push_back(four_index ? index_text({d.u, d.v, d.t, d.w}, "[", "]")
+                                            : index_text({z.u, z.v, z.w}, "[", "]"));
   }
   for (const Stereogram_Band& band : picture.bands) {
     const Miller_Index& g = band.reflection.reflection;
-    figure.band_labels.push_back(index_text(g.h, g.k, g.l, "(", ")"));
+    const Miller_Bravais_Index m = orlenta::four_index(g);
+    figure.band_labels.push_back(four_index ? index_text({m.h, m.k, m.i, m.l}, "(", ")")
+                                            : index_text({g.h, g.k, g.l}, "(", ")"));
   }
   figure.picture = std::move(picture);
   return figure;

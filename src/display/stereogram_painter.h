@@ -30,8 +30,9 @@ struct Stereogram_Figure {
   std::vector<Figure_Note> notes;          // kept in saved files
 };
 
-// The figure of `picture` with each pole and band labelled by its indices.
-Stereogram_Figure stereogram_figure(Stereogram picture);
+// The figure of `picture` with each pole and band labelled by its indices, four on hexagonal
+// axes when `four_index`.
+Stereogram_Figure stereogram_figure(Stereogram picture, bool four_index = false);
 
 // Where the primitive circle lies at a resolution, device units.
 struct Stereogram_Layout {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "control/units.h"
+#include "display/pattern_figure.h"
 #include "display/recorded_pattern.h"
 #include "physics/electron_wavelength.h"
 #include "structure/structure_attachment.h"
@@ -99,6 +100,7 @@ Tilt_Setup window_tilt_setup(const Parameter_State& state, const Crystal_Structu
                        static_cast<int>(state.incident_l)};
   setup.orientation = tilt_orientation(readout, zone, fit);
   setup.bands = shown_bands(setup.crystal, state.accvolt.value(), structure);
+  setup.four_index = switches_of(state).four_index;
   return setup;
 }
 

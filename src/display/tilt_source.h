@@ -39,6 +39,7 @@ struct Tilt_Setup {
   Indexing_Crystal crystal;
   std::optional<Tilt_Orientation> orientation;  // nothing: the view says how to give one
   std::vector<Band_Reflection> bands;
+  bool four_index = false;  // zones and reflections in four indices (hexagonal axes)
 };
 
 // The Kikuchi bands drawn: this many of the low-index reflections.
@@ -53,7 +54,7 @@ std::vector<Band_Reflection> shown_bands(const Indexing_Crystal& crystal, double
 
 // The setup of the pass `state` with the pattern of its beam direction drawn (readout) and,
 // after Auto, the fit on the recording: the crystal as Index takes it, the orientation
-// (tilt_orientation) and the bands (shown_bands).
+// (tilt_orientation), the bands (shown_bands) and the notation the window's switches ask for.
 Tilt_Setup window_tilt_setup(const Parameter_State& state, const Crystal_Structure* structure,
                              const Pattern_Readout& readout,
                              const std::optional<Detector_Calibration>& fit);

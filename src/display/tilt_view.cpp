@@ -13,6 +13,7 @@
 
 #include "control/text_to_number.h"
 #include "display/figure_resolution.h"
+#include "indexing/four_index.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
@@ -24,7 +25,12 @@ const QString beta_sign_key = QStringLiteral("holder/beta_sign");
 const QString alpha_limit_key = QStringLiteral("holder/alpha_limit_deg");
 const QString beta_limit_key = QStringLiteral("holder/beta_limit_deg");
 
-std::string zone_text(const Zone_Axis& z) {
+std::string zone_text(const Zone_Axis& z, bool four_index) {
+  if (four_index) {
+    const Four_Index_Direction d = orlenta::four_index(z);
+    return "[" + std::to_string(d.u) + " " + std::to_string(d.v) + " " + std::to_string(d.t) + " " +
+           std::to_string(d.w) + "]";
+  }
   return "[" + std::to_string(z.u) + " " + std::to_string(z.v) + " " + std::to_string(z.w) + "]";
 }
 
@@ -36,10 +42,11 @@ std::string angle_text(double value) {
   return std::string(text) + "\u00b0";
 }
 
-std::string pole_text(const Stereogram_Pole& pole, const Zone_Axis& from) {
-  return zone_text(pole.zone) + ": \u03b1 = " + angle_text(pole.angles.alpha_deg) +
+std::string pole_text(const Stereogram_Pole& pole, const Zone_Axis& from, bool four_index) {
+  return zone_text(pole.zone, four_index) + ": \u03b1 = " + angle_text(pole.angles.alpha_deg) +
          ", \u03b2 = " + angle_text(pole.angles.beta_deg) + ", " + angle_text(pole.angle_deg) +
-         " from " + zone_text(from) + (pole.reachable ? "" : ", beyond the holder's limits");
+         " from " + zone_text(from, four_index) +
+         (pole.reachable ? "" : ", beyond the holder's limits");
 }
 
 QString number_text(double value) {
@@ -89,8 +96,8 @@ void store_holder_profile(QSettings& settings, const Holder_Profile& profile) {
   settings.setValue(beta_limit_key, profile.beta_limit_deg);
 }
 
-std::string tilt_readout_text(const Stereogram_Pole& pole, const Zone_Axis& from) {
-  return "Tilt to " + pole_text(pole, from);
+std::string tilt_readout_text(const Stereogram_Pole& pole, const Zone_Axis& from, bool four_index) {
+  return "Tilt to " + pole_text(pole, from, four_index);
 }
 
 Stereogram_Canvas::Stereogram_Canvas(QWidget* parent) : QWidget(parent) {
@@ -257,17 +264,18 @@ void Tilt_View::redraw() {
     source_label_->setText(QString::fromStdString(empty.message));
     return;
   }
-  canvas_->set_figure(stereogram_figure(std::move(picture).value()));
+  canvas_->set_figure(stereogram_figure(std::move(picture).value(), setup_.four_index));
   source_label_->setText(QString::fromStdString(setup_.orientation->source));
 }
 
 void Tilt_View::hover(QPointF device) {
   const std::optional<std::size_t> pole = pole_at(figure(), screen_pixels_per_inch, device);
   canvas_->set_highlighted(pole);
-  hover_label_->setText(pole && setup_.orientation
-                            ? QString::fromStdString(pole_text(figure().picture.poles[*pole],
-                                                               setup_.orientation->zone))
-                            : QString());
+  hover_label_->setText(
+      pole && setup_.orientation
+          ? QString::fromStdString(pole_text(figure().picture.poles[*pole],
+                                             setup_.orientation->zone, setup_.four_index))
+          : QString());
 }
 
 void Tilt_View::click(QPointF device) {
@@ -288,10 +296,11 @@ void Tilt_View::click(QPointF device) {
   current_ = pole.angles;
   alpha_edit_->setText(number_text(current_.alpha_deg));
   beta_edit_->setText(number_text(current_.beta_deg));
-  setup_.orientation = Tilt_Orientation{
-      seen->zone, seen->spot, seen->spot_angle_deg,
-      "Tilted to " + zone_text(seen->zone) + " at \u03b1 = " + angle_text(current_.alpha_deg) +
-          ", \u03b2 = " + angle_text(current_.beta_deg) + ", the crystal as before."};
+  setup_.orientation = Tilt_Orientation{seen->zone, seen->spot, seen->spot_angle_deg,
+                                        "Tilted to " + zone_text(seen->zone, setup_.four_index) +
+                                            " at \u03b1 = " + angle_text(current_.alpha_deg) +
+                                            ", \u03b2 = " + angle_text(current_.beta_deg) +
+                                            ", the crystal as before."};
   redraw();
 }
 

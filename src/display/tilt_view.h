@@ -96,7 +96,7 @@ class Tilt_View : public QWidget {
   Stereogram_Canvas* canvas_ = nullptr;
 };
 
-// The readout line's text for a pole chosen in the Tilt view.
-std::string tilt_readout_text(const Stereogram_Pole& pole, const Zone_Axis& from);
+// The readout line's text for a pole chosen in the Tilt view, in four indices when asked.
+std::string tilt_readout_text(const Stereogram_Pole& pole, const Zone_Axis& from, bool four_index);
 
 }  // namespace orlenta

@@ -263,6 +263,34 @@ TEST_F(Tilt_View_Test, OrientationComesFromTheClickedSpotElseTheFit) {
   }
 }
 
+// On hexagonal axes with four indices asked for, poles, bands and the hover text name four.
+TEST_F(Tilt_View_Test, HexagonalZonesAreNamedInFourIndicesWhenAsked) {
+  Tilt_Setup setup;
+  setup.crystal.cell = {0.32, 0.32, 0.52, 90, 90, 120};
+  setup.crystal.system_no = system_code::hexagonal;
+  setup.crystal.bravais = lattice_code::primitive;
+  setup.orientation = Tilt_Orientation{{0, 0, 1}, {0, 1, 0}, 90, "given"};
+  setup.bands = {{{1, 0, 0}, 0.5, 0}};
+  setup.four_index = true;
+  Tilt_View view(setup, nullptr);
+  const Stereogram_Figure& figure = view.figure();
+  ASSERT_FALSE(figure.pole_labels.empty());
+  EXPECT_EQ(figure.pole_labels.front(), "$[0\\ 0\\ 0\\ 1]$");
+  EXPECT_EQ(figure.band_labels, std::vector<std::string>{"$(1\\ 0\\ \\overline{1}\\ 0)$"});
+  std::size_t a1 = figure.picture.poles.size();
+  for (std::size_t i = 0; i < figure.picture.poles.size(); ++i) {
+    if (figure.picture.poles[i].zone == Zone_Axis{1, 0, 0}) {
+      a1 = i;
+    }
+  }
+  ASSERT_LT(a1, figure.pole_labels.size());
+  EXPECT_EQ(figure.pole_labels[a1], "$[2\\ \\overline{1}\\ \\overline{1}\\ 0]$");
+  view.hover(
+      stereogram_layout(figure, screen_pixels_per_inch).to_device(figure.picture.poles[0].at));
+  EXPECT_EQ(view.hover_text().toStdString().rfind("[0 0 0 1]: ", 0), 0U)
+      << view.hover_text().toStdString();
+}
+
 // The profile typed in one view is the one the next view opens with; a limit beyond 90
 // degrees is refused and the last good profile kept.
 TEST_F(Tilt_View_Test, ProfileIsKeptBetweenRuns) {
