@@ -51,6 +51,14 @@ Result<Tilt_Setting> tilt_setting(const Tilt_Query& query) {
   return setting;
 }
 
+// The setting for a question about one zone, which must be a direction.
+Result<Tilt_Setting> setting_for_zone(const Tilt_Query& query, const Zone_Axis& zone) {
+  if (zone == Zone_Axis{}) {
+    return failure("the zone [0 0 0] is no direction");
+  }
+  return tilt_setting(query);
+}
+
 double angle_between(const Eigen::Vector3d& x, const Eigen::Vector3d& y) {
   return degrees(std::atan2(x.cross(y).norm(), x.dot(y)));
 }
@@ -168,10 +176,7 @@ Result<std::vector<Tilt_Target>> reachable_zones(const Tilt_Query& query) {
 }
 
 Result<Target_Answer> zone_target(const Tilt_Query& query, const Zone_Axis& zone) {
-  if (zone == Zone_Axis{}) {
-    return failure("the zone [0 0 0] is no direction");
-  }
-  Result<Tilt_Setting> setting = tilt_setting(query);
+  Result<Tilt_Setting> setting = setting_for_zone(query, zone);
   if (!setting) {
     return failure(setting.error());
   }
@@ -192,10 +197,7 @@ Result<Target_Answer> zone_target(const Tilt_Query& query, const Zone_Axis& zone
 
 Result<Seen_Zone> seen_after_tilt(const Tilt_Query& query, const Zone_Axis& zone,
                                   const Holder_Angles& angles) {
-  if (zone == Zone_Axis{}) {
-    return failure("the zone [0 0 0] is no direction");
-  }
-  Result<Tilt_Setting> setting = tilt_setting(query);
+  Result<Tilt_Setting> setting = setting_for_zone(query, zone);
   if (!setting) {
     return failure(setting.error());
   }
