@@ -19,6 +19,7 @@ class QLabel;
 
 namespace orlenta {
 
+class Dynamical_Controls;
 class Figure_Canvas;
 class Image_Controls;
 class Tilt_View;
@@ -65,6 +66,9 @@ class Output_Window : public QWidget {
   void show_zone(const Zone_Candidate& candidate);
   // Image: asks for a recorded pattern and shows it (show_image); nothing when cancelled.
   void open_image();
+  // I(t): plots the intensities of the selected spots against thickness from the dynamical
+  // solution shown, in a window of its own; without a spot selected, the error box says so.
+  void plot_thickness();
   // Shows the recorded pattern at `path` under the spots, with automatic contrast, the centre
   // found and the file's scale (else one at which it fills the plot), and its controls. A file
   // that cannot be read gives the error box naming it and the reason, and false.
@@ -105,6 +109,8 @@ class Output_Window : public QWidget {
   // The pattern of `state` (the pass's, or one with a chosen zone) on the canvas, with the
   // structure's intensities and absences when one is attached.
   void show_pattern(const Diffraction_Result& result, const Parameter_State& state);
+  // The figure and readout of the pattern shown, drawn anew (dynamically when switched on).
+  void draw_pattern();
 
   Parameter_State& state_;
   Dialogs& dialogs_;
@@ -116,6 +122,9 @@ class Output_Window : public QWidget {
   std::optional<Recorded_Pattern> recorded_;
   QString image_name_;
   Image_Controls* image_controls_ = nullptr;
+  Diffraction_Result shown_result_;
+  Parameter_State shown_state_;
+  Dynamical_Controls* dynamical_ = nullptr;  // with a structure only
   bool auto_fitted_ = false;  // the zone shown is the Auto fit's, laid on the recording
   QPointer<Tilt_View> tilt_view_;
 };

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "display/figure_renderer.h"
+#include "display/png_encoding.h"
 #include "display/tiff_description.h"
 
 namespace orlenta {
@@ -26,9 +27,6 @@ namespace {
 // The largest side of a saved area, device units; also the raster painter's limit.
 constexpr double max_side = 32767.0;
 
-// PNG: zlib level 1. The picture is large fields of white with a few grey levels, which the
-// fastest level already packs to a few tens of kilobytes.
-constexpr int png_quality = 80;
 constexpr int jpeg_quality = 95;
 constexpr int tiff_lzw = 1;
 
@@ -60,11 +58,6 @@ std::optional<Writer_Choice> writer_for(const QString& suffix) {
     return Writer_Choice{Writer_Kind::Raster, format};
   }
   return std::nullopt;
-}
-
-Save_Outcome failed(const QString& path, const QString& reason) {
-  return {false,
-          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
 }
 
 // The file's own account of a failure, or `fallback` where it has none to give.
@@ -134,9 +127,7 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   const bool grey = format == "png" || format == "jpeg" || format == "tiff";
-  if (format == "png") {
-    writer.setQuality(png_quality);
-  } else if (format == "jpeg") {
+  if (format == "jpeg") {
     writer.setQuality(jpeg_quality);
   } else if (format == "tiff") {
     writer.setCompression(tiff_lzw);
@@ -152,10 +143,13 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   // PNG keeps each note as a text chunk of its own; the other writers take one description
   // (a JPEG comment, for instance).
   if (format == "png") {
+    std::vector<Png_Text> texts;
     for (const Figure_Note& note : notes) {
-      image.setText(QString::fromStdString(note.key), QString::fromStdString(note.text));
+      texts.emplace_back(note.key, note.text);
     }
-  } else if (format != "tiff" && !notes.empty()) {
+    return encode_grey_png(image, texts, bytes);
+  }
+  if (format != "tiff" && !notes.empty()) {
     image.setText(QStringLiteral("Description"), notes_text(notes));
   }
   if (!writer.write(image)) {
@@ -273,6 +267,11 @@ std::optional<QString> target_refusal(const QString& path) {
 
 }  // namespace
 
+Save_Outcome save_failure(const QString& path, const QString& reason) {
+  return {false,
+          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
+}
+
 QRect saved_area(const Figure& figure, double dots_per_inch) {
   const QRectF bounds = drawn_bounds(figure, dots_per_inch);
   if (bounds.isEmpty()) {
@@ -293,7 +292,7 @@ QRect saved_area(const Figure& figure, double dots_per_inch) {
 
 Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch) {
   if (!std::isfinite(dots_per_inch) || !(dots_per_inch > 0.0)) {
-    return failed(
+    return save_failure(
         path, QStringLiteral("the resolution %1 dpi is not a positive number").arg(dots_per_inch));
   }
   Saved_Picture picture;
@@ -303,10 +302,10 @@ Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_
     if (const Save_Outcome refused = check_picture_path(path); !refused.ok) {
       return refused;
     }
-    return failed(path,
-                  drawn_bounds(figure, dots_per_inch).isEmpty()
-                      ? QStringLiteral("the figure has nothing to draw")
-                      : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
+    return save_failure(
+        path, drawn_bounds(figure, dots_per_inch).isEmpty()
+                  ? QStringLiteral("the figure has nothing to draw")
+                  : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
   }
   picture.paint = [&figure, dots_per_inch](QPainter& painter) {
     paint_figure(painter, figure, dots_per_inch);
@@ -319,17 +318,19 @@ Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_
 Save_Outcome check_picture_path(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix.isEmpty()) {
-    return failed(path, QStringLiteral("the name has no extension that names an image format"));
+    return save_failure(path,
+                        QStringLiteral("the name has no extension that names an image format"));
   }
   if (!writer_for(suffix)) {
-    return failed(path, QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
+    return save_failure(path,
+                        QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
   }
   return {true, {}};
 }
 
 Save_Outcome save_picture(const Saved_Picture& picture, const QString& path, double dots_per_inch) {
   if (!std::isfinite(dots_per_inch) || !(dots_per_inch > 0.0)) {
-    return failed(
+    return save_failure(
         path, QStringLiteral("the resolution %1 dpi is not a positive number").arg(dots_per_inch));
   }
   if (const Save_Outcome refused = check_picture_path(path); !refused.ok) {
@@ -337,11 +338,11 @@ Save_Outcome save_picture(const Saved_Picture& picture, const QString& path, dou
   }
   const std::optional<Writer_Choice> choice = writer_for(QFileInfo(path).suffix().toLower());
   if (picture.area.isEmpty() || !picture.paint) {
-    return failed(path, QStringLiteral("the picture has nothing to draw"));
+    return save_failure(path, QStringLiteral("the picture has nothing to draw"));
   }
 
   if (const std::optional<QString> refusal = target_refusal(path)) {
-    return failed(path, *refusal);
+    return save_failure(path, *refusal);
   }
 
   QByteArray bytes;
@@ -358,24 +359,26 @@ Save_Outcome save_picture(const Saved_Picture& picture, const QString& path, dou
       break;
   }
   if (error) {
-    return failed(path, *error);
+    return save_failure(path, *error);
   }
 
   // Written beside the target and renamed over it only when every byte is on its way to the
   // disk: a short write (a full disk, a file-size limit) cancels the file, and the target stays.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    return failed(path, file_reason(file, QStringLiteral("the file cannot be created there")));
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the file cannot be created there")));
   }
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason =
         file_reason(file, QStringLiteral("only part of the file could be written (is the disk "
                                          "full or a file-size limit reached?)"));
     file.cancelWriting();
-    return failed(path, reason);
+    return save_failure(path, reason);
   }
   if (!file.commit()) {
-    return failed(path, file_reason(file, QStringLiteral("the finished file could not take the "
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the finished file could not take the "
                                                          "place of the target")));
   }
   return {true, {}};
