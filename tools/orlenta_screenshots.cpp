@@ -4,7 +4,9 @@
 // pass, a hexagonal cell along [0 0 0 1] in four-index notation with two spots clicked, gives
 // FOLDER/output_window_measured.png. Silicon along [1 1 0] from `docs/silicon.cif` with the
 // Dynamical switch on and two spots clicked gives FOLDER/output_window_dynamical.png and their
-// I(t) plot FOLDER/silicon_110_thickness.png.
+// I(t) plot FOLDER/silicon_110_thickness.png. The typical pass with (2 0 0) clicked
+// and Tilt pressed gives FOLDER/tilt_view.png, the pointer on the pole of [1 1 2], the default
+// holder profile.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,8 +16,11 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
@@ -27,6 +32,7 @@
 #include "display/output_window.h"
 #include "display/save_thickness_plot.h"
 #include "display/thickness_plot_window.h"
+#include "display/tilt_view.h"
 #include "indexing/miller_index.h"
 #include "input/input_window.h"
 #include "physics/compute_pattern.h"
@@ -155,6 +161,27 @@ bool click_spot(orlenta::Output_Window& window, const orlenta::Diffraction_Resul
   return false;
 }
 
+// Tilt on the window, with the pointer on the pole of `zone`, grabbed to `path`.
+bool write_tilt_view(orlenta::Output_Window& window, const orlenta::Zone_Axis& zone,
+                     const QString& path) {
+  if (!click(window, "tilt_button") || window.tilt_view() == nullptr) {
+    return false;
+  }
+  orlenta::Tilt_View& view = *window.tilt_view();
+  const orlenta::Stereogram_Layout layout =
+      orlenta::stereogram_layout(view.figure(), orlenta::screen_pixels_per_inch);
+  std::optional<QPointF> at;
+  for (const orlenta::Stereogram_Pole& pole : view.figure().picture.poles) {
+    if (pole.zone == zone) {
+      at = layout.to_device(pole.at);
+    }
+  }
+  if (at) {
+    view.hover(*at);
+  }
+  return write_grab(view, path);
+}
+
 // Silicon along [1 1 0] at 200 kV, order 4, with the Dynamical switch on at its first thickness
 // and (0 0 2) and (1 1 1) clicked: the window, and the I(t) plot of the two spots.
 bool silicon_dynamical(const QDir& folder, const char* cif, orlenta::Dialogs& dialogs) {
@@ -217,6 +244,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
+  // The holder profile as it is by default, not as this user keeps it.
+  const QTemporaryDir settings;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   if (!folder.mkpath(".")) {
     std::fprintf(stderr, "orlenta-screenshots: cannot make %s\n", argv[1]);
@@ -241,6 +272,8 @@ int main(int argc, char** argv) {
   orlenta::Output_Window output(state, pass.result, dialogs);
   output.show();
   ok = write_grab(output, folder.filePath("output_window.png")) && ok;
+  ok = click_spot(output, pass.result, {2, 0, 0}) && ok;
+  ok = write_tilt_view(output, {1, 1, 2}, folder.filePath("tilt_view.png")) && ok;
 
   orlenta::Parameter_State hexagonal = hexagonal_pass();
   orlenta::set_names(hexagonal);

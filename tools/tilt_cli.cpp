@@ -5,8 +5,11 @@
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
 #include "display/recorded_pattern.h"
+#include "display/stereogram_painter.h"
+#include "display/tilt_source.h"
 #include "indexing/four_index.h"
 #include "tools/cli_options.h"
+#include "tools/pattern_image.h"
 #include "tools/pattern_state.h"
 #include "tools/tilt_options.h"
 #include "tools/tilt_report.h"
@@ -47,6 +50,18 @@ int run_tilt_cli(const std::vector<std::string>& arguments, std::ostream& out, s
         throw Cli_Error("no tilt: " + targets.error());
       }
       write_targets_json(text, *targets, hexagonal_axes);
+    }
+    if (tilt.stereogram_path) {
+      const Result<Stereogram> picture =
+          stereogram(tilt.query, shown_bands(tilt.query.crystal, state.accvolt.value(),
+                                             structure ? &*structure : nullptr));
+      if (!picture) {
+        throw Cli_Error("no stereogram: " + picture.error());
+      }
+      const Stereogram_Figure figure = stereogram_figure(*picture, hexagonal_axes);
+      save_with_gui(
+          [&] { return save_stereogram(figure, QString::fromStdString(*tilt.stereogram_path)); },
+          err);
     }
     out << text.str();
     return finish_output(out);

@@ -36,15 +36,6 @@ constexpr double grid_grey = 0.85;
 // Least half width of the view around a range of zero width, mm.
 constexpr double zero_width_half_mm = 1.0;
 
-QFont figure_font(double size_pt, double points_to_device) {
-  QFont font(QStringLiteral("Times New Roman"));
-  font.setStyleHint(QFont::Serif);
-  // Pixel sizes in device units keep the picture the same on every device and resolution.
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size_pt * points_to_device))));
-  font.setHintingPreference(QFont::PreferNoHinting);
-  return font;
-}
-
 QColor grey_colour(double grey) {
   const double level = std::isfinite(grey) ? std::clamp(grey, 0.0, 1.0) : 0.0;
   return QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level),
@@ -376,6 +367,15 @@ QRectF visible_area(const QPainter& painter) {
 double circle_radius(double size_pt2, double dots_per_inch) {
   // The marker measure is the square of the diameter in points.
   return std::sqrt(size_pt2) * (dots_per_inch / 72.0) / 2.0;
+}
+
+QFont figure_font(double size_pt, double points_to_device) {
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setStyleHint(QFont::Serif);
+  // Pixel sizes in device units keep the picture the same on every device and resolution.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size_pt * points_to_device))));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
 }
 
 QPointF Figure_Layout::to_device(double x, double y) const {

@@ -23,6 +23,7 @@
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
 #include "display/thickness_plot_window.h"
+#include "display/tilt_view.h"
 #include "dynamical/pass_conditions.h"
 #include "dynamical/thickness_curves.h"
 #include "indexing/four_index.h"
@@ -86,6 +87,8 @@ constexpr int readout_lines = 2;
 constexpr int image_button_x = 135;
 constexpr int image_row_y = 664;
 constexpr int image_controls_x = image_button_x + 70;
+// Tilt: in the same band, left of Image, below the tick numbers of the y axis.
+constexpr int tilt_button_x = 65;
 
 // The dynamical intensities' row: in the canvas's blank band above the plot, from the plot
 // area's left edge; the band below holds the recorded pattern's controls.
@@ -169,6 +172,8 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
           &Output_Window::index);
   connect(place_button(this, "image_button", "Image", image_button_x, image_row_y),
           &QPushButton::clicked, this, &Output_Window::open_image);
+  connect(place_button(this, "tilt_button", "Tilt", tilt_button_x, image_row_y),
+          &QPushButton::clicked, this, &Output_Window::open_tilt);
   image_controls_ = new Image_Controls(this);
   place_widget(image_controls_, image_controls_x, image_row_y);
   image_controls_->hide();
@@ -334,6 +339,7 @@ void Output_Window::index() {
 }
 
 void Output_Window::show_zone(const Zone_Candidate& candidate) {
+  auto_fitted_ = false;
   Parameter_State zone_state = state_;
   zone_state.incident_h = candidate.zone.u;
   zone_state.incident_k = candidate.zone.v;
@@ -423,8 +429,29 @@ void Output_Window::auto_index_image() {
   candidate.zone = best.zone;
   candidate.spots = best.identified;
   show_zone(candidate);
+  auto_fitted_ = true;
   image_controls_->show_state(*recorded_);
   show_readout_text(QString::fromStdString(indexed_zone_summary(*indexed)));
+}
+
+Tilt_View* Output_Window::tilt_view() const {
+  return tilt_view_.data();
+}
+
+void Output_Window::open_tilt() {
+  const std::optional<Detector_Calibration> fit =
+      auto_fitted_ && recorded_ ? std::optional(recorded_->calibration) : std::nullopt;
+  delete tilt_view_.data();
+  tilt_view_ = new Tilt_View(window_tilt_setup(state_, structure_, readout_, fit), this);
+  connect(tilt_view_, &Tilt_View::zone_chosen, this,
+          [this](const Stereogram_Pole& pole, const Zone_Axis& from) {
+            Zone_Candidate candidate;
+            candidate.zone = pole.zone;
+            show_zone(candidate);
+            show_readout_text(QString::fromStdString(
+                tilt_readout_text(pole, from, switches_of(state_).four_index)));
+          });
+  tilt_view_->show();
 }
 
 void Output_Window::centre_image_at(QPointF device) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -21,6 +22,7 @@ namespace orlenta {
 class Dynamical_Controls;
 class Figure_Canvas;
 class Image_Controls;
+class Tilt_View;
 
 // The window that shows the pattern of a pass: ten header lines naming the parameters the
 // pattern was computed for, the figure on a canvas, and the Index, Save, ReTry and QUIT buttons.
@@ -77,6 +79,10 @@ class Output_Window : public QWidget {
   // reported in the readout line; otherwise the readout says why the indexing is not sure and
   // the image stays as it lies. A failure gives the error box.
   void auto_index_image();
+  // Tilt: opens the Tilt view on the zone shown, oriented by the clicked spot or the Auto fit;
+  // a pole clicked there is shown as a chosen zone (show_zone), its angles in the readout.
+  void open_tilt();
+  Tilt_View* tilt_view() const;
   // With Centre on, a click at `device` (canvas pixels) inside the plot makes the image point
   // drawn there the direct beam, and Centre goes off.
   void centre_image_at(QPointF device);
@@ -119,6 +125,8 @@ class Output_Window : public QWidget {
   Diffraction_Result shown_result_;
   Parameter_State shown_state_;
   Dynamical_Controls* dynamical_ = nullptr;  // with a structure only
+  bool auto_fitted_ = false;  // the zone shown is the Auto fit's, laid on the recording
+  QPointer<Tilt_View> tilt_view_;
 };
 
 // A recorded pattern as a window leaves it, for the next pass's window.

@@ -246,6 +246,7 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
            << "quit_button"
            << "index_button"
            << "image_button"
+           << "tilt_button"
            << "image_controls"
            << "readout_label";
   EXPECT_EQ(made, expected);
