@@ -60,8 +60,8 @@ const std::string* find_option(const Option_Values& given, std::string_view opti
   return it == given.end() ? nullptr : &it->second;
 }
 
-Cli_Request parse_cli_request(const Cli_Program& program,
-                              const std::vector<std::string>& arguments) {
+Cli_Request parse_cli_request(const Cli_Program& program, const std::vector<std::string>& arguments,
+                              std::span<const std::string_view> repeatable) {
   Option_Parser options(program);
   QCommandLineParser& parser = options.parser;
   QStringList list{q_text(program.name)};
@@ -89,7 +89,11 @@ Cli_Request parse_cli_request(const Cli_Program& program,
         continue;
       }
       const QStringList values = parser.values(q_text(row.name));
-      if (values.size() > 1) {
+      if (std::find(repeatable.begin(), repeatable.end(), row.name) != repeatable.end()) {
+        for (const QString& value : values) {
+          request.repeated[std::string(row.name)].push_back(value.toStdString());
+        }
+      } else if (values.size() > 1) {
         throw Cli_Error("--" + std::string(row.name) + " is given more than once");
       }
       if (!values.isEmpty()) {
