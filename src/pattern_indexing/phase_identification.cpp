@@ -42,7 +42,8 @@ std::vector<const Phase_Candidate*> rivals(const Phase_Identification& result) {
 
 // Why the first candidate is not confident.
 std::string verdict_of(const Phase_Identification& result,
-                       const std::vector<const Phase_Candidate*>& rival) {
+                       const std::vector<const Phase_Candidate*>& rival,
+                       const Phase_Options& phase_options) {
   const std::string none = "no confident match: ";
   if (result.candidates.empty()) {
     return none + "no zone of any phase matches the net of the found spots";
@@ -51,6 +52,13 @@ std::string verdict_of(const Phase_Identification& result,
   const std::string best = "the best, " + candidate_text(result, first) + ", ";
   if (!meets_rule(first)) {
     return none + best + first.shortfall;
+  }
+  if (first.zone.figure_of_merit < phase_options.min_figure) {
+    std::array<char, 80> text{};
+    std::snprintf(text.data(), text.size(),
+                  "explains the pattern too little (figure of merit %.2f)",
+                  first.zone.figure_of_merit);
+    return none + best + text.data();
   }
   return none + best + "leads " + candidate_text(result, *rival.front()) + " too little";
 }
@@ -87,18 +95,18 @@ Phase_Identification rank_phases(std::span<const std::string> names,
                      return ranks_before(a.zone, b.zone);
                    });
   if (result.candidates.empty()) {
-    result.verdict = verdict_of(result, {});
+    result.verdict = verdict_of(result, {}, phase_options);
     return result;
   }
   const std::vector<const Phase_Candidate*> rival = rivals(result);
   Phase_Candidate& first = result.candidates.front();
   first.confident =
-      meets_rule(first) &&
+      meets_rule(first) && first.zone.figure_of_merit >= phase_options.min_figure &&
       (rival.empty() || zone_ranking_score(first.zone) >=
                             zone_ranking_score(rival.front()->zone) + phase_options.margin);
   result.confident = first.confident;
   if (!result.confident) {
-    result.verdict = verdict_of(result, rival);
+    result.verdict = verdict_of(result, rival, phase_options);
   }
   return result;
 }
@@ -110,8 +118,8 @@ Result<Phase_Identification> identify_phase_spots(const Spot_Search& search, int
   if (phases.empty()) {
     return failure("no phase to identify the pattern with");
   }
-  if (!(phase_options.margin >= 0)) {
-    return failure("the phases' margin must be a number of at least 0");
+  if (!(phase_options.margin >= 0) || !(phase_options.min_figure >= 0)) {
+    return failure("the phases' margin and figure of merit must be numbers of at least 0");
   }
   std::vector<std::string> names;
   std::vector<Auto_Index_Result> indexed;

@@ -20,8 +20,12 @@ struct Candidate_Phase {
 };
 
 struct Phase_Options {
-  // A phase's best zone is confident only when its ranking score (zone_ranking_score) leads the
-  // best zone of every other phase by at least this much.
+  // A zone that meets the acceptance rule may still be a wrong phase's partial fit: it is
+  // confident only when its figure of merit is at least this (it explains most of the strong
+  // spots and misses few of its own) ...
+  double min_figure = 0.5;
+  // ... and its ranking score (zone_ranking_score) leads the best zone of every other phase by
+  // at least this much.
   double margin = 0.1;
 };
 
@@ -48,9 +52,9 @@ struct Phase_Identification {
 };
 
 // Ranks the indexings of the phases (row-aligned with `names`, each from the same spot search)
-// together and marks the confident candidate: the best zone of its phase, meeting the acceptance
-// rule of `options`, and leading the best zone of every other phase by the margin. At most one
-// candidate is confident.
+// together and marks the confident candidate: the first, when it meets the acceptance rule of
+// `options`, its figure of merit reaches the floor and it leads the best zone of every other
+// phase by the margin. At most one candidate is confident.
 Phase_Identification rank_phases(std::span<const std::string> names,
                                  std::vector<Auto_Index_Result> indexed,
                                  const Auto_Index_Options& options,
