@@ -15,6 +15,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QPushButton;
 
 namespace orlenta {
 
@@ -71,8 +72,14 @@ class Output_Window : public QWidget {
   // or the user gave one, its scale (without one the scale is fitted, and the readout says so);
   // an accepted zone lays its fitted calibration on the image, is shown (show_zone) and its fit
   // reported in the readout line; otherwise the readout says why the indexing is not sure and
-  // the image stays as it lies. A failure gives the error box.
+  // the image stays as it lies. With phases added, the pattern is identified among them and
+  // the pass's crystal, and the readout names the phase: a confident match of another phase
+  // lays its calibration on the image but shows no zone of the pass's crystal. A failure gives
+  // the error box.
   void auto_index_image();
+  // Phases ...: asks for a CIF and adds its structure to the phases Auto tells apart; the
+  // readout lists them. A file that gives no structure gives the error box.
+  void add_phase();
   // With Centre on, a click at `device` (canvas pixels) inside the plot makes the image point
   // drawn there the direct beam, and Centre goes off.
   void centre_image_at(QPointF device);
@@ -110,6 +117,7 @@ class Output_Window : public QWidget {
   std::optional<Recorded_Pattern> recorded_;
   QString image_name_;
   Image_Controls* image_controls_ = nullptr;
+  QPushButton* phases_button_ = nullptr;  // shown with the image's controls
 };
 
 // A recorded pattern as a window leaves it, for the next pass's window.
