@@ -56,6 +56,13 @@ class Image_Window_Test : public test::Recorded_Fcc_Suite {
   }
 
   QWidget* controls() const { return window->findChild<QWidget*>("image_controls"); }
+  void type_nominal_scale() const {
+    auto* entry = controls()->findChild<QLineEdit*>("image_scale_entry");
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, QString::number(test::recorded_nominal_scale));
+    QTest::keyClick(entry, Qt::Key_Return);
+  }
   Figure_Canvas* canvas() const { return window->findChild<Figure_Canvas*>("canvas"); }
   Figure_Layout layout() const { return figure_layout(window->figure(), screen_pixels_per_inch); }
   const Detector_Calibration& calibration() const { return window->recorded()->calibration; }
@@ -240,11 +247,7 @@ TEST_F(Image_Window_Test, ABadFileGivesTheErrorBoxNamingItAndChangesNothing) {
 // it and reports the fit.
 TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
   open(tiff_path);
-  auto* entry = controls()->findChild<QLineEdit*>("image_scale_entry");
-  entry->setFocus();
-  entry->selectAll();
-  QTest::keyClicks(entry, QString::number(test::recorded_nominal_scale));
-  QTest::keyClick(entry, Qt::Key_Return);
+  type_nominal_scale();
   QTest::mouseClick(controls()->findChild<QPushButton*>("auto_index_button"), Qt::LeftButton);
   ASSERT_TRUE(dialogs.error_boxes.empty()) << dialogs.error_boxes[0].text.toStdString();
 
@@ -271,11 +274,7 @@ TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
 // zone as without phases.
 TEST_F(Image_Window_Test, PhasesAddsAStructureAndAutoNamesThePhaseOfTheFit) {
   open(tiff_path);
-  auto* entry = controls()->findChild<QLineEdit*>("image_scale_entry");
-  entry->setFocus();
-  entry->selectAll();
-  QTest::keyClicks(entry, QString::number(test::recorded_nominal_scale));
-  QTest::keyClick(entry, Qt::Key_Return);
+  type_nominal_scale();
   const QString not_cif = dir->filePath("notes.cif");
   {
     QFile file(not_cif);

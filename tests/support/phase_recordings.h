@@ -1,7 +1,8 @@
 #pragma once
 
 // Spot patterns of real structures drawn here from their own lattice and structure factors,
-// as a microscope records them, and the structures' CIF texts.
+// as a microscope records them, and the structures' CIF texts (rock salt's beside the
+// dynamical tests' crystals).
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../dynamical/crystal_texts.h"  // rock_salt_cif
 #include "image/pattern_image.h"
 #include "structure/crystal_structure.h"
 #include "structure/structure_factor.h"
@@ -37,27 +39,6 @@ _atom_site_fract_y
 _atom_site_fract_z
 _atom_site_U_iso_or_equiv
 Al1 Al 0 0 0 0.0080
-)";
-
-// Rock salt, Fm-3m as aluminium, its cell 39 % larger.
-inline constexpr std::string_view rock_salt_cif = R"(data_NaCl
-_chemical_name_mineral 'Halite'
-_cell_length_a 5.640
-_cell_length_b 5.640
-_cell_length_c 5.640
-_cell_angle_alpha 90
-_cell_angle_beta 90
-_cell_angle_gamma 90
-_symmetry_space_group_name_H-M 'F m -3 m'
-loop_
-_atom_site_label
-_atom_site_type_symbol
-_atom_site_fract_x
-_atom_site_fract_y
-_atom_site_fract_z
-_atom_site_B_iso_or_equiv
-Na1 Na+ 0 0 0 1.60
-Cl1 Cl- 0.5 0.5 0.5 1.20
 )";
 
 // Magnesium, P6_3/mmc, with the group's operations listed.
