@@ -247,6 +247,7 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
            << "index_button"
            << "image_button"
            << "image_controls"
+           << "image_phases_button"
            << "readout_label";
   EXPECT_EQ(made, expected);
 }
