@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/recorded_pattern.h"
+#include "large_pattern_options.h"
 #include "pattern_indexing/phase_identification.h"
 #include "phase_recordings.h"
 #include "structure/read_cif.h"
@@ -41,18 +42,14 @@ Auto_Index_Query large_query(double scale) {
   query.accvolt = 200;
   query.scale_nm_inv_per_px = scale * 1.03;
   query.options.scale_uncertainty = 0.05;
-  query.spot_finder.centroid_radius_px = 6;
-  query.spot_finder.min_separation_px = 8;
-  query.options.spot_tolerance_px = 4;
-  query.options.net.tolerance_px = 4;
-  query.options.match.start_tolerance_px = 16;
-  query.options.match.final_tolerance_px = 5;
+  widen_for_2k(query);
   return query;
 }
 
 // Which of aluminium, rock salt, magnesium and rutile a 2k x 2k pattern is (argument: the
 // phase drawn, along [1 0 1] for the others and [0 1 1] for the cubic ones): one spot search,
-// four indexings. Release build, one core: see the report of the change that added it.
+// four indexings. Release build, one core: 206-267 ms, each named confidently; one crystal on
+// a cubic 2k pattern (BM_auto_index_2k/7) takes 167-254 ms.
 void BM_identify_phase_2k(benchmark::State& bench) {
   const Phases phases = four_phases();
   const auto drawn = static_cast<std::size_t>(bench.range(0));
