@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -87,6 +88,7 @@ void BM_save_figure_400dpi(benchmark::State& bench, const Pattern& (*pattern)(),
       break;
     }
   }
+  bench.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 
 BENCHMARK_CAPTURE(BM_build_pattern_figure, cubic_F_001_n5, &typical)->Unit(benchmark::kMicrosecond);

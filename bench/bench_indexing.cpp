@@ -33,10 +33,21 @@ Zone_Query query_for(const Unit_Cell& cell, Whole system, Whole bravais,
 }
 
 void run(benchmark::State& bench, const Zone_Query& query) {
+  std::size_t count = 0;
   for ([[maybe_unused]] auto _ : bench) {
     auto candidates = orlenta::identify_zone(query);
+    count = candidates ? candidates->size() : 0;
     benchmark::DoNotOptimize(candidates);
   }
+  bench.counters["candidates"] = static_cast<double>(count);
+}
+
+// The widest tolerances a user may type, as orlenta-index asks them with its ten candidates.
+Zone_Query widened(Zone_Query query, double radius_fraction, double angle) {
+  query.tolerances.radius_fraction = radius_fraction;
+  query.tolerances.angle = angle;
+  query.max_candidates = 10;
+  return query;
 }
 
 const Unit_Cell cubic_cell{0.4, 0.4, 0.4, 90, 90, 90};
@@ -71,10 +82,30 @@ void BM_identify_zone_triclinic_far_spots(benchmark::State& bench) {
                        orlenta::lattice_code::primitive, {{5, 4, -6}, {7, -5, 1}}));
 }
 
+// A 5 nm triclinic cell at 50 % and 90 degrees: nearly every pair of the thousands of
+// reflections fits.
+void BM_identify_zone_5nm_triclinic_wide_tolerances(benchmark::State& bench) {
+  const Unit_Cell cell{4.5, 5.0, 5.5, 80, 105, 95};
+  run(bench, widened(query_for(cell, orlenta::system_code::triclinic,
+                               orlenta::lattice_code::primitive, {{5, 4, -6}, {7, -5, 1}}),
+                     0.5, 90.0));
+}
+
+// A 3 nm triclinic cell, three spots far out, at 10 % and 5 degrees.
+void BM_identify_zone_3nm_triclinic_three(benchmark::State& bench) {
+  const Unit_Cell cell{2.7, 3.0, 3.3, 80, 105, 95};
+  run(bench,
+      widened(query_for(cell, orlenta::system_code::triclinic, orlenta::lattice_code::primitive,
+                        {{5, 4, -6}, {7, -5, 1}, {12, -1, -5}}),
+              0.1, 5.0));
+}
+
 BENCHMARK(BM_identify_zone_cubic_F_two)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_identify_zone_cubic_F_three)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_identify_zone_triclinic_two)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_identify_zone_triclinic_three)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_identify_zone_triclinic_far_spots)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_identify_zone_5nm_triclinic_wide_tolerances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_identify_zone_3nm_triclinic_three)->Unit(benchmark::kMillisecond);
 
 }  // namespace

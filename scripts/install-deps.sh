@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake make pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-dev libpng-dev
   gemmi-dev tao-pegtl-dev libstb-dev libeigen3-dev
   fonts-liberation fontconfig
 )

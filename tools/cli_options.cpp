@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <new>
 
 #include "control/version.h"
 
@@ -58,6 +62,17 @@ std::string default_option_error(std::string_view option, std::string_view value
 const std::string* find_option(const Option_Values& given, std::string_view option) {
   const auto it = given.find(option);
   return it == given.end() ? nullptr : &it->second;
+}
+
+std::string given_options_text(const Option_Values& given,
+                               std::span<const std::string_view> options) {
+  std::string text;
+  for (const std::string_view option : options) {
+    if (const std::string* value = find_option(given, option)) {
+      text += (text.empty() ? "--" : ", --") + std::string(option) + " " + quoted(*value);
+    }
+  }
+  return text;
 }
 
 Cli_Request parse_cli_request(const Cli_Program& program, const std::vector<std::string>& arguments,
@@ -153,6 +168,27 @@ std::vector<std::string> split_list(std::string_view text, char separator) {
     }
   }
   return pieces;
+}
+
+int run_at_boundary(std::string_view program, std::ostream& err, const std::function<int()>& body) {
+  std::string message;
+  try {
+    return body();
+  } catch (const Cli_Error& error) {
+    message = error.what();
+  } catch (const std::bad_alloc&) {
+    message = "out of memory: the request needs more memory than the system gives";
+  } catch (const std::exception& error) {
+    message = std::string("unexpected failure: ") + error.what();
+  }
+  err << program << ": " << message << '\n';
+  return cli_error_status;
+}
+
+int run_tool_main(int argc, char** argv, Tool_Function tool) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return tool(arguments, std::cout, std::cerr);
 }
 
 int finish_output(std::ostream& out) {

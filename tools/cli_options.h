@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <span>
@@ -32,6 +33,11 @@ using Option_Values = std::map<std::string, std::string, std::less<>>;
 
 // The value given to `option`, or null when it is not given.
 const std::string* find_option(const Option_Values& given, std::string_view option);
+
+// "--a '1', --b '2'": those of `options` that are given, with their values, in the order
+// listed; empty when none is.
+std::string given_options_text(const Option_Values& given,
+                               std::span<const std::string_view> options);
 
 // One option, declared once with its help; one without a value name is a switch that takes
 // no value.
@@ -98,6 +104,19 @@ bool parse_switch(const Option_Values& given, std::string_view option, bool fall
 
 // The pieces of a list separated by `separator`: "1,,2" gives "1", "", "2".
 std::vector<std::string> split_list(std::string_view text, char separator);
+
+// Runs a tool's `body` and returns its status; every failure that leaves it, an invalid
+// command line, a shortage of memory or any other exception, becomes one line on `err`
+// naming `program`, and status 2.
+int run_at_boundary(std::string_view program, std::ostream& err, const std::function<int()>& body);
+
+// A tool as its main function runs it: the arguments after the program name, both streams.
+using Tool_Function = int (*)(const std::vector<std::string>& arguments, std::ostream& out,
+                              std::ostream& err);
+
+// The main function of a tool: a write past the file-size limit fails and is reported
+// instead of ending the process with a signal.
+int run_tool_main(int argc, char** argv, Tool_Function tool);
 
 // Flushes the output: a full disk or a closed pipe shows only then. Throws Cli_Error unless
 // every byte has gone out; returns 0, the status of a successful run.

@@ -127,7 +127,7 @@ void run_image_index(const Image_Options& options, const Option_Values& given,
 }  // namespace
 
 int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  try {
+  return run_at_boundary(index_program_name, err, [&] {
     const Cli_Request request = parse_cli_request(index_program(), arguments, repeatable_options);
     if (request.help || request.version) {
       out << (request.help ? cli_usage_text(index_program())
@@ -161,6 +161,7 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
     // With a structure its space group gives the absences and the Laue group.
     Zone_Query query = state_zone_query(state, settings.spots, settings.tolerances);
     query.crystal = pass_indexing_crystal(state, structure ? &*structure : nullptr);
+    query.max_candidates = static_cast<std::size_t>(settings.top);
     const Result<std::vector<Zone_Candidate>> found = identify_zone(query);
     if (!found) {
       throw Cli_Error("no search: " + found.error());
@@ -178,10 +179,7 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
     }
     out << text.str();
     return finish_output(out);
-  } catch (const Cli_Error& error) {
-    err << index_program_name << ": " << error.what() << '\n';
-    return cli_error_status;
-  }
+  });
 }
 
 }  // namespace orlenta

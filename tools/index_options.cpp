@@ -162,20 +162,23 @@ Measured_Spots measured_spots(const Option_Values& given) {
   return spots;
 }
 
-// A number of an option strictly between 0 and `most`, or `fallback` when it is not given.
+// A number of an option strictly between 0 and `most`, divided by `unit`, or `fallback` when
+// it is not given. The quotient must stay above 0 too: a value that vanishes in the division
+// breaks the rule as 0 does.
 double open_interval(const Option_Values& given, std::string_view option, double most,
-                     double fallback) {
+                     double fallback, double unit = 1.0) {
   const std::string* text = find_option(given, option);
   if (!text) {
-    return fallback;
+    return fallback / unit;
   }
   const Floating_Conversion value = convert_floating(*text);
-  if (value.status != Conversion_Status::Converted || !(value.value > 0 && value.value < most)) {
+  if (value.status != Conversion_Status::Converted || !(value.value > 0 && value.value < most) ||
+      !(value.value / unit > 0)) {
     throw Cli_Error(option_error(option, *text,
                                  "expected a number greater than 0 and less than " +
                                      double_to_text(most, Text_Form::Header)));
   }
-  return value.value;
+  return value.value / unit;
 }
 
 }  // namespace
@@ -193,7 +196,7 @@ Index_Settings parse_index_settings(const Option_Values& given) {
   settings.spots = measured_spots(given);
   const Indexing_Tolerances defaults;
   settings.tolerances.radius_fraction =
-      open_interval(given, "r-tolerance", percent, defaults.radius_fraction * percent) / percent;
+      open_interval(given, "r-tolerance", percent, defaults.radius_fraction * percent, percent);
   settings.tolerances.angle =
       open_interval(given, "angle-tolerance", largest_angle, defaults.angle);
   settings.top = parse_top(given, settings.top);

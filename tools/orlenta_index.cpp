@@ -1,10 +1,6 @@
-#include <iostream>
-#include <string>
-#include <vector>
-
+#include "tools/cli_options.h"
 #include "tools/index_cli.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return orlenta::run_index_cli(arguments, std::cout, std::cerr);
+  return orlenta::run_tool_main(argc, argv, orlenta::run_index_cli);
 }

@@ -1,7 +1,12 @@
 #include "tools/pattern_cli.h"
 
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <initializer_list>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "control/name_setting.h"
 #include "control/number_text.h"
@@ -67,7 +72,7 @@ void take_four_index_zone(Option_Values& given) {
 // The four-index options name a cell on hexagonal axes.
 void check_hexagonal_axes(const Option_Values& given, const Parameter_State& state,
                           const Output_Settings& settings) {
-  if (uses_hexagonal_axes(state.System_No, state.bravais)) {
+  if (has_hexagonal_axes(state.System_No, state.bravais)) {
     return;
   }
   if (const std::string* text = find_option(given, "zone-uvtw")) {
@@ -79,27 +84,32 @@ void check_hexagonal_axes(const Option_Values& given, const Parameter_State& sta
   }
 }
 
-// A computed pattern that is refused names the options that it blames, with their values.
+// The options of the cell, typed.
+constexpr std::array<std::string_view, 6> cell_options{"a", "b", "c", "alpha", "beta", "gamma"};
+
+// A computed pattern that is refused names the options given that take part in the rule it
+// breaks, with their values: the one it blames first, then the others its rule reads (the
+// wavelength against the cell, the spots from camera, wavelength and cell). With none of them
+// given it names the default of the one it blames.
 std::string refusal_message(const Pattern_Computation& computation, const Option_Values& given) {
   const std::string rule = "no pattern: " + computation.result.failure;
   const Parameter_State defaults;
-  const auto single = [&](std::string_view option, const Number& default_value) {
-    const std::string* text = find_option(given, option);
-    return text ? option_error(option, *text, rule)
-                : default_option_error(option, field_text(default_value), rule);
+  const auto involved = [&](std::string_view blamed, const Number& default_value,
+                            std::initializer_list<std::string_view> others) {
+    std::vector<std::string_view> options{blamed};
+    options.insert(options.end(), others.begin(), others.end());
+    options.insert(options.end(), cell_options.begin(), cell_options.end());
+    const std::string named = given_options_text(given, options);
+    return named.empty() ? default_option_error(blamed, field_text(default_value), rule)
+                         : named + ": " + rule;
   };
   switch (computation.failure_cause) {
     case Refusal_Cause::voltage:
-      return single("voltage", defaults.accvolt);
+      return involved("voltage", defaults.accvolt, {});
     case Refusal_Cause::camera:
-      return single("camera", defaults.cameraC);
+      return involved("camera", defaults.cameraC, {"voltage"});
     case Refusal_Cause::cell: {
-      std::string options;
-      for (const std::string_view option : {"a", "b", "c", "alpha", "beta", "gamma"}) {
-        if (const std::string* text = find_option(given, option)) {
-          options += (options.empty() ? "--" : ", --") + std::string(option) + " '" + *text + "'";
-        }
-      }
+      std::string options = given_options_text(given, cell_options);
       if (options.empty()) {
         const std::string* cif = find_option(given, "cif");
         options = cif ? "the cell of --cif '" + *cif + "'" : "the default cell";
@@ -110,6 +120,19 @@ std::string refusal_message(const Pattern_Computation& computation, const Option
       break;
   }
   return rule;
+}
+
+// An image saved over an input file would destroy the input.
+void refuse_output_over_input(const Option_Values& given, const std::string& output) {
+  for (const std::string_view input : {"image", "cif"}) {
+    const std::string* path = find_option(given, input);
+    std::error_code unknown;
+    if (path && std::filesystem::equivalent(*path, output, unknown)) {
+      throw Cli_Error(option_error("output", output,
+                                   "is the file of --" + std::string(input) +
+                                       ", which the image would overwrite: give another file"));
+    }
+  }
 }
 
 // The recorded pattern of --image under the figure's spots, laid and shown as the options say.
@@ -137,13 +160,16 @@ void lay_recorded_pattern(Figure& figure, const Image_Options& options, const Op
 
 int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err) {
-  try {
+  return run_at_boundary(program_name, err, [&] {
     Cli_Request request = parse_cli_request(pattern_program(), arguments);
     if (request.help || request.version) {
       out << (request.help ? usage_text() : version_text());
       return finish_output(out);
     }
     const Output_Settings settings = parse_output_settings(request.given);
+    if (settings.image_path) {
+      refuse_output_over_input(request.given, *settings.image_path);
+    }
     const Option_Values typed = request.given;
     take_four_index_zone(request.given);
     const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
@@ -195,10 +221,7 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     }
     out << text.str();
     return finish_output(out);
-  } catch (const Cli_Error& error) {
-    err << program_name << ": " << error.what() << '\n';
-    return cli_error_status;
-  }
+  });
 }
 
 }  // namespace orlenta

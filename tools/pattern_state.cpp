@@ -168,6 +168,10 @@ Status refuse_fixed_constants(const Option_Values& given, const Codes& codes) {
   return {};
 }
 
+bool is_angle_entry(Entry entry) {
+  return entry == Entry::alpha || entry == Entry::beta || entry == Entry::gamma;
+}
+
 std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Values& given,
                             const Entry_Texts& texts) {
   const std::string rule = outcome.reason.empty() ? "out of range" : outcome.reason;
@@ -177,6 +181,13 @@ std::string outcome_message(const Acceptance_Outcome& outcome, const Option_Valu
   const std::string_view option = option_of(*outcome.entry);
   if (const std::string* text = find_option(given, option)) {
     return option_error(option, *text, rule);
+  }
+  // The rules on the angles read all three: the angles given are to blame.
+  if (is_angle_entry(*outcome.entry)) {
+    constexpr std::array<std::string_view, 3> angles{"alpha", "beta", "gamma"};
+    if (const std::string named = given_options_text(given, angles); !named.empty()) {
+      return named + ": " + rule;
+    }
   }
   std::string value = texts.at(*outcome.entry);
   if (option == "zone") {

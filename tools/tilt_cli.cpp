@@ -28,7 +28,7 @@ int run_tilt_cli(const std::vector<std::string>& arguments, std::ostream& out, s
     // With a structure its point group names the families.
     const Tilt_Request tilt = parse_tilt_request(
         request.given, pass_indexing_crystal(state, structure ? &*structure : nullptr));
-    const bool hexagonal_axes = uses_hexagonal_axes(state.System_No, state.bravais);
+    const bool hexagonal_axes = has_hexagonal_axes(state.System_No, state.bravais);
 
     std::ostringstream text;
     if (tilt.target) {

@@ -201,7 +201,7 @@ Option_Values crystal_options(const Option_Values& given) {
 }
 
 Tilt_Request parse_tilt_request(const Option_Values& given, const Indexing_Crystal& crystal) {
-  const bool hexagonal_axes = uses_hexagonal_axes(crystal.system_no, crystal.bravais);
+  const bool hexagonal_axes = has_hexagonal_axes(crystal.system_no, crystal.bravais);
   required(given, "zone", "the zone on the beam now");
   required(given, "spot", "a reflection of that zone");
   const std::string& angle_text =

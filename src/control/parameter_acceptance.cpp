@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "control/cell_admission.h"
 #include "control/crystal_catalogue.h"
 #include "control/number_text.h"
+#include "control/request_rules.h"
 #include "control/text_to_number.h"
 
 namespace orlenta {
@@ -155,38 +155,74 @@ std::string named_value(std::string_view name, const Number& value) {
   return std::string(name) + " = " + field_text(value);
 }
 
-// The row's own test: every typed length positive, every typed angle strictly between 0 and
-// 180 degrees, the rhombohedral angle not 90; then whether the angles admit a cell at all.
+// The words of a broken rule of a cell constant: "a = 0.0 nm must be greater than 0".
+std::string constant_rule_text(const Parameter_State& state, const Rule_Break& broken) {
+  const std::string named =
+      named_value(constant_name(broken.constant), lattice_constant(state, broken.constant));
+  switch (broken.rule) {
+    case Request_Rule::length_positive:
+      return named + " nm must be greater than 0";
+    case Request_Rule::angle_range:
+      return named + " must lie strictly between " + whole_to_text(min_angle_degrees) + " and " +
+             whole_to_text(max_angle_degrees) + " degrees";
+    default:
+      return named + " must be a finite number";
+  }
+}
+
+// The row's test by the cell rules: every length positive, every angle strictly between 0 and
+// 180 degrees, the rhombohedral angle not 90; then whether the angles admit a cell at all. The
+// fixed and tied constants meet the first two whenever the typed ones do. A row without steps
+// has read nothing and tests nothing.
 std::optional<Acceptance_Outcome> test_lattice_row(const Parameter_State& state,
                                                    const Lattice_Row& row) {
-  for (const auto& [target, rule] : row.steps) {
-    if (rule.kind != Constant_Rule::Kind::free) {
-      continue;
-    }
-    const Number& value = lattice_constant(state, target);
-    const std::string named = named_value(constant_name(target), value);
-    if (is_angle(target)) {
-      if (value.value() <= min_angle_degrees || value.value() >= max_angle_degrees) {
-        return refused(entry_of(target), named + " must lie strictly between " +
-                                             whole_to_text(min_angle_degrees) + " and " +
-                                             whole_to_text(max_angle_degrees) + " degrees");
-      }
-    } else if (value.value() <= 0) {
-      return refused(entry_of(target), named + " nm must be greater than 0");
-    }
+  if (row.steps.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<Rule_Break> broken = check_cell(cell_of(state));
+  if (broken && broken->rule != Request_Rule::angles_form_cell) {
+    return refused(entry_of(broken->constant), constant_rule_text(state, *broken));
   }
   if (row.rhombohedral && state.alpha.value() == right_angle_degrees) {
     return refused(Entry::alpha, named_value("alpha", state.alpha) + " must differ from " +
                                      whole_to_text(right_angle_degrees) +
                                      " degrees in the rhombohedral setting");
   }
-  if (!row.steps.empty() &&
-      !angles_admit_cell(state.alpha.value(), state.beta.value(), state.gamma.value())) {
+  if (broken) {
     return refused(Entry::alpha, "the angles " + named_value("alpha", state.alpha) + ", " +
                                      named_value("beta", state.beta) + ", " +
                                      named_value("gamma", state.gamma) + " admit no cell");
   }
   return std::nullopt;
+}
+
+// The words of a broken rule of the beam, voltage, camera constant, deviation or order.
+std::string field_rule_text(const Parameter_State& state, const Rule_Break& broken) {
+  switch (broken.rule) {
+    case Request_Rule::beam_direction:
+      return "incident beam direction [0 0 0] must have an index other than 0";
+    case Request_Rule::voltage_positive:
+      return named_value(field_name(Entry::accvolt), state.accvolt) + " kV must be greater than 0";
+    case Request_Rule::camera_positive:
+      return named_value(field_name(Entry::cameraC), state.cameraC) + " m must be greater than 0";
+    case Request_Rule::deviation_range:
+      return named_value(field_name(Entry::spotD), state.spotD) + " % must lie between " +
+             whole_to_text(min_deviation_percent) + " and " + whole_to_text(max_deviation_percent);
+    case Request_Rule::order_range:
+      return std::string(field_name(Entry::order)) + " = " + whole_to_text(state.hkl_order) +
+             " must lie between " + whole_to_text(min_order) + " and " + whole_to_text(max_order);
+    default:
+      return "the value must be a finite number";
+  }
+}
+
+// The outcome of a group's rules: refused at `entry` when they break.
+std::optional<Acceptance_Outcome> test_field(const Parameter_State& state, Entry entry,
+                                             const std::optional<Rule_Break>& broken) {
+  if (!broken) {
+    return std::nullopt;
+  }
+  return refused(entry, field_rule_text(state, *broken));
 }
 
 }  // namespace
@@ -235,43 +271,40 @@ Acceptance_Outcome accept_common_fields(Parameter_State& state, const Entry_Read
   if (auto outcome = read_whole(read, Entry::incident_l, state.incident_l, state.incident_l_last)) {
     return *outcome;
   }
-  if (state.incident_h == 0 && state.incident_k == 0 && state.incident_l == 0) {
-    return refused(Entry::incident_h,
-                   "incident beam direction [0 0 0] must have an index other than 0");
+  if (auto outcome = test_field(
+          state, Entry::incident_h,
+          check_beam_direction({state.incident_h, state.incident_k, state.incident_l}))) {
+    return *outcome;
   }
 
   if (auto outcome = read_floating(read, Entry::accvolt, state.accvolt, state.accvolt_last)) {
     return *outcome;
   }
-  if (state.accvolt.value() <= 0) {
-    return refused(Entry::accvolt, named_value(field_name(Entry::accvolt), state.accvolt) +
-                                       " kV must be greater than 0");
+  if (auto outcome = test_field(state, Entry::accvolt, check_voltage(state.accvolt.value()))) {
+    return *outcome;
   }
 
   if (auto outcome = read_floating(read, Entry::cameraC, state.cameraC, state.cameraC_last)) {
     return *outcome;
   }
-  if (state.cameraC.value() <= 0) {
-    return refused(Entry::cameraC, named_value(field_name(Entry::cameraC), state.cameraC) +
-                                       " m must be greater than 0");
+  if (auto outcome =
+          test_field(state, Entry::cameraC, check_camera_length(state.cameraC.value()))) {
+    return *outcome;
   }
 
   if (auto outcome = read_floating(read, Entry::spotD, state.spotD, state.spotD_last)) {
     return *outcome;
   }
-  if (state.spotD.value() < min_deviation_percent || state.spotD.value() > max_deviation_percent) {
-    return refused(Entry::spotD, named_value(field_name(Entry::spotD), state.spotD) +
-                                     " % must lie between " + whole_to_text(min_deviation_percent) +
-                                     " and " + whole_to_text(max_deviation_percent));
+  if (auto outcome =
+          test_field(state, Entry::spotD, check_deviation_percent(state.spotD.value()))) {
+    return *outcome;
   }
 
   if (auto outcome = read_whole(read, Entry::order, state.hkl_order, state.hkl_order_last)) {
     return *outcome;
   }
-  if (state.hkl_order < min_order || state.hkl_order > max_order) {
-    return refused(Entry::order, std::string(field_name(Entry::order)) + " = " +
-                                     whole_to_text(state.hkl_order) + " must lie between " +
-                                     whole_to_text(min_order) + " and " + whole_to_text(max_order));
+  if (auto outcome = test_field(state, Entry::order, check_order(state.hkl_order))) {
+    return *outcome;
   }
   return {};
 }

@@ -1,3 +1,4 @@
+// The input form's record: every parameter of a run and the values typed last.
 #pragma once
 
 #include <optional>
@@ -5,6 +6,7 @@
 
 #include "control/crystal_catalogue.h"
 #include "control/number.h"
+#include "control/unit_cell.h"
 
 namespace orlenta {
 
@@ -62,5 +64,11 @@ struct Parameter_State {
   Number spotD_last = Number::whole(10);  // always a percentage
   Whole hkl_order_last = 5;
 };
+
+// The cell the state holds.
+inline Unit_Cell cell_of(const Parameter_State& state) {
+  return {state.a.value(),     state.b.value(),    state.c.value(),
+          state.alpha.value(), state.beta.value(), state.gamma.value()};
+}
 
 }  // namespace orlenta

@@ -6,11 +6,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "control/number_text.h"
+#include "display/dynamical_controls.h"
+#include "display/dynamical_solver.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
@@ -20,7 +23,11 @@
 #include "display/qt_pattern_image.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
+#include "display/thickness_plot_window.h"
+#include "dynamical/pass_conditions.h"
+#include "dynamical/thickness_curves.h"
 #include "indexing/four_index.h"
+#include "indexing/index_text.h"
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
@@ -83,6 +90,11 @@ constexpr int image_row_y = 664;
 constexpr int image_controls_x = image_button_x + 70;
 // Phases ... ends this far left of Image: the controls' row has no room left on the canvas.
 constexpr int phases_button_gap = 5;
+
+// The dynamical intensities' row: in the canvas's blank band above the plot, from the plot
+// area's left edge; the band below holds the recorded pattern's controls.
+constexpr int dynamical_x = 135;
+constexpr int dynamical_y = 98;
 
 // The crystal line ends before the voltage's line, which starts at x 400 on the same row.
 constexpr int crystal_line_x = 40;
@@ -184,6 +196,21 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   phases_button_->setToolTip("Add a structure (CIF) for Auto to tell the phase among");
   phases_button_->hide();
   connect(phases_button_, &QPushButton::clicked, this, &Output_Window::add_phase);
+  if (structure_) {
+    dynamical_ = new Dynamical_Controls(*structure_, this);
+    place_widget(dynamical_, dynamical_x, dynamical_y);
+    dynamical_->show_pass(shown_state_);
+    connect(dynamical_, &Dynamical_Controls::changed, this, [this] {
+      const Pattern_Readout before = readout_;
+      draw_pattern();
+      readout_.keep_selection(before);
+      show_readout();
+    });
+    connect(dynamical_, &Dynamical_Controls::plot_clicked, this, &Output_Window::plot_thickness);
+    connect(dynamical_, &Dynamical_Controls::failed, this, [this](const QString& reason) {
+      dialogs_.show_error(this, "Error", "No dynamical intensities: " + reason);
+    });
+  }
 
   readout_label_ = place_label(this, "readout_label", Style::Label, "", 0, readout_x, readout_y);
   readout_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -244,15 +271,59 @@ void Output_Window::save() {
 }
 
 void Output_Window::show_pattern(const Diffraction_Result& result, const Parameter_State& state) {
+  shown_result_ = result;
+  shown_state_ = state;
+  if (dynamical_) {
+    dynamical_->show_pass(state);
+  }
+  draw_pattern();
+}
+
+void Output_Window::draw_pattern() {
+  const Diffraction_Result& result = shown_result_;
+  const Parameter_State& state = shown_state_;
   const std::optional<Pattern_Annotation> annotation =
       structure_ ? std::optional(annotate_pattern(result, state, *structure_)) : std::nullopt;
   const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
-  Figure figure = build_pattern_figure(result, state, switches_of(state), annotated);
+  const std::optional<Dynamical_Spots> dynamical =
+      dynamical_ && annotation ? dynamical_->spots(result, *annotation) : std::nullopt;
+  Figure figure = build_pattern_figure(result, state, switches_of(state),
+                                       dynamical ? &dynamical->drawn : annotated);
   if (recorded_) {
     figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
   }
   canvas_->set_figure(std::move(figure));
-  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch, annotated);
+  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch, annotated,
+                             dynamical ? &*dynamical : nullptr);
+}
+
+void Output_Window::plot_thickness() {
+  const Bloch_Solution* solution = dynamical_ ? dynamical_->solver().solution() : nullptr;
+  if (!solution) {
+    return;
+  }
+  std::vector<Miller_Index> indices;
+  for (const std::size_t s : readout_.selected()) {
+    indices.push_back(readout_.spots()[s].record.geometry.hkl);
+  }
+  Thickness_Plot plot;
+  plot.curves = thickness_curves(*solution, indices, max_thickness_nm, thickness_plot_samples);
+  if (plot.curves.curves.empty()) {
+    dialogs_.show_error(this, "Error",
+                        indices.empty() ? "Click one or two spots first: I(t) plots those."
+                                        : "The spots clicked are none of the dynamical beams.");
+    return;
+  }
+  const Index_Notation notation =
+      switches_of(shown_state_).four_index ? Index_Notation::four : Index_Notation::three;
+  for (const Thickness_Curve& curve : plot.curves.curves) {
+    plot.labels.push_back(index_text(curve.index, notation));
+  }
+  plot.title = structure_header(*structure_) + " " +
+               zone_text(pass_conditions(shown_state_).zone, notation) + ", " +
+               header_text(shown_state_.accvolt) + " kV";
+  auto* window = new Thickness_Plot_Window(std::move(plot), dialogs_, this);
+  window->show();
 }
 
 void Output_Window::index() {
@@ -316,6 +387,14 @@ bool Output_Window::show_image(const QString& path) {
   image_controls_->show();
   image_controls_->raise();
   phases_button_->show();
+  // What the reader chose for the user, such as which of several images it read.
+  if (const std::vector<std::string>& notes = recorded_->image->notes(); !notes.empty()) {
+    QStringList lines;
+    for (const std::string& note : notes) {
+      lines << QString::fromStdString(note);
+    }
+    show_readout_text(image_name_ + ": " + lines.join("; "));
+  }
   return true;
 }
 

@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace orlenta {
 
+class Dynamical_Controls;
 class Figure_Canvas;
 class Image_Controls;
 
@@ -64,6 +65,9 @@ class Output_Window : public QWidget {
   void show_zone(const Zone_Candidate& candidate);
   // Image: asks for a recorded pattern and shows it (show_image); nothing when cancelled.
   void open_image();
+  // I(t): plots the intensities of the selected spots against thickness from the dynamical
+  // solution shown, in a window of its own; without a spot selected, the error box says so.
+  void plot_thickness();
   // Shows the recorded pattern at `path` under the spots, with automatic contrast, the centre
   // found and the file's scale (else one at which it fills the plot), and its controls. A file
   // that cannot be read gives the error box naming it and the reason, and false.
@@ -106,6 +110,8 @@ class Output_Window : public QWidget {
   // The pattern of `state` (the pass's, or one with a chosen zone) on the canvas, with the
   // structure's intensities and absences when one is attached.
   void show_pattern(const Diffraction_Result& result, const Parameter_State& state);
+  // The figure and readout of the pattern shown, drawn anew (dynamically when switched on).
+  void draw_pattern();
 
   Parameter_State& state_;
   Dialogs& dialogs_;
@@ -118,6 +124,9 @@ class Output_Window : public QWidget {
   QString image_name_;
   Image_Controls* image_controls_ = nullptr;
   QPushButton* phases_button_ = nullptr;  // shown with the image's controls
+  Diffraction_Result shown_result_;
+  Parameter_State shown_state_;
+  Dynamical_Controls* dynamical_ = nullptr;  // with a structure only
 };
 
 // A recorded pattern as a window leaves it, for the next pass's window.

@@ -11,6 +11,7 @@
 #include "image/pattern_centre.h"
 #include "image/spot_finder.h"
 #include "indexing/state_crystal.h"
+#include "physics/camera_constant.h"
 #include "physics/electron_wavelength.h"
 #include "structure/absence.h"
 
@@ -90,7 +91,7 @@ double filling_scale(const Pattern_Image& image, double half_range_mm,
 }
 
 double pass_camera_constant_nm_mm(const Parameter_State& state) {
-  return electron_wavelength(state.accvolt.value()) * state.cameraC.value() * mm_per_metre;
+  return camera_constant_nm_mm(electron_wavelength(state.accvolt.value()), state.cameraC.value());
 }
 
 Detector_Calibration centred_at(const Detector_Calibration& calibration, double x_px, double y_px) {

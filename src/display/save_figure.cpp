@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "display/figure_renderer.h"
+#include "display/png_encoding.h"
 #include "display/tiff_description.h"
 
 namespace orlenta {
@@ -26,9 +27,6 @@ namespace {
 // The largest side of a saved area, device units; also the raster painter's limit.
 constexpr double max_side = 32767.0;
 
-// PNG: zlib level 1. The picture is large fields of white with a few grey levels, which the
-// fastest level already packs to a few tens of kilobytes.
-constexpr int png_quality = 80;
 constexpr int jpeg_quality = 95;
 constexpr int tiff_lzw = 1;
 
@@ -60,11 +58,6 @@ std::optional<Writer_Choice> writer_for(const QString& suffix) {
     return Writer_Choice{Writer_Kind::Raster, format};
   }
   return std::nullopt;
-}
-
-Save_Outcome failed(const QString& path, const QString& reason) {
-  return {false,
-          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
 }
 
 // The file's own account of a failure, or `fallback` where it has none to give.
@@ -135,9 +128,7 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   const bool grey = format == "png" || format == "jpeg" || format == "tiff";
-  if (format == "png") {
-    writer.setQuality(png_quality);
-  } else if (format == "jpeg") {
+  if (format == "jpeg") {
     writer.setQuality(jpeg_quality);
   } else if (format == "tiff") {
     writer.setCompression(tiff_lzw);
@@ -153,10 +144,13 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   // PNG keeps each note as a text chunk of its own; the other writers take one description
   // (a JPEG comment, for instance).
   if (format == "png") {
+    std::vector<Png_Text> notes;
     for (const Figure_Note& note : figure.notes) {
-      image.setText(QString::fromStdString(note.key), QString::fromStdString(note.text));
+      notes.emplace_back(note.key, note.text);
     }
-  } else if (format != "tiff" && !figure.notes.empty()) {
+    return encode_grey_png(image, notes, bytes);
+  }
+  if (format != "tiff" && !figure.notes.empty()) {
     image.setText(QStringLiteral("Description"), notes_text(figure));
   }
   if (!writer.write(image)) {
@@ -272,6 +266,11 @@ std::optional<QString> target_refusal(const QString& path) {
 
 }  // namespace
 
+Save_Outcome save_failure(const QString& path, const QString& reason) {
+  return {false,
+          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
+}
+
 QRect saved_area(const Figure& figure, double dots_per_inch) {
   const QRectF bounds = drawn_bounds(figure, dots_per_inch);
   if (bounds.isEmpty()) {
@@ -292,27 +291,29 @@ QRect saved_area(const Figure& figure, double dots_per_inch) {
 
 Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch) {
   if (!std::isfinite(dots_per_inch) || !(dots_per_inch > 0.0)) {
-    return failed(
+    return save_failure(
         path, QStringLiteral("the resolution %1 dpi is not a positive number").arg(dots_per_inch));
   }
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix.isEmpty()) {
-    return failed(path, QStringLiteral("the name has no extension that names an image format"));
+    return save_failure(path,
+                        QStringLiteral("the name has no extension that names an image format"));
   }
   const std::optional<Writer_Choice> choice = writer_for(suffix);
   if (!choice) {
-    return failed(path, QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
+    return save_failure(path,
+                        QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
   }
   const QRect area = saved_area(figure, dots_per_inch);
   if (area.isEmpty()) {
-    return failed(path,
-                  drawn_bounds(figure, dots_per_inch).isEmpty()
-                      ? QStringLiteral("the figure has nothing to draw")
-                      : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
+    return save_failure(
+        path, drawn_bounds(figure, dots_per_inch).isEmpty()
+                  ? QStringLiteral("the figure has nothing to draw")
+                  : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
   }
 
   if (const std::optional<QString> refusal = target_refusal(path)) {
-    return failed(path, *refusal);
+    return save_failure(path, *refusal);
   }
 
   QByteArray bytes;
@@ -329,24 +330,26 @@ Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_
       break;
   }
   if (error) {
-    return failed(path, *error);
+    return save_failure(path, *error);
   }
 
   // Written beside the target and renamed over it only when every byte is on its way to the
   // disk: a short write (a full disk, a file-size limit) cancels the file, and the target stays.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    return failed(path, file_reason(file, QStringLiteral("the file cannot be created there")));
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the file cannot be created there")));
   }
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason =
         file_reason(file, QStringLiteral("only part of the file could be written (is the disk "
                                          "full or a file-size limit reached?)"));
     file.cancelWriting();
-    return failed(path, reason);
+    return save_failure(path, reason);
   }
   if (!file.commit()) {
-    return failed(path, file_reason(file, QStringLiteral("the finished file could not take the "
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the finished file could not take the "
                                                          "place of the target")));
   }
   return {true, {}};

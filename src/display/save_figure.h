@@ -13,6 +13,9 @@ struct Save_Outcome {
   QString error;  // names the file and the reason, when !ok
 };
 
+// The outcome of a save that failed: the message names the file and the reason.
+Save_Outcome save_failure(const QString& path, const QString& reason);
+
 // Width of the white margin around the drawn content in a saved file, inches.
 inline constexpr double save_margin_in = 0.1;
 

@@ -35,32 +35,47 @@ std::optional<Pattern_Centre> find_pattern_centre(std::span<const Found_Spot> sp
     voters.resize(options.max_spots);
   }
 
-  std::vector<Pixel_Point> midpoints;
+  struct Midpoint {
+    Pixel_Point at;
+    double weight = 0;
+  };
+  std::vector<Midpoint> midpoints;
+  const double reach = beam ? std::max(options.search_radius_px, beam->radius_px) : 0.0;
   for (std::size_t i = 0; i < voters.size(); ++i) {
     for (std::size_t j = i + 1; j < voters.size(); ++j) {
       const Pixel_Point m{0.5 * (voters[i].x_px + voters[j].x_px),
                           0.5 * (voters[i].y_px + voters[j].y_px)};
-      if (beam && std::hypot(m.x_px - beam->x_px, m.y_px - beam->y_px) >
-                      std::max(options.search_radius_px, beam->radius_px)) {
+      if (beam && std::hypot(m.x_px - beam->x_px, m.y_px - beam->y_px) > reach) {
         continue;
       }
-      midpoints.push_back(m);
+      const double a = std::max(voters[i].intensity, 0.0);
+      const double b = std::max(voters[j].intensity, 0.0);
+      const double ratio = std::max(a, b) > 0 ? std::min(a, b) / std::max(a, b) : 0.0;
+      if (ratio < options.intensity_ratio) {
+        continue;
+      }
+      midpoints.push_back({m, ratio * ratio});
     }
   }
 
   // Votes in cells of the tolerance; a place scores the votes of its cell and the eight
   // around it.
   const double cell = std::max(options.tolerance_px, 0.1);
-  std::unordered_map<std::int64_t, int> votes;
-  for (const Pixel_Point& m : midpoints) {
-    ++votes[cell_key(cell_index(m.x_px, cell), cell_index(m.y_px, cell))];
+  std::unordered_map<std::int64_t, double> votes;
+  for (const Midpoint& m : midpoints) {
+    votes[cell_key(cell_index(m.at.x_px, cell), cell_index(m.at.y_px, cell))] += m.weight;
   }
-  int best_score = 0;
-  Pixel_Point best{};
+  struct Place {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    double score = 0;
+  };
+  std::vector<Place> places;
+  places.reserve(votes.size());
   for (const auto& [key, count] : votes) {
     const std::int64_t x = (key >> cell_bits) - cell_offset;
     const std::int64_t y = (key & ((std::int64_t{1} << cell_bits) - 1)) - cell_offset;
-    int score = 0;
+    double score = 0;
     for (std::int64_t dy = -1; dy <= 1; ++dy) {
       for (std::int64_t dx = -1; dx <= 1; ++dx) {
         if (auto it = votes.find(cell_key(x + dx, y + dy)); it != votes.end()) {
@@ -68,38 +83,69 @@ std::optional<Pattern_Centre> find_pattern_centre(std::span<const Found_Spot> sp
         }
       }
     }
-    if (score > best_score) {
-      best_score = score;
-      best = {(static_cast<double>(x) + 0.5) * cell, (static_cast<double>(y) + 0.5) * cell};
-    }
+    places.push_back({x, y, score});
   }
+  // Best first; of equal scores the first in reading order, so the result does not depend on
+  // the map's order.
+  std::sort(places.begin(), places.end(), [](const Place& p, const Place& q) {
+    if (p.score != q.score) {
+      return p.score > q.score;
+    }
+    return p.y != q.y ? p.y < q.y : p.x < q.x;
+  });
 
-  if (best_score >= options.min_votes) {
-    // The mean of the midpoints near the winning place, twice, so the stray ones drop out.
-    Pixel_Point centre = best;
+  if (!places.empty()) {
+    const Place& best_place = places.front();
+    // The best place more than a few cells away from the winner.
+    constexpr std::int64_t rival_cells = 3;
+    double rival = 0;
+    for (const Place& p : places) {
+      if (std::max(std::abs(p.x - best_place.x), std::abs(p.y - best_place.y)) > rival_cells) {
+        rival = p.score;
+        break;
+      }
+    }
+    // The weighted mean of the midpoints near the winning place, twice, so the stray ones
+    // drop out.
+    Pixel_Point centre{(static_cast<double>(best_place.x) + 0.5) * cell,
+                       (static_cast<double>(best_place.y) + 0.5) * cell};
     int agreeing = 0;
+    double spread = 0;
     for (double radius : {1.5 * cell, options.tolerance_px}) {
       double sx = 0;
       double sy = 0;
+      double sw = 0;
       int n = 0;
-      for (const Pixel_Point& m : midpoints) {
-        if (std::hypot(m.x_px - centre.x_px, m.y_px - centre.y_px) <= radius) {
-          sx += m.x_px;
-          sy += m.y_px;
+      for (const Midpoint& m : midpoints) {
+        if (std::hypot(m.at.x_px - centre.x_px, m.at.y_px - centre.y_px) <= radius) {
+          sx += m.weight * m.at.x_px;
+          sy += m.weight * m.at.y_px;
+          sw += m.weight;
           ++n;
         }
       }
-      if (n > 0) {
-        centre = {sx / n, sy / n};
+      if (sw > 0) {
+        const Pixel_Point mean{sx / sw, sy / sw};
+        double squares = 0;
+        for (const Midpoint& m : midpoints) {
+          const double d = std::hypot(m.at.x_px - centre.x_px, m.at.y_px - centre.y_px);
+          if (d <= radius) {
+            squares +=
+                m.weight * std::pow(std::hypot(m.at.x_px - mean.x_px, m.at.y_px - mean.y_px), 2);
+          }
+        }
+        centre = mean;
         agreeing = n;
+        spread = std::sqrt(squares / sw / n);
       }
     }
     if (agreeing >= options.min_votes) {
-      return Pattern_Centre{centre, agreeing};
+      return Pattern_Centre{centre, agreeing, spread,
+                            rival >= options.ambiguity_ratio * best_place.score};
     }
   }
   if (beam) {
-    return Pattern_Centre{{beam->x_px, beam->y_px}, 0};
+    return Pattern_Centre{{beam->x_px, beam->y_px}, 0, beam->radius_px, false};
   }
   return std::nullopt;
 }

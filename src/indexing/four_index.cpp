@@ -3,14 +3,7 @@
 #include <numeric>
 #include <string>
 
-#include "control/crystal_catalogue.h"
-
 namespace orlenta {
-
-bool uses_hexagonal_axes(Whole system_no, Whole bravais) {
-  return system_no == system_code::hexagonal ||
-         (system_no == system_code::trigonal && bravais == lattice_code::hexagonal_setting);
-}
 
 Miller_Bravais_Index four_index(const Miller_Index& g) {
   return {g.h, g.k, -(g.h + g.k), g.l};

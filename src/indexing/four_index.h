@@ -1,6 +1,6 @@
+// Four-index (Miller-Bravais) notation of reflections and directions on hexagonal axes.
 #pragma once
 
-#include "control/number.h"
 #include "control/result.h"
 #include "indexing/miller_index.h"
 
@@ -25,10 +25,6 @@ struct Four_Index_Direction {
   int w = 0;
   friend bool operator==(const Four_Index_Direction&, const Four_Index_Direction&) = default;
 };
-
-// Whether a lattice of the catalogue stands on hexagonal axes (a = b, gamma = 120 degrees), on
-// which four indices are read: the hexagonal system and the trigonal system's hexagonal setting.
-bool uses_hexagonal_axes(Whole system_no, Whole bravais);
 
 // (h k l) -> (h k -(h + k) l); orders are kept, nothing is reduced.
 Miller_Bravais_Index four_index(const Miller_Index& g);

@@ -1,14 +1,19 @@
 #include "indexing/reciprocal_metric.h"
-#include "control/units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "control/cell_admission.h"
+#include "control/units.h"
+#include "physics/snap_component.h"
 
 namespace orlenta {
 namespace {
+
+// A component of the frame this far below the shortest edge is rounding noise of the
+// trigonometry (b cos 90 degrees is about 6e-17 b).
+constexpr double noise_fraction = 1e-12;
 
 std::array<double, 3> components(const Miller_Index& g) {
   return {static_cast<double>(g.h), static_cast<double>(g.k), static_cast<double>(g.l)};
@@ -29,9 +34,8 @@ double quadratic_form(const std::array<std::array<double, 3>, 3>& m, const std::
   return sum;
 }
 
-}  // namespace
-
-Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
+// The metrics of `cell` with the frame's components below `snap_below` (nm) set to 0.
+Result<Reciprocal_Metric> snapped_metric(const Unit_Cell& cell, double snap_below) {
   for (const double length : {cell.a, cell.b, cell.c}) {
     if (!(std::isfinite(length) && length > 0)) {
       return failure("the cell lengths must be positive");
@@ -64,7 +68,18 @@ Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
   r[0] = {c00 / determinant, c01 / determinant, c02 / determinant};
   r[1] = {r[0][1], c11 / determinant, c12 / determinant};
   r[2] = {r[0][2], r[1][2], c22 / determinant};
+  m.spacing = spacing_basis(cell_frame(cell, snap_below));
   return m;
+}
+
+}  // namespace
+
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell) {
+  return snapped_metric(cell, noise_fraction * std::min({cell.a, cell.b, cell.c}));
+}
+
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell, double wavelength) {
+  return snapped_metric(cell, wavelength / snapping_fraction);
 }
 
 double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
@@ -72,8 +87,12 @@ double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
   return quadratic_form(metric.reciprocal, components(g1), components(g2));
 }
 
+double plane_spacing(const Reciprocal_Metric& metric, const Miller_Index& g) {
+  return plane_spacing(metric.spacing, g.h, g.k, g.l);
+}
+
 double reciprocal_length(const Reciprocal_Metric& metric, const Miller_Index& g) {
-  return std::sqrt(reciprocal_dot(metric, g, g));
+  return 1 / plane_spacing(metric, g);
 }
 
 double direct_length(const Reciprocal_Metric& metric, const Zone_Axis& z) {

@@ -1,9 +1,11 @@
+// The metric of a cell: its metric tensors, volume and the one plane-spacing formula.
 #pragma once
 
 #include <array>
 
 #include "control/result.h"
 #include "indexing/miller_index.h"
+#include "physics/cell_frame.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta {
@@ -15,17 +17,29 @@ struct Reciprocal_Metric {
   std::array<std::array<double, 3>, 3> direct{};      // G, nm^2
   std::array<std::array<double, 3>, 3> reciprocal{};  // G*, nm^-2
   double volume = 0.0;                                // sqrt(det G), nm^3
+  // The plane spacing's part of the direct vectors; components that are rounding noise (below
+  // a 10^-12 of the shortest edge, or the pass's snapping limit) are 0.
+  Spacing_Basis spacing;
 };
 
 // The metrics of `cell`; a failure when the lengths are not positive and finite or the angles
 // form no cell.
 Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell);
 
+// The same, with the frame snapped as a pass at `wavelength` (nm) snaps it (components below a
+// thousandth of the wavelength), so that its plane spacings are the pass's to the last bit even
+// for an angle a hair from 90 degrees.
+Result<Reciprocal_Metric> reciprocal_metric(const Unit_Cell& cell, double wavelength);
+
 // g1 G* g2, nm^-2.
 double reciprocal_dot(const Reciprocal_Metric& metric, const Miller_Index& g1,
                       const Miller_Index& g2);
 
-// |g| = 1 / d, nm^-1.
+// d of reflection g in nm by the formula of the computed pattern (cell_frame.h), so the two
+// agree to the last bit for any cell whose noise components both snap; infinity for 0 0 0.
+double plane_spacing(const Reciprocal_Metric& metric, const Miller_Index& g);
+
+// |g| = 1 / d, nm^-1; 0 for 0 0 0.
 double reciprocal_length(const Reciprocal_Metric& metric, const Miller_Index& g);
 
 // |u a + v b + w c|, nm.

@@ -1,33 +1,28 @@
 #include "indexing/spot_geometry.h"
 
+#include "physics/camera_constant.h"
 #include "physics/electron_wavelength.h"
 
 namespace orlenta {
-namespace {
-
-// Camera constants are typed in m, screen distances are in mm.
-constexpr double mm_per_m = 1000;
-
-}  // namespace
 
 Camera_Setting camera_setting(double accvolt, double camera_length) {
   return {electron_wavelength(accvolt), camera_length};
 }
 
 double camera_radius(const Camera_Setting& camera, double reciprocal_length) {
-  return camera.wavelength * reciprocal_length * camera.camera_length * mm_per_m;
+  return camera_constant_nm_mm(camera.wavelength, camera.camera_length) * reciprocal_length;
 }
 
 double reciprocal_length_at(const Camera_Setting& camera, double radius) {
-  return radius / (camera.wavelength * camera.camera_length * mm_per_m);
+  return radius / camera_constant_nm_mm(camera.wavelength, camera.camera_length);
 }
 
 Spot_Readout read_spot(const Reciprocal_Metric& metric, const Camera_Setting& camera,
                        const Miller_Index& g) {
   Spot_Readout readout;
   readout.hkl = g;
-  readout.reciprocal_length = reciprocal_length(metric, g);
-  readout.spacing = 1 / readout.reciprocal_length;
+  readout.spacing = plane_spacing(metric, g);
+  readout.reciprocal_length = 1 / readout.spacing;
   readout.radius = camera_radius(camera, readout.reciprocal_length);
   return readout;
 }

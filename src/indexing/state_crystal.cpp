@@ -1,26 +1,35 @@
 #include "indexing/state_crystal.h"
 
-#include "physics/unit_cell.h"
+#include "control/state_request.h"
 
 namespace orlenta {
 
-Indexing_Crystal state_crystal(const Parameter_State& state) {
+Indexing_Crystal request_crystal(const Pattern_Request& request) {
   Indexing_Crystal crystal;
-  crystal.cell = cell_of(state);
-  crystal.system_no = state.System_No;
-  crystal.bravais = state.bravais;
+  crystal.cell = request.cell;
+  crystal.system_no = request.system;
+  crystal.bravais = request.lattice;
   return crystal;
+}
+
+Zone_Query request_zone_query(const Pattern_Request& request, const Measured_Spots& spots,
+                              const Indexing_Tolerances& tolerances) {
+  Zone_Query query;
+  query.crystal = request_crystal(request);
+  query.accvolt = request.voltage_kv;
+  query.camera_length = request.camera_length_m;
+  query.spots = spots;
+  query.tolerances = tolerances;
+  return query;
+}
+
+Indexing_Crystal state_crystal(const Parameter_State& state) {
+  return request_crystal(request_from_state(state));
 }
 
 Zone_Query state_zone_query(const Parameter_State& state, const Measured_Spots& spots,
                             const Indexing_Tolerances& tolerances) {
-  Zone_Query query;
-  query.crystal = state_crystal(state);
-  query.accvolt = state.accvolt.value();
-  query.camera_length = state.cameraC.value();
-  query.spots = spots;
-  query.tolerances = tolerances;
-  return query;
+  return request_zone_query(request_from_state(state), spots, tolerances);
 }
 
 }  // namespace orlenta

@@ -1,15 +1,22 @@
+// The crystal and zone search that the indexing takes, from a request or the form's record.
 #pragma once
 
 #include "control/parameter_state.h"
+#include "control/pattern_request.h"
 #include "indexing/zone_identification.h"
 
 namespace orlenta {
 
-// The crystal of an accepted state, as the indexing takes it: its cell and codes, with the
-// centring's absences and the lattice system's Laue class.
-Indexing_Crystal state_crystal(const Parameter_State& state);
+// The crystal of a request, as the indexing takes it: its cell and codes, with the centring's
+// absences and the lattice system's Laue class.
+Indexing_Crystal request_crystal(const Pattern_Request& request);
 
-// A search for the zone of `spots` on the state's crystal, voltage and camera constant.
+// A search for the zone of `spots` on the request's crystal, voltage and camera constant.
+Zone_Query request_zone_query(const Pattern_Request& request, const Measured_Spots& spots,
+                              const Indexing_Tolerances& tolerances);
+
+// The same for the crystal of an accepted state.
+Indexing_Crystal state_crystal(const Parameter_State& state);
 Zone_Query state_zone_query(const Parameter_State& state, const Measured_Spots& spots,
                             const Indexing_Tolerances& tolerances);
 

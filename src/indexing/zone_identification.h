@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "control/crystal_catalogue.h"
@@ -46,6 +47,9 @@ struct Indexing_Ranking {
   double simplicity_weight = 0.05;
 };
 
+// The candidates a search returns unless told otherwise: more than a list shows.
+inline constexpr std::size_t default_max_candidates = 50;
+
 struct Zone_Query {
   Indexing_Crystal crystal;
   double accvolt = 200.0;      // kV
@@ -53,6 +57,9 @@ struct Zone_Query {
   Measured_Spots spots;
   Indexing_Tolerances tolerances;
   Indexing_Ranking ranking;
+  // The most candidates returned, the best; the search holds no more than these, so that
+  // wide tolerances cost neither memory nor much time.
+  std::size_t max_candidates = default_max_candidates;
 };
 
 // One indexing of the measured spots.
@@ -72,14 +79,14 @@ struct Zone_Candidate {
   int inner_spots = 0;
 };
 
-// All indexings of the spots within the tolerances, one for each set of solutions that the
-// Laue group maps onto each other, best first: fewest inner spots (when the spots span the
-// cell), then the smallest score, then, for scores equal to rounding, the simpler zone
-// (smaller |u| + |v| + |w|). Absent reflections are never
-// used. Of equivalent solutions the one shown has its zone with the fewest negative
-// components, then the largest w, v, u. A failure for a cell that is no cell, a camera that
-// gives no wavelength, unknown codes, malformed spots or tolerances, or Laue operations that
-// form no point group.
+// The best `max_candidates` indexings of the spots within the tolerances, one for each set of
+// solutions that the Laue group maps onto each other, best first: fewest inner spots (when the
+// spots span the cell), then the smallest score, then, for scores equal to rounding, the
+// simpler zone (smaller |u| + |v| + |w|). Absent reflections are never used. Of equivalent
+// solutions the one shown has its zone with the fewest negative components, then the largest w, v,
+// u. A failure for a cell that is no cell, a camera that gives no wavelength, unknown codes,
+// malformed spots or tolerances, Laue operations that form no point group, or no candidates asked
+// for.
 Result<std::vector<Zone_Candidate>> identify_zone(const Zone_Query& query);
 
 // The crystal's Laue group, all its operations: its own operations closed into a group, else

@@ -4,20 +4,16 @@
 
 #include "control/cell_admission.h"
 #include "control/units.h"
+#include "physics/cell_frame.h"
 #include "physics/electron_wavelength.h"
 #include "physics/snap_component.h"
 
 namespace orlenta {
 
-Cell_Geometry make_cell_geometry(const Parameter_State& state) {
-  return make_cell_geometry(cell_of(state), {state.incident_h, state.incident_k, state.incident_l},
-                            state.accvolt.value());
-}
-
-Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const std::array<Whole, 3>& beam,
-                                 double accvolt) {
+Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const Beam_Direction& zone,
+                                 double voltage_kv) {
   Cell_Geometry g;
-  g.wavelength = electron_wavelength(accvolt);
+  g.wavelength = electron_wavelength(voltage_kv);
   const double lambda = g.wavelength;
   // Below a thousandth of the wavelength a component is rounding noise.
   const double epsilon = lambda / snapping_fraction;
@@ -26,34 +22,29 @@ Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const std::array<Whole, 
   const double a = cell.a;
   const double b = cell.b;
   const double c = cell.c;
-  const double alpha = radians(cell.alpha);
-  const double beta = radians(cell.beta);
-  const double gamma = radians(cell.gamma);
-  const double sin_alpha = std::sin(alpha);
-  const double cos_alpha = std::cos(alpha);
-  const double sin_beta = std::sin(beta);
-  const double cos_beta = std::cos(beta);
-  const double sin_gamma = std::sin(gamma);
-  const double cos_gamma = std::cos(gamma);
+  const double sin_alpha = std::sin(radians(cell.alpha));
+  const double sin_beta = std::sin(radians(cell.beta));
+  const double sin_gamma = std::sin(radians(cell.gamma));
 
   // The same root argument by which the acceptance admits the angles, to the last bit.
   g.cell_volume =
       a * b * c * std::sqrt(cell_volume_root_argument(cell.alpha, cell.beta, cell.gamma));
   const double volume = g.cell_volume;
 
-  g.a_x = a;
-  g.a_y = 0;
-  g.a_z = 0;
-  g.b_x = snap(b * cos_gamma);
-  g.b_y = snap(b * sin_gamma);
-  g.b_z = 0;
-  g.c_x = snap(c * cos_beta);
-  g.c_y = snap(c * (cos_alpha - cos_beta * cos_gamma) / sin_gamma);
-  g.c_z = snap(std::sqrt(c * c - g.c_x * g.c_x - g.c_y * g.c_y));
+  const Cell_Frame frame = cell_frame(cell, epsilon);
+  g.a_x = frame.a.x;
+  g.a_y = frame.a.y;
+  g.a_z = frame.a.z;
+  g.b_x = frame.b.x;
+  g.b_y = frame.b.y;
+  g.b_z = frame.b.z;
+  g.c_x = frame.c.x;
+  g.c_y = frame.c.y;
+  g.c_z = frame.c.z;
 
-  const auto h = static_cast<double>(beam[0]);
-  const auto k = static_cast<double>(beam[1]);
-  const auto l = static_cast<double>(beam[2]);
+  const auto h = static_cast<double>(zone.h);
+  const auto k = static_cast<double>(zone.k);
+  const auto l = static_cast<double>(zone.l);
   g.incident_x = h * g.a_x + k * g.b_x + l * g.c_x;
   g.incident_y = h * g.a_y + k * g.b_y + l * g.c_y;
   g.incident_z = h * g.a_z + k * g.b_z + l * g.c_z;
@@ -91,6 +82,15 @@ Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const std::array<Whole, 
   g.c_star_y = reciprocal(g.a_z * g.b_x, g.b_z * g.a_x);
   g.c_star_z = reciprocal(g.a_x * g.b_y, g.b_x * g.a_y);
   return g;
+}
+
+Cell_Frame frame_of(const Cell_Geometry& g) {
+  return {{g.a_x, g.a_y, g.a_z}, {g.b_x, g.b_y, g.b_z}, {g.c_x, g.c_y, g.c_z}};
+}
+
+Cell_Geometry make_cell_geometry(const Parameter_State& state) {
+  return make_cell_geometry(cell_of(state), {state.incident_h, state.incident_k, state.incident_l},
+                            state.accvolt.value());
 }
 
 }  // namespace orlenta

@@ -1,10 +1,9 @@
+// The geometry of one pass: the cell and beam in the crystal frame, scaled by the wavelength.
 #pragma once
 
-#include <array>
-
-#include "control/number.h"
 #include "control/parameter_state.h"
-#include "physics/unit_cell.h"
+#include "control/pattern_request.h"
+#include "physics/cell_frame.h"
 
 namespace orlenta {
 
@@ -35,14 +34,17 @@ struct Cell_Geometry {
   double c_star_x = 0.0, c_star_y = 0.0, c_star_z = 0.0;
 };
 
-// The geometry of the cell, beam and voltage of `state` (accvolt, a, b, c, alpha, beta, gamma,
-// incident_h, incident_k, incident_l); spotD is left alone. Components of b, c and of the
+// The geometry of the cell, beam direction and voltage (kV). Components of b, c and of the
 // reciprocal vectors below wavelength / 1000 are snapped to exactly 0. No check is made: angles
 // that admit no cell give a c_z and a volume that are not-a-number or 0.
+Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const Beam_Direction& zone,
+                                 double voltage_kv);
+
+// The same for the cell, beam and voltage of `state` (accvolt, a, b, c, alpha, beta, gamma,
+// incident_h, incident_k, incident_l); spotD is left alone.
 Cell_Geometry make_cell_geometry(const Parameter_State& state);
 
-// The same for a cell (nm, degrees), a beam [u v w] and a voltage in kV.
-Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const std::array<Whole, 3>& beam,
-                                 double accvolt);
+// The snapped direct vectors of a geometry.
+Cell_Frame frame_of(const Cell_Geometry& geometry);
 
 }  // namespace orlenta

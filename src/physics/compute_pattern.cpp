@@ -3,26 +3,22 @@
 #include <cmath>
 #include <utility>
 
-#include "control/units.h"
-#include "physics/pattern_refusal.h"
+#include "control/request_rules.h"
+#include "control/state_request.h"
 #include "physics/reciprocal_grid.h"
 #include "physics/split_by_centring.h"
 
 namespace orlenta {
 
-Pattern_Computation compute_pattern(Parameter_State& state) {
-  // The deviation becomes a fraction in the state itself, so a pass without a new RUN divides
-  // the stored fraction once more.
-  state.spotD = Number::floating(state.spotD.value() / percent_per_fraction);
-
+Pattern_Computation compute_pattern(const Pattern_Request& request) {
   Pattern_Computation pass;
-  pass.result.hkl_order = state.hkl_order;
-  if (const Status checked = check_state(state); !checked) {
-    pass.result.failure = checked.error();
+  pass.result.hkl_order = request.order;
+  if (const std::optional<Rule_Break> broken = check_request(request)) {
+    pass.result.failure = rule_reason(*broken, request);
     return pass;
   }
 
-  pass.geometry = make_cell_geometry(state);
+  pass.geometry = make_cell_geometry(request.cell, request.zone, request.voltage_kv);
   if (std::isfinite(pass.geometry.rec_const_ave)) {
     pass.result.rec_const_ave = pass.geometry.rec_const_ave;
   }
@@ -33,15 +29,21 @@ Pattern_Computation compute_pattern(Parameter_State& state) {
   }
 
   Diffraction_Result excited =
-      excited_points(pass.geometry, state.hkl_order, state.cameraC.value(), state.spotD.value());
+      excited_points(pass.geometry, request.order, request.camera_length_m, request.deviation);
   if (auto refusal = spots_refusal(excited)) {
     pass.result.failure = std::move(refusal->reason);
     pass.failure_cause = refusal->cause;
     return pass;
   }
   pass.result = split_by_centring(std::move(excited.indices_all), std::move(excited.diff_spot_all),
-                                  excited.hkl_order, state.bravais, excited.rec_const_ave);
+                                  excited.hkl_order, request.lattice, excited.rec_const_ave);
   return pass;
+}
+
+Pattern_Computation compute_pattern(Parameter_State& state) {
+  const Pattern_Request request = request_from_state(state);
+  state.spotD = Number::floating(request.deviation);
+  return compute_pattern(request);
 }
 
 }  // namespace orlenta

@@ -1,6 +1,8 @@
+// The computation of one pattern, from a request or from the input form's record.
 #pragma once
 
 #include "control/parameter_state.h"
+#include "control/pattern_request.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
 #include "physics/pattern_refusal.h"
@@ -9,7 +11,7 @@
 namespace orlenta {
 
 struct Pattern_Computation {
-  // Meaningful only when result.failure is empty; zeros when the state was refused before the
+  // Meaningful only when result.failure is empty; zeros when the request was refused before the
   // geometry was made.
   Cell_Geometry geometry;
   Diffraction_Result result;
@@ -17,11 +19,15 @@ struct Pattern_Computation {
   Refusal_Cause failure_cause = Refusal_Cause::state;
 };
 
-// The whole computation of one pass: divides spotD by 100 in the state, then wavelength, cell,
-// turns, reciprocal grid, projection, weights and the centring split by state.bravais.
-// A state beyond the ranges that RUN accepts, or a cell that is flat or not finite, gives an
-// empty result with a reason (hkl_order from the state, rec_const_ave when known and finite,
+// The whole computation of one pass: wavelength, cell, turns, reciprocal grid, projection,
+// weights and the centring split by request.lattice.
+// A request that breaks a rule of check_request, or a cell that is flat or not finite, gives an
+// empty result with a reason (hkl_order from the request, rec_const_ave when known and finite,
 // else 0); it never yields not-a-number spots nor allocates beyond the 21^3 grid.
+Pattern_Computation compute_pattern(const Pattern_Request& request);
+
+// The pass of the form: replaces spotD in the state by the fraction of request_from_state, so
+// that a pass without a new RUN divides the stored fraction once more, then computes it.
 Pattern_Computation compute_pattern(Parameter_State& state);
 
 }  // namespace orlenta

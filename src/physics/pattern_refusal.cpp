@@ -4,10 +4,9 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "control/cell_admission.h"
-#include "physics/snap_component.h"
 #include "control/crystal_catalogue.h"
 #include "control/units.h"
+#include "physics/snap_component.h"
 
 namespace orlenta {
 
@@ -24,63 +23,39 @@ bool all_finite(std::initializer_list<double> values) {
 
 }  // namespace
 
-Status check_state(const Parameter_State& state) {
-  const double a = state.a.value();
-  const double b = state.b.value();
-  const double c = state.c.value();
-  const double alpha = state.alpha.value();
-  const double beta = state.beta.value();
-  const double gamma = state.gamma.value();
-  const double accvolt = state.accvolt.value();
-  const double camera = state.cameraC.value();
-  const double deviation = state.spotD.value();
-
-  if (!all_finite({a, b, c})) {
-    return failure("Lattice constants must be finite numbers");
+std::string rule_reason(const Rule_Break& broken, const Pattern_Request& request) {
+  switch (broken.rule) {
+    case Request_Rule::length_finite:
+      return "Lattice constants must be finite numbers";
+    case Request_Rule::length_positive:
+      return "Lattice constants must be positive";
+    case Request_Rule::angle_finite:
+      return "Angles must be finite numbers";
+    case Request_Rule::angle_range:
+      return "Angles must lie strictly between " + std::to_string(min_angle_degrees) + " and " +
+             std::to_string(max_angle_degrees) + " degrees";
+    case Request_Rule::angles_form_cell:
+      return "The angles admit no cell";
+    case Request_Rule::beam_direction:
+      return "The beam direction 0 0 0 has no direction";
+    case Request_Rule::voltage_finite:
+      return "Acceleration voltage must be a finite number";
+    case Request_Rule::voltage_positive:
+      return "Acceleration voltage must be positive";
+    case Request_Rule::camera_finite:
+      return "Camera constant must be a finite number";
+    case Request_Rule::camera_positive:
+      return "Camera constant must be positive";
+    case Request_Rule::deviation_finite:
+      return "Allowable deviation must be a finite number";
+    case Request_Rule::deviation_range:
+      return "Allowable deviation must lie between " + std::to_string(min_deviation_percent) +
+             " and " + std::to_string(max_deviation_percent) + " %";
+    case Request_Rule::order_range:
+      break;
   }
-  if (!(a > 0 && b > 0 && c > 0)) {
-    return failure("Lattice constants must be positive");
-  }
-  if (!all_finite({alpha, beta, gamma})) {
-    return failure("Angles must be finite numbers");
-  }
-  for (const double angle : {alpha, beta, gamma}) {
-    if (!(angle > min_angle_degrees && angle < max_angle_degrees)) {
-      return failure("Angles must lie strictly between " + std::to_string(min_angle_degrees) +
-                     " and " + std::to_string(max_angle_degrees) + " degrees");
-    }
-  }
-  if (!angles_admit_cell(alpha, beta, gamma)) {
-    return failure("The angles admit no cell");
-  }
-  if (state.incident_h == 0 && state.incident_k == 0 && state.incident_l == 0) {
-    return failure("The beam direction 0 0 0 has no direction");
-  }
-  if (!std::isfinite(accvolt)) {
-    return failure("Acceleration voltage must be a finite number");
-  }
-  if (!(accvolt > 0)) {
-    return failure("Acceleration voltage must be positive");
-  }
-  if (!std::isfinite(camera)) {
-    return failure("Camera constant must be a finite number");
-  }
-  if (!(camera > 0)) {
-    return failure("Camera constant must be positive");
-  }
-  if (!std::isfinite(deviation)) {
-    return failure("Allowable deviation must be a finite number");
-  }
-  if (!(deviation >= min_deviation_percent / percent_per_fraction &&
-        deviation <= max_deviation_percent / percent_per_fraction)) {
-    return failure("Allowable deviation must lie between " + std::to_string(min_deviation_percent) +
-                   " and " + std::to_string(max_deviation_percent) + " %");
-  }
-  if (state.hkl_order < min_order || state.hkl_order > max_order) {
-    return failure("Diffraction order " + std::to_string(state.hkl_order) + " is outside " +
-                   std::to_string(min_order) + " to " + std::to_string(max_order));
-  }
-  return {};
+  return "Diffraction order " + std::to_string(request.order) + " is outside " +
+         std::to_string(min_order) + " to " + std::to_string(max_order);
 }
 
 std::optional<Refusal> geometry_refusal(const Cell_Geometry& g) {

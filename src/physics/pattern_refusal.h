@@ -1,21 +1,22 @@
+// Why a request, its geometry or its spots admit no pattern, in the words of the computation.
 #pragma once
 
-#include "control/parameter_state.h"
-#include "control/result.h"
+#include <optional>
+#include <string>
+
+#include "control/pattern_request.h"
+#include "control/request_rules.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
 
 namespace orlenta {
 
-// Whether `state` admits a pattern, checked once spotD holds the deviation fraction: a value that
-// is not finite, lengths, voltage or camera constant not positive, angles outside 0 to 180
-// degrees or forming no cell, the beam 0 0 0, a fraction outside 0 to 1, or an order outside 1
-// to 10 is refused with the reason.
-Status check_state(const Parameter_State& state);
+// The reason a computation gives for `broken`, a rule that `request` breaks (check_request).
+std::string rule_reason(const Rule_Break& broken, const Pattern_Request& request);
 
 // The parameter that a refusal of a computed pattern blames.
 enum class Refusal_Cause {
-  state,    // a value outside the ranges RUN accepts (state_refusal)
+  state,    // a value outside the ranges RUN accepts (check_request)
   voltage,  // a wavelength so long that no cell edge shows
   cell,     // the lattice constants
   camera,   // the camera constant

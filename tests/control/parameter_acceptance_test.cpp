@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "control/number_text.h"
+#include "control/request_rules.h"
+#include "control/state_request.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -386,6 +388,16 @@ TEST_P(Press_Outcome, EndsAtTheRightEntryAndReadsNothingAfter) {
     EXPECT_EQ(outcome.reason, row.reason);
   } else if (row.kind != Kind::Accepted) {
     EXPECT_FALSE(outcome.reason.empty());
+  }
+  // The computation's rules admit what RUN accepts and refuse what it refuses by a value; the
+  // rhombohedral right angle is a rule of the catalogue's row, and a text beyond a double's range
+  // stores nothing.
+  const bool by_value = outcome.reason.find("rhombohedral") == std::string::npos &&
+                        outcome.reason.find("beyond the range") == std::string::npos;
+  if (row.kind == Kind::Accepted) {
+    EXPECT_EQ(check_request(request_from_state(state)), std::nullopt);
+  } else if (row.kind == Kind::Refused && by_value) {
+    EXPECT_NE(check_request(request_from_state(state)), std::nullopt);
   }
   ASSERT_FALSE(form.reads.empty());
   if (row.kind == Kind::Accepted) {

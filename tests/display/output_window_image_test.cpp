@@ -19,6 +19,8 @@
 #include "display/figure_resolution.h"
 #include "display/output_window.h"
 #include "fake_dialogs.h"
+#include "image/dm_codes.h"
+#include "image/dm_writer.h"
 #include "physics/compute_pattern.h"
 #include "recorded_fcc.h"
 #include "widgets/styles.h"
@@ -171,6 +173,32 @@ TEST_F(Image_Window_Test, OpenShowsTheRecordingUnderTheSpotsWithItsControlsInBla
   }
   EXPECT_EQ(row->findChild<QLineEdit*>("image_scale_entry")->text().toDouble(),
             QString::number(test::recorded_true_scale, 'g', 5).toDouble());
+}
+
+// A file of several images opens its first listed one, and the readout says so.
+TEST_F(Image_Window_Test, AFileOfSeveralImagesSaysWhichItOpened) {
+  const std::vector<std::byte> pixels = uint16_pixels(recording->image);
+  Dm_Write_Options options{Dm_Version::dm4};
+  const std::vector<std::byte> survey(std::size_t{6} * 6 * sizeof(float), std::byte{0});
+  options.more = {
+      {"survey", {6, 6}, dm::image_type::float32, dm::element::float32, false, survey, {}, {}}};
+  const Result<std::vector<std::byte>> file =
+      write_dm({recording->image.width(), recording->image.height(), Pixel_Type::uint16, pixels,
+                Pixel_Calibration{test::recorded_true_scale, test::recorded_true_scale, "1/nm"}},
+               options);
+  ASSERT_TRUE(file.ok()) << file.error();
+  const QString path = dir->filePath("two_images.dm4");
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(reinterpret_cast<const char*>(file->data()), static_cast<qint64>(file->size()));
+  out.close();
+
+  open(path.toStdString());
+  ASSERT_TRUE(window->recorded().has_value());
+  EXPECT_EQ(window->recorded()->image->width(), test::side_px);
+  const auto* readout = window->findChild<QLabel*>("readout_label");
+  const QString whole = readout->toolTip().isEmpty() ? readout->text() : readout->toolTip();
+  EXPECT_TRUE(whole.startsWith("two_images.dm4: the file holds 2 images")) << whole.toStdString();
 }
 
 TEST_F(Image_Window_Test, AFileWithoutCalibrationFillsThePlot) {

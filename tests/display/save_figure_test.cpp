@@ -379,6 +379,27 @@ TEST_F(Saved_Notes, Png_Keeps_Each_Note_As_A_Text_Chunk_And_The_Same_Pixels) {
   EXPECT_EQ(QImage(file), QImage(plain_file));  // the notes are not drawn
 }
 
+// The PNG's own encoder gives the pixels of the lossless TIFF, and keeps long notes and notes
+// beyond Latin-1 (compressed and international text chunks) as they were.
+TEST_F(Saved_Notes, Png_Has_The_Pixels_Of_The_Tiff_And_Keeps_Long_And_Unicode_Notes) {
+  figure_.notes.push_back({"Comment", std::string(100, 'x') + " spacing 0.2 nm"});
+  figure_.notes.push_back({"Scale", "0.05 nm\u207b\u00b9 per pixel, \u00c5ngstr\u00f6m"});
+  const QString png = path(QStringLiteral("notes.png"));
+  const QString tiff = path(QStringLiteral("notes.tif"));
+  ASSERT_TRUE(save_figure(figure_, png, dpi).ok);
+  ASSERT_TRUE(save_figure(figure_, tiff, dpi).ok);
+  QImageReader reader(png);
+  for (const Figure_Note& note : figure_.notes) {
+    EXPECT_EQ(reader.text(QString::fromStdString(note.key)).toStdString(), note.text) << note.key;
+  }
+  const QImage from_png = QImage(png).convertToFormat(QImage::Format_Grayscale8);
+  const QImage from_tiff = QImage(tiff).convertToFormat(QImage::Format_Grayscale8);
+  ASSERT_FALSE(from_png.isNull());
+  EXPECT_EQ(from_png, from_tiff);
+  EXPECT_EQ(QImage(png).format(), QImage::Format_Grayscale8);
+  EXPECT_EQ(QImage(png).dotsPerMeterX(), QImage(tiff).dotsPerMeterX());
+}
+
 // Read back with libtiff, a reader of its own, with the picture through Qt's.
 TEST_F(Saved_Notes, Tiff_Keeps_The_Notes_In_Its_Image_Description) {
   const QString file = path(QStringLiteral("notes.tif"));

@@ -9,6 +9,7 @@
 #include "approx.h"
 #include "cartesian_cell.h"
 #include "indexing/spot_geometry.h"
+#include "physics/plane_spacing.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -137,6 +138,59 @@ INSTANTIATE_TEST_SUITE_P(Cells, Reciprocal_Metric_Refuses,
                                            Refused_Cell{"FlatAngles", {1, 1, 1, 120, 120, 120}},
                                            Refused_Cell{"AngleSum", {1, 1, 1, 30, 40, 70}}),
                          test::Row_Name{});
+
+struct Cell_Row {
+  const char* name;
+  Unit_Cell cell;
+  bool noise_only = true;  // every component the pass snaps is rounding noise
+};
+
+class Metric_Spacing : public ::testing::TestWithParam<Cell_Row> {};
+
+// Every reflection up to order 5 of the cell: the metric's d against the pass's.
+void expect_spacings_of_the_pass(const Reciprocal_Metric& metric, const Cell_Geometry& geometry) {
+  for (int h = -5; h <= 5; ++h) {
+    for (int k = -5; k <= 5; ++k) {
+      for (int l = -5; l <= 5; ++l) {
+        const Miller_Index g{h, k, l};
+        ASSERT_EQ(plane_spacing(metric, g), plane_spacing(geometry, h, k, l)) << h << k << l;
+        ASSERT_EQ(read_spot(metric, Camera_Setting{geometry.wavelength, 1}, g).spacing,
+                  plane_spacing(geometry, h, k, l))
+            << h << k << l;
+      }
+    }
+  }
+}
+
+// The readout's d and the computed pattern's d of a reflection are one number; the metric of the
+// pass's wavelength agrees besides where the pass snaps a component that is more than noise.
+TEST_P(Metric_Spacing, IsThePatternsSpacingToTheLastBit) {
+  const Unit_Cell& cell = GetParam().cell;
+  for (const double voltage : {100.0, 300.0}) {
+    const Cell_Geometry geometry = make_cell_geometry(cell, {0, 0, 1}, voltage);
+    const Result<Reciprocal_Metric> of_pass = reciprocal_metric(cell, geometry.wavelength);
+    ASSERT_TRUE(of_pass);
+    expect_spacings_of_the_pass(*of_pass, geometry);
+    if (GetParam().noise_only) {
+      const Result<Reciprocal_Metric> metric = reciprocal_metric(cell);
+      ASSERT_TRUE(metric);
+      expect_spacings_of_the_pass(*metric, geometry);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, Metric_Spacing,
+    ::testing::Values(Cell_Row{"Triclinic", {1, 1, 1, 60, 70, 80}},
+                      Cell_Row{"TriclinicObtuse", {0.41, 0.52, 0.63, 70, 80, 100}},
+                      Cell_Row{"Monoclinic", {0.5, 0.6, 0.7, 90, 110, 90}},
+                      Cell_Row{"Orthorhombic", {0.4, 0.5, 0.6, 90, 90, 90}},
+                      Cell_Row{"Rhombohedral", {0.5, 0.5, 0.5, 70, 70, 70}},
+                      Cell_Row{"Hexagonal", {0.3, 0.3, 0.5, 90, 90, 120}},
+                      Cell_Row{"Silicon", {0.5431, 0.5431, 0.5431, 90, 90, 90}},
+                      // c cos(beta) is about 1e-7 nm, below a thousandth of the wavelength.
+                      Cell_Row{"BetaAHairFromRight", {0.5, 0.6, 0.7, 90, 90.00001, 90}, false}),
+    test::Row_Name());
 
 }  // namespace
 }  // namespace orlenta

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,88 @@ TEST(Identify_Zone, TakesTheCallersLaueGroupAndAbsences) {
   EXPECT_TRUE(identify_zone(query).value().empty());
 }
 
+// A search that holds only the best k candidates gives the first k of the whole list, in its
+// order, however wide the tolerances and whatever the Laue group.
+struct Bounded_Query {
+  std::string name;
+  Zone_Query query;
+};
+
+Zone_Query widened(Zone_Query query, double radius_fraction, double angle) {
+  query.tolerances.radius_fraction = radius_fraction;
+  query.tolerances.angle = angle;
+  return query;
+}
+
+Zone_Query hexagonal_query(Measured_Spots spots) {
+  Zone_Query query = cubic_query(lattice_code::primitive, std::move(spots));
+  query.crystal.cell = {0.32, 0.32, 0.52, 90, 90, 120};
+  query.crystal.system_no = system_code::hexagonal;
+  return query;
+}
+
+class Bounded_Search : public ::testing::TestWithParam<Bounded_Query> {};
+
+TEST_P(Bounded_Search, BestKAreTheFirstKOfTheWholeList) {
+  Zone_Query query = GetParam().query;
+  query.max_candidates = std::numeric_limits<std::size_t>::max();
+  const std::vector<Zone_Candidate> whole = identify_zone(query).value();
+  ASSERT_GT(whole.size(), 12U);
+  for (const std::size_t k : {std::size_t{1}, std::size_t{3}, std::size_t{10}}) {
+    query.max_candidates = k;
+    const std::vector<Zone_Candidate> best = identify_zone(query).value();
+    ASSERT_EQ(best.size(), k);
+    for (std::size_t i = 0; i < k; ++i) {
+      EXPECT_EQ(best[i].zone, whole[i].zone) << k << " " << i;
+      EXPECT_EQ(best[i].spots, whole[i].spots) << k << " " << i;
+      EXPECT_EQ(best[i].inner_spots, whole[i].inner_spots) << k << " " << i;
+      EXPECT_NEAR(best[i].score, whole[i].score, 1e-9) << k << " " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, Bounded_Search,
+    ::testing::Values(
+        Bounded_Query{"cubic_F_two_spots_wide",
+                      widened(cubic_query(lattice_code::face_centred,
+                                          {{cubic_radius(0.4, {3, 3, 1}),
+                                            cubic_radius(0.4, {4, 2, 0})},
+                                           {22.6}}),
+                              0.3, 30)},
+        Bounded_Query{"cubic_P_three_spots",
+                      widened(cubic_query(lattice_code::primitive,
+                                          {{cubic_radius(0.4, {3, 1, 0}),
+                                            cubic_radius(0.4, {0, 1, 3}),
+                                            cubic_radius(0.4, {3, 2, 3})},
+                                           {84.26, 42.1}}),
+                              0.2, 10)},
+        Bounded_Query{"hexagonal_wide", widened(hexagonal_query({{20, 30}, {60}}), 0.2, 20)},
+        Bounded_Query{"triclinic_wide_tolerances",
+                      [] {
+                        Zone_Query q = widened(
+                            cubic_query(lattice_code::primitive, {{4.4, 4.8}, {86}}), 0.4, 80);
+                        q.crystal.cell = {1.3, 1.4, 1.5, 80, 105, 95};
+                        q.crystal.system_no = system_code::triclinic;
+                        return q;
+                      }()},
+        Bounded_Query{"orthorhombic_three_spots_wide",
+                      [] {
+                        Zone_Query q = widened(
+                            cubic_query(lattice_code::primitive, {{5, 7, 9}, {75, 40}}), 0.3, 30);
+                        q.crystal.cell = {1.2, 1.4, 0.9, 90, 90, 90};
+                        q.crystal.system_no = system_code::orthorhombic;
+                        return q;
+                      }()},
+        Bounded_Query{"cubic_P_not_spanning_the_cell",
+                      [] {
+                        Zone_Query q = widened(
+                            cubic_query(lattice_code::primitive, {{25, 30}, {70}}), 0.3, 40);
+                        q.ranking.spots_span_cell = false;
+                        return q;
+                      }()}),
+    test::Row_Name{});
+
 struct Refused_Query {
   std::string name;
   Zone_Query query;
@@ -233,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "angle tolerance"},
         Refused_Query{"MaxIndex", changed([](Zone_Query& q) { q.tolerances.max_index = 0; }),
                       "largest index"},
+        Refused_Query{"NoCandidates", changed([](Zone_Query& q) { q.max_candidates = 0; }),
+                      "at least one candidate"},
         Refused_Query{"Voltage", changed([](Zone_Query& q) { q.accvolt = 0; }), "voltage"},
         Refused_Query{"Camera", changed([](Zone_Query& q) { q.camera_length = -1; }),
                       "camera constant"},

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "approx.h"
+#include "control/state_request.h"
+#include "request_builder.h"
 #include "symmetry_check.h"
 #include "table_rows.h"
 #include "test_states.h"
@@ -32,6 +34,46 @@ TEST(Compute_Pattern, DividesTheDeviationInTheStateOnEveryPass) {
   state.spotD = Number::floating(10);
   compute_pattern(state);
   EXPECT_EQ(state.spotD.value(), 0.1);
+}
+
+TEST(Request_From_State, TakesEveryFieldAndTheFractionOfTheStoredPercentage) {
+  Parameter_State state = test::state_with({0.4, 0.5, 0.6, 80, 85, 95}, 2, -1, 3, 300, 7, 4, 1.5,
+                                           lattice_code::c_face_centred);
+  state.System_No = system_code::monoclinic;
+  const Pattern_Request expected =
+      test::request()
+          .cell({0.4, 0.5, 0.6, 80, 85, 95})
+          .system(system_code::monoclinic, lattice_code::c_face_centred)
+          .zone(2, -1, 3)
+          .voltage(300)
+          .camera(1.5)
+          .deviation(0.07)
+          .order(4);
+  EXPECT_EQ(request_from_state(state), expected);
+  EXPECT_EQ(request_from_state(Parameter_State{}), test::request().build());
+}
+
+// The form's pass is the request's pass of request_from_state; the request itself stays as
+// given, so computing it twice gives the same pattern.
+TEST(Compute_Pattern, RequestGivesThePatternOfTheFormsPass) {
+  const Pattern_Request request = test::request()
+                                      .cubic(0.5431, lattice_code::face_centred)
+                                      .zone(1, 1, 2)
+                                      .voltage(200)
+                                      .deviation(0.05)
+                                      .order(6);
+  Parameter_State state =
+      test::state_with(test::cubic(0.5431), 1, 1, 2, 200, 5, 6, 1, lattice_code::face_centred);
+  const Pattern_Computation from_state = compute_pattern(state);
+  const Pattern_Computation first = compute_pattern(request);
+  const Pattern_Computation second = compute_pattern(request);
+  ASSERT_TRUE(first.result.failure.empty()) << first.result.failure;
+  for (const Pattern_Computation* other : {&from_state, &second}) {
+    EXPECT_EQ(first.result.indices, other->result.indices);
+    EXPECT_EQ(first.result.indices_ext, other->result.indices_ext);
+    EXPECT_EQ(first.result.diff_spot, other->result.diff_spot);
+    EXPECT_EQ(first.result.rec_const_ave, other->result.rec_const_ave);
+  }
 }
 
 TEST(Compute_Pattern, DefaultsGiveTheAllowedZeroLayer) {

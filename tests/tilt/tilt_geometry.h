@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "indexing/cartesian_cell.h"
+#include "cartesian_cell.h"
 #include "indexing/miller_index.h"
 
 namespace orlenta::test {

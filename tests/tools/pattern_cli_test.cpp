@@ -685,7 +685,8 @@ struct Tool_Run {
 };
 
 Tool_Run run_tool(const QStringList& arguments, const std::map<QString, QString>& environment = {},
-                  const QString& output_file = {}, const QString& shell_prefix = {}) {
+                  const QString& output_file = {}, const QString& shell_prefix = {},
+                  const QString& tool = QStringLiteral(ORLENTA_PATTERN_TOOL)) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : environment) {
@@ -700,11 +701,10 @@ Tool_Run run_tool(const QStringList& arguments, const std::map<QString, QString>
     process.setStandardOutputFile(output_file);
   }
   if (shell_prefix.isEmpty()) {
-    process.start(QStringLiteral(ORLENTA_PATTERN_TOOL), arguments);
+    process.start(tool, arguments);
   } else {
     QString command = shell_prefix + QStringLiteral(" exec \"$0\" \"$@\"");
-    process.start(QStringLiteral("/bin/bash"),
-                  QStringList{"-c", command, QStringLiteral(ORLENTA_PATTERN_TOOL)} + arguments);
+    process.start(QStringLiteral("/bin/bash"), QStringList{"-c", command, tool} + arguments);
   }
   EXPECT_TRUE(process.waitForFinished(60000));
   return {process.exitCode(), process.exitStatus(),
@@ -753,8 +753,8 @@ TEST(Pattern_Cli_Process, PlatformThatCannotStartIsAnError) {
   }
 }
 
-// Past a file-size limit (SIGXFSZ ignored, so that the write fails instead of ending the
-// process) the tool fails and the earlier image stays as it was.
+// Past a file-size limit the write fails instead of ending the process with SIGXFSZ: the tool
+// fails and the earlier image stays as it was.
 TEST(Pattern_Cli_Process, ImagePastAFileSizeLimitFailsAndKeepsTheEarlierFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -766,13 +766,28 @@ TEST(Pattern_Cli_Process, ImagePastAFileSizeLimitFailsAndKeepsTheEarlierFile) {
       file.write("earlier content");
     }
     // bash counts the limit in blocks of 1024 bytes.
-    const Tool_Run run =
-        run_tool({"--output", path}, {}, {}, QStringLiteral("ulimit -f 8; trap '' XFSZ;"));
+    const Tool_Run run = run_tool({"--output", path}, {}, {}, QStringLiteral("ulimit -f 8;"));
     EXPECT_EQ(run.status, 2) << name << run.err.toStdString();
     EXPECT_TRUE(run.err.startsWith("orlenta-pattern: Cannot save")) << run.err.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("earlier content")) << name;
+  }
+}
+
+// Standard output into a file past the file-size limit: reported, not ended by SIGXFSZ.
+TEST(Pattern_Cli_Process, StandardOutputPastAFileSizeLimitIsAnError) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::vector<std::pair<QString, QStringList>> runs{
+      {QStringLiteral(ORLENTA_PATTERN_TOOL), {}},
+      {QStringLiteral(ORLENTA_INDEX_TOOL), {"--r", "5,5", "--angle", "60"}}};
+  for (const auto& [tool, arguments] : runs) {
+    const Tool_Run run =
+        run_tool(arguments, {}, dir.filePath("out.json"), QStringLiteral("ulimit -f 0;"), tool);
+    EXPECT_EQ(run.exit, QProcess::NormalExit) << tool.toStdString();
+    EXPECT_EQ(run.status, 2) << tool.toStdString();
+    EXPECT_TRUE(run.err.contains(": the output could not be written")) << run.err.toStdString();
   }
 }
 
