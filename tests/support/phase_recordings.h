@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../dynamical/crystal_texts.h"  // rock_salt_cif
+#include "cartesian_cell.h"
 #include "image/pattern_image.h"
 #include "structure/crystal_structure.h"
 #include "structure/structure_factor.h"
@@ -87,43 +88,9 @@ Ti1 Ti 0 0 0 0.0066
 O1 O 0.30478 0.30478 0 0.0071
 )";
 
-using Vector3 = std::array<double, 3>;
-
-inline Vector3 cross3(const Vector3& p, const Vector3& q) {
-  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
-}
-
-inline double dot3(const Vector3& p, const Vector3& q) {
-  return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
-}
-
-inline Vector3 unit3(const Vector3& p) {
-  const double n = std::sqrt(dot3(p, p));
+inline Vector unit_vector(const Vector& p) {
+  const double n = norm(p);
   return {p[0] / n, p[1] / n, p[2] / n};
-}
-
-// The cell's axes in Cartesian nm: a along x, b in the x-y plane.
-inline std::array<Vector3, 3> cell_axes(const Unit_Cell& cell) {
-  const double deg = std::numbers::pi / 180.0;
-  const double ca = std::cos(cell.alpha * deg);
-  const double cb = std::cos(cell.beta * deg);
-  const double cg = std::cos(cell.gamma * deg);
-  const double sg = std::sin(cell.gamma * deg);
-  const double cy = (ca - cb * cg) / sg;
-  return {{{cell.a, 0, 0},
-           {cell.b * cg, cell.b * sg, 0},
-           {cell.c * cb, cell.c * cy, cell.c * std::sqrt(1 - cb * cb - cy * cy)}}};
-}
-
-// a* = b x c / V and its turns, nm^-1 (no 2 pi).
-inline std::array<Vector3, 3> reciprocal_axes(const std::array<Vector3, 3>& axes) {
-  const double volume = dot3(axes[0], cross3(axes[1], axes[2]));
-  std::array<Vector3, 3> out{};
-  for (int i = 0; i < 3; ++i) {
-    const Vector3 n = cross3(axes[(i + 1) % 3], axes[(i + 2) % 3]);
-    out[i] = {n[0] / volume, n[1] / volume, n[2] / volume};
-  }
-  return out;
 }
 
 // How the pattern is recorded.
@@ -145,16 +112,14 @@ struct Phase_Recording {
 // The reflections h u + k v + l w = 0 of the zone within the image, at their pixels, with |F|^2
 // of the structure's kinematic structure factor (its model is tested against hand sums), drawn
 // as Gaussian spots over a saturated direct beam with a diffuse halo and a dark level, with
-// Poisson noise, stored as 16-bit counts.
+// Poisson noise, stored as 16-bit counts. The lattice is Cartesian_Cell's, built without the
+// project's metric.
 inline Pattern_Image phase_recording(const Crystal_Structure& structure, const Phase_Recording& r) {
-  const std::array<Vector3, 3> axes = cell_axes(structure.cell);
-  const std::array<Vector3, 3> star = reciprocal_axes(axes);
-  const Vector3 t =
-      unit3({r.zone[0] * axes[0][0] + r.zone[1] * axes[1][0] + r.zone[2] * axes[2][0],
-             r.zone[0] * axes[0][1] + r.zone[1] * axes[1][1] + r.zone[2] * axes[2][1],
-             r.zone[0] * axes[0][2] + r.zone[1] * axes[1][2] + r.zone[2] * axes[2][2]});
-  const Vector3 e1 = unit3(std::fabs(t[2]) < 0.9 ? cross3(t, {0, 0, 1}) : cross3(t, {1, 0, 0}));
-  const Vector3 e2 = cross3(t, e1);
+  const Cartesian_Cell cell(structure.cell);
+  const Vector t = unit_vector(cell.t({r.zone[0], r.zone[1], r.zone[2]}));
+  const Vector e1 = unit_vector(std::fabs(t[2]) < 0.9 ? cross_product(t, {0, 0, 1})
+                                                      : cross_product(t, {1, 0, 0}));
+  const Vector e2 = cross_product(t, e1);
   const double reach = r.side_px * std::numbers::sqrt2 / 2 * r.scale_nm_inv_per_px;
   const int n = static_cast<int>(std::ceil(
                     reach * std::max({structure.cell.a, structure.cell.b, structure.cell.c}))) +
@@ -172,18 +137,15 @@ inline Pattern_Image phase_recording(const Crystal_Structure& structure, const P
         if ((h == 0 && k == 0 && l == 0) || h * r.zone[0] + k * r.zone[1] + l * r.zone[2] != 0) {
           continue;
         }
-        Vector3 g{};
-        for (int i = 0; i < 3; ++i) {
-          g[i] = h * star[0][i] + k * star[1][i] + l * star[2][i];
-        }
-        const double length = std::sqrt(dot3(g, g));
+        const Vector g = cell.g({h, k, l});
+        const double length = norm(g);
         if (length > reach) {
           continue;
         }
         const double intensity =
             std::norm(factor(h, k, l)) * std::exp(-std::pow(length / r.fade_nm_inv, 2));
-        const double gx = dot3(g, e1);
-        const double gy = dot3(g, e2);
+        const double gx = dot_product(g, e1);
+        const double gy = dot_product(g, e2);
         spots.push_back(
             {r.centre_x_px + (gx * std::cos(turn) - gy * std::sin(turn)) / r.scale_nm_inv_per_px,
              r.centre_y_px - (gx * std::sin(turn) + gy * std::cos(turn)) / r.scale_nm_inv_per_px,
