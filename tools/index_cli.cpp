@@ -1,6 +1,8 @@
 #include "tools/index_cli.h"
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <sstream>
 
 #include "control/name_setting.h"
@@ -10,6 +12,7 @@
 #include "image/spot_finder.h"
 #include "indexing/state_crystal.h"
 #include "indexing/zone_identification.h"
+#include "pattern_indexing/phase_identification.h"
 #include "tools/cli_options.h"
 #include "tools/image_options.h"
 #include "tools/image_report.h"
@@ -22,12 +25,38 @@ namespace orlenta {
 
 namespace {
 
+// Each --cif a phase the recorded pattern may belong to.
+constexpr std::array<std::string_view, 1> repeatable_options{"cif"};
+
 // The zones written when --top is not given.
 constexpr int default_image_top = 5;
 
-// --image: the spots found on the recorded pattern, its zones and the best fit; --describe:
-// what was read.
-void run_image_index(const Image_Options& options, const Option_Values& given, std::ostream& text,
+// Each --cif as a phase: its crystal read as a lone --cif would be, named by the structure,
+// else by the file.
+std::vector<Candidate_Phase> phases_from_options(const Option_Values& given,
+                                                 const std::vector<std::string>& paths) {
+  if (const std::string* block = find_option(given, "block")) {
+    throw Cli_Error(
+        option_error("block", *block, "names a block of one --cif file, not of several"));
+  }
+  std::vector<Candidate_Phase> phases;
+  for (const std::string& path : paths) {
+    Option_Values one = given;
+    one["cif"] = path;
+    const std::optional<Crystal_Structure> structure = structure_from_options(one);
+    Parameter_State state = state_from_options(one, &*structure);
+    set_names(state);
+    phases.push_back({structure->name.empty() ? std::filesystem::path(path).filename().string()
+                                              : structure->name,
+                      pass_indexing_crystal(state, &*structure)});
+  }
+  return phases;
+}
+
+// --image: the spots found on the recorded pattern, its zones and the best fit, for one phase or
+// among several (`cif_paths`); --describe: what was read.
+void run_image_index(const Image_Options& options, const Option_Values& given,
+                     const std::vector<std::string>& cif_paths, std::ostream& text,
                      std::ostream& notes) {
   for (const std::string_view measured : {"r", "angle", "spots"}) {
     if (const std::string* value = find_option(given, measured)) {
@@ -74,6 +103,20 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
   if (sureness.scale_uncertainty) {
     query.options.scale_uncertainty = *sureness.scale_uncertainty;
   }
+  if (cif_paths.size() > 1) {
+    const std::vector<Candidate_Phase> phases = phases_from_options(given, cif_paths);
+    const Result<Phase_Identification> identified =
+        identify_phase_spots(search, image->width(), image->height(), query, phases);
+    if (!identified) {
+      throw Cli_Error("no indexing of " + options.path + ": " + identified.error());
+    }
+    write_phase_index_json(text, *identified, top);
+    if (!identified->confident) {
+      notes << index_program_name << ": not sure of " << options.path << ": " << identified->verdict
+            << '\n';
+    }
+    return;
+  }
   const Result<Auto_Index_Result> indexed =
       auto_index_spots(search, image->width(), image->height(), query);
   if (!indexed) {
@@ -90,16 +133,23 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
 
 int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return run_at_boundary(index_program_name, err, [&] {
-    const Cli_Request request = parse_cli_request(index_program(), arguments);
+    const Cli_Request request = parse_cli_request(index_program(), arguments, repeatable_options);
     if (request.help || request.version) {
       out << (request.help ? cli_usage_text(index_program())
                            : cli_version_text(index_program_name));
       return finish_output(out);
     }
-    if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
+    const auto cifs = request.repeated.find("cif");
+    const std::vector<std::string> cif_paths =
+        cifs == request.repeated.end() ? std::vector<std::string>{} : cifs->second;
+    const std::optional<Image_Options> image = parse_image_options(request.given);
+    if (cif_paths.size() > 1 && !image) {
+      throw Cli_Error("several --cif need a recorded pattern (--image)");
+    }
+    if (image) {
       std::ostringstream text;
       std::ostringstream notes;
-      run_image_index(*image, request.given, text, notes);
+      run_image_index(*image, request.given, cif_paths, text, notes);
       out << text.str();
       err << notes.str();
       return finish_output(out);

@@ -40,6 +40,12 @@ scale fitted (--scale is only a starting value). Printed as JSON: "calibration",
 "profile" when the match is confident, else "no confident match" with the rings found, no
 calibration, and a line on the standard error saying why. An image without rings exits with 2.
 
+With --image and --cif given more than once, the pattern is indexed for each structure on the
+one spot search and the zones of all are printed together, best first, each with its "phase"
+(the structure's name, else the file's) and "confident": true for the first only when it meets
+the rule above and its score leads the best zone of every other phase by 0.1; otherwise
+"confident" is false at the top level and "verdict" begins "no confident match".
+
 Exit status: 0 on success (also when no zone fits or none is accepted), 2 for an invalid option or value, a
 recorded pattern that cannot be read, or an output that cannot be written.)";
 

@@ -19,6 +19,7 @@
 #include "display/figure_resolution.h"
 #include "display/image_controls.h"
 #include "display/pattern_figure.h"
+#include "display/phase_auto.h"
 #include "display/qt_pattern_image.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
@@ -32,6 +33,7 @@
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
 #include "structure/pattern_annotation.h"
+#include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
 #include "widgets/fitted_text.h"
 #include "widgets/handler_report.h"
@@ -94,6 +96,9 @@ constexpr int tilt_button_x = 65;
 // area's left edge; the band below holds the recorded pattern's controls.
 constexpr int dynamical_x = 135;
 constexpr int dynamical_y = 98;
+// Phases ... in the same band, ending this far left of the dynamical row: the recorded
+// pattern's row below has no room left on the canvas, and Tilt stands left of Image.
+constexpr int phases_button_gap = 5;
 
 // The crystal line ends before the voltage's line, which starts at x 400 on the same row.
 constexpr int crystal_line_x = 40;
@@ -191,6 +196,12 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
     show_recorded();
   });
   connect(image_controls_, &Image_Controls::auto_clicked, this, &Output_Window::auto_index_image);
+  phases_button_ = place_button(this, "image_phases_button", "Phases ...", 0, dynamical_y);
+  phases_button_->move(dynamical_x - phases_button_gap - phases_button_->width(),
+                       phases_button_->y());
+  phases_button_->setToolTip("Add a structure (CIF) for Auto to tell the phase among");
+  phases_button_->hide();
+  connect(phases_button_, &QPushButton::clicked, this, &Output_Window::add_phase);
   if (structure_) {
     dynamical_ = new Dynamical_Controls(*structure_, this);
     place_widget(dynamical_, dynamical_x, dynamical_y);
@@ -382,6 +393,7 @@ bool Output_Window::show_image(const QString& path) {
   show_recorded();
   image_controls_->show();
   image_controls_->raise();
+  phases_button_->show();
   // What the reader chose for the user, such as which of several images it read.
   if (const std::vector<std::string>& notes = recorded_->image->notes(); !notes.empty()) {
     QStringList lines;
@@ -399,6 +411,7 @@ void Output_Window::show_recorded_pattern(Recorded_Pattern recorded, const QStri
   show_recorded();
   image_controls_->show();
   image_controls_->raise();
+  phases_button_->show();
 }
 
 void Output_Window::show_recorded() {
@@ -409,9 +422,53 @@ void Output_Window::show_recorded() {
   image_controls_->show_state(*recorded_);
 }
 
+void Output_Window::add_phase() {
+  const std::optional<QString> path =
+      dialogs_.ask_open_path(this, "Add Phase", {"CIF files (*.cif)", "All files (*)"});
+  if (!path) {
+    return;
+  }
+  Result<Crystal_Structure> read = read_cif_file(path->toStdString());
+  if (!read) {
+    dialogs_.show_error(this, "Error", QString::fromStdString(read.error()));
+    return;
+  }
+  recorded_->phases.push_back(std::move(read).value());
+  std::string names = "Phases for Auto:";
+  for (const Candidate_Phase& phase : recorded_phases(state_, structure_, *recorded_)) {
+    names += (names.back() == ':' ? " " : ", ") + phase.name;
+  }
+  show_readout_text(QString::fromStdString(names));
+}
+
 void Output_Window::auto_index_image() {
-  const Result<Auto_Index_Result> indexed =
-      auto_index_recorded(*recorded_, recorded_index_query(state_, structure_, *recorded_));
+  const Auto_Index_Query query = recorded_index_query(state_, structure_, *recorded_);
+  if (!recorded_->phases.empty()) {
+    const Result<Phase_Identification> identified =
+        identify_recorded_phase(*recorded_, query, recorded_phases(state_, structure_, *recorded_));
+    if (!identified) {
+      dialogs_.show_error(
+          this, "Error",
+          "No indexing of " + image_name_ + ": " + QString::fromStdString(identified.error()));
+      return;
+    }
+    if (identified->confident) {
+      const Phase_Candidate& best = identified->candidates.front();
+      recorded_->calibration = best.zone.fit.calibration;
+      if (best.phase == 0) {
+        Zone_Candidate candidate;
+        candidate.zone = best.zone.zone;
+        candidate.spots = best.zone.identified;
+        show_zone(candidate);
+      } else {
+        show_recorded();
+      }
+      image_controls_->show_state(*recorded_);
+    }
+    show_readout_text(QString::fromStdString(phase_summary(*identified)));
+    return;
+  }
+  const Result<Auto_Index_Result> indexed = auto_index_recorded(*recorded_, query);
   if (!indexed) {
     dialogs_.show_error(
         this, "Error",

@@ -16,6 +16,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QPushButton;
 
 namespace orlenta {
 
@@ -77,12 +78,18 @@ class Output_Window : public QWidget {
   // or the user gave one, its scale (without one the scale is fitted, and the readout says so);
   // an accepted zone lays its fitted calibration on the image, is shown (show_zone) and its fit
   // reported in the readout line; otherwise the readout says why the indexing is not sure and
-  // the image stays as it lies. A failure gives the error box.
+  // the image stays as it lies. With phases added, the pattern is identified among them and
+  // the pass's crystal, and the readout names the phase: a confident match of another phase
+  // lays its calibration on the image but shows no zone of the pass's crystal. A failure gives
+  // the error box.
   void auto_index_image();
   // Tilt: opens the Tilt view on the zone shown, oriented by the clicked spot or the Auto fit;
   // a pole clicked there is shown as a chosen zone (show_zone), its angles in the readout.
   void open_tilt();
   Tilt_View* tilt_view() const;
+  // Phases ...: asks for a CIF and adds its structure to the phases Auto tells apart; the
+  // readout lists them. A file that gives no structure gives the error box.
+  void add_phase();
   // With Centre on, a click at `device` (canvas pixels) inside the plot makes the image point
   // drawn there the direct beam, and Centre goes off.
   void centre_image_at(QPointF device);
@@ -122,6 +129,7 @@ class Output_Window : public QWidget {
   std::optional<Recorded_Pattern> recorded_;
   QString image_name_;
   Image_Controls* image_controls_ = nullptr;
+  QPushButton* phases_button_ = nullptr;  // shown with the image's controls
   Diffraction_Result shown_result_;
   Parameter_State shown_state_;
   Dynamical_Controls* dynamical_ = nullptr;  // with a structure only

@@ -248,6 +248,7 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
            << "image_button"
            << "tilt_button"
            << "image_controls"
+           << "image_phases_button"
            << "readout_label";
   EXPECT_EQ(made, expected);
 }
