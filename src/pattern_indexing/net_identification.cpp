@@ -68,8 +68,9 @@ Result<std::vector<Net_Assignment>> assign_net(const Indexing_Crystal& crystal, 
   const double ratio = net.b.length() / a_px;
   const double angle = pixel_angle_deg(net);
   const std::optional<double> scale = options.scale_nm_inv_per_px;
-  const Absence_Rule absent =
-      crystal.is_absent ? crystal.is_absent : centring_absence(crystal.bravais);
+  // The net's basis is any pair of lattice vectors that spans it: a reflection the structure
+  // leaves out (0 0 1 of hexagonal close packing) is still a difference of two that it keeps.
+  const Absence_Rule absent = centring_absence(crystal.bravais);
 
   std::vector<Reflection> reflections;
   const int n = options.max_index;

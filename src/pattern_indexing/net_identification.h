@@ -33,8 +33,10 @@ struct Net_Identification_Options {
 };
 
 // Identification by quantities the scale does not change: the ratio of the net's basis
-// lengths and the angle between them, matched by pairs of allowed reflections of the crystal;
-// g1 runs over one reflection of each set the Laue group maps onto each other, and pairs a
+// lengths and the angle between them, matched by pairs of reflections of the lattice (its
+// centring forbids some, the structure's further absences do not: a basis vector may be a
+// reflection the structure leaves out); g1 runs over one reflection of each set the Laue group
+// maps onto each other, and pairs a
 // symmetry of g1 maps onto each other are given once. Best first: the smallest misfit, then
 // the simpler zone. A failure for a cell that is no cell or Laue operations that form no
 // point group.
