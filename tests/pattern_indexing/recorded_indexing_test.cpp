@@ -192,12 +192,16 @@ std::vector<Set_Row> true_crystal_rows() {
   };
 }
 
-// The 1k sets told a wrong crystal.
+// The 1k sets told a wrong crystal, by its lattice and by its structure: the structure's
+// absences leave fewer spots to miss.
 std::vector<Set_Row> wrong_crystal_rows() {
   std::vector<Set_Row> rows;
   for (Set_Row row : true_crystal_rows()) {
     if (row.side_px == 1024) {
       row.wrong_crystal = true;
+      rows.push_back(row);
+      row.name += "_structure";
+      row.absences_from_structure = true;
       rows.push_back(row);
     }
   }
