@@ -175,6 +175,9 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
     Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
     check_hexagonal_axes(typed, state, settings);
+    const Crystal_Tilt tilt = parse_tilt(request.given);
+    state.tilt_x_deg = tilt.x_deg;
+    state.tilt_y_deg = tilt.y_deg;
 
     set_names(state);
     const Pattern_Computation computation = compute_pattern(state);
@@ -213,7 +216,7 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     if (settings.format == Output_Format::csv) {
       write_pattern_csv(text, computation, notes, dynamics);
     } else {
-      write_pattern_json(text, state, computation, figure, settings.switches.four_index,
+      write_pattern_json(text, state, computation, figure, settings.switches,
                          structure ? &*structure : nullptr, notes, dynamics);
     }
     if (settings.image_path) {
