@@ -70,11 +70,15 @@ TEST(Pattern_Kikuchi_Cli, PairOf100MovesWithTheTilt) {
   EXPECT_TRUE(found);
 }
 
+// The lines are painted into the image, which keeps its size and crop.
 TEST(Pattern_Kikuchi_Cli, ImageShowsTheLines) {
   QTemporaryDir dir;
   const QString off = dir.filePath("off.png");
   const QString on = dir.filePath("on.png");
-  ASSERT_EQ(run_pattern(with(cubic_001, {"--output", off.toStdString(), "--dpi", "72"})).status, 0);
+  ASSERT_EQ(
+      run_pattern(with(cubic_001, {"--output", off.toStdString(), "--dpi", "72", "--tilt", "1,2"}))
+          .status,
+      0);
   ASSERT_EQ(run_pattern(with(cubic_001, {"--output", on.toStdString(), "--dpi", "72", "--kikuchi",
                                          "on", "--tilt", "1,2"}))
                 .status,
