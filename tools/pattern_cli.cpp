@@ -16,6 +16,7 @@
 #include "dynamical/dynamical_annotation.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
+#include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"
 #include "tools/image_options.h"
@@ -200,8 +201,11 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
         dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
                                                        dynamical->intensities.front()))
                   : std::nullopt;
+    const Reflection_Strength strength = structure && settings.switches.kikuchi
+                                             ? kikuchi_strength(*structure, state)
+                                             : Reflection_Strength{};
     Figure figure = build_pattern_figure(computation.result, state, settings.switches,
-                                         drawn_notes ? &*drawn_notes : notes);
+                                         drawn_notes ? &*drawn_notes : notes, strength);
     if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
       lay_recorded_pattern(figure, *image, request.given, state);
     } else {
@@ -217,7 +221,7 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
       write_pattern_csv(text, computation, notes, dynamics);
     } else {
       write_pattern_json(text, state, computation, figure, settings.switches,
-                         structure ? &*structure : nullptr, notes, dynamics);
+                         structure ? &*structure : nullptr, notes, dynamics, strength);
     }
     if (settings.image_path) {
       write_pattern_image(figure, *settings.image_path, settings.dpi, err);

@@ -97,12 +97,14 @@ void write_annotation_json(std::ostream& out, const Pattern_Annotation& annotati
 }
 
 void write_kikuchi_json(std::ostream& out, const Cell_Geometry& geometry, const Crystal_Tilt& tilt,
-                        const Parameter_State& state, const Figure& figure) {
+                        const Parameter_State& state, const Figure& figure,
+                        const Reflection_Strength& strength) {
   out << "  \"kikuchi\": [";
   const std::vector<Kikuchi_Drawing> pairs =
-      figure.range ? kikuchi_drawings(geometry, tilt, state.hkl_order, state.bravais,
-                                      state.cameraC.value(), figure.range->lo, figure.range->hi)
-                   : std::vector<Kikuchi_Drawing>{};
+      figure.range
+          ? kikuchi_drawings(geometry, tilt, state.hkl_order, state.bravais, state.cameraC.value(),
+                             figure.range->lo, figure.range->hi, strength)
+          : std::vector<Kikuchi_Drawing>{};
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const Kikuchi_Drawing& pair = pairs[i];
     out << (i == 0 ? "\n" : ",\n") << "    {\"h\": " << pair.g.h << ", \"k\": " << pair.g.k
@@ -123,7 +125,8 @@ void write_kikuchi_json(std::ostream& out, const Cell_Geometry& geometry, const 
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
                         const Figure_Switches& switches, const Crystal_Structure* structure,
-                        const Pattern_Annotation* annotation, const Dynamical_Pass* dynamical) {
+                        const Pattern_Annotation* annotation, const Dynamical_Pass* dynamical,
+                        const Reflection_Strength& kikuchi_strength) {
   const Cell_Geometry& geometry = computation.geometry;
   const Diffraction_Result& result = computation.result;
   const bool four_indices = switches.four_index;
@@ -156,7 +159,7 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
         << "],\n";
   }
   if (switches.kikuchi) {
-    write_kikuchi_json(out, geometry, tilt, state, figure);
+    write_kikuchi_json(out, geometry, tilt, state, figure, kikuchi_strength);
   }
   out << "  \"spots\": [";
   const std::vector<Spot_Row> rows = spot_rows(computation);

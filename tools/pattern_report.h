@@ -23,13 +23,15 @@ namespace orlenta {
 // (relative), absence (null, "centring" or "symmetry") and double_diffraction. A `dynamical`
 // pass adds its settings and each point's dynamical_intensity. A tilted crystal adds
 // tilt_deg [x, y]; the kikuchi switch adds kikuchi, the pairs of kikuchi_drawings within the
-// plot range, each with h, k, l and lines_mm [[x0, y0, x1, y1], [x0, y0, x1, y1]].
+// plot range (strong ones only with a `kikuchi_strength`), each with h, k, l and lines_mm [[x0, y0,
+// x1, y1], [x0, y0, x1, y1]].
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
                         const Figure_Switches& switches,
                         const Crystal_Structure* structure = nullptr,
                         const Pattern_Annotation* annotation = nullptr,
-                        const Dynamical_Pass* dynamical = nullptr);
+                        const Dynamical_Pass* dynamical = nullptr,
+                        const Reflection_Strength& kikuchi_strength = {});
 
 // The excited points as CSV with the header h,k,l,x_mm,y_mm,weight,allowed,d_nm; d_nm is empty
 // for 0 0 0. An annotation adds the columns f_abs,intensity,absence,double_diffraction, absence

@@ -24,6 +24,7 @@
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
+#include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "structure/structure_attachment.h"
 #include "widgets/fitted_text.h"
@@ -238,7 +239,9 @@ void Output_Window::show_pattern(const Diffraction_Result& result, const Paramet
   const std::optional<Pattern_Annotation> annotation =
       structure_ ? std::optional(annotate_pattern(result, state, *structure_)) : std::nullopt;
   const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
-  Figure figure = build_pattern_figure(result, state, switches_of(state), annotated);
+  Figure figure = build_pattern_figure(
+      result, state, switches_of(state), annotated,
+      structure_ && state.kikuchi == 1 ? kikuchi_strength(*structure_, state) : nullptr);
   if (recorded_) {
     figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
   }

@@ -109,11 +109,11 @@ void add_laue_circle(Figure& figure, const Crystal_Tilt& tilt, const Parameter_S
 }
 
 void add_kikuchi_lines(Figure& figure, const Crystal_Tilt& tilt, const Parameter_State& state,
-                       const Axis_Range& range) {
+                       const Axis_Range& range, const Reflection_Strength& strength) {
   const Cell_Geometry geometry = make_cell_geometry(state);
   for (const Kikuchi_Drawing& pair :
        kikuchi_drawings(geometry, tilt, state.hkl_order, state.bravais, state.cameraC.value(),
-                        range.lo, range.hi)) {
+                        range.lo, range.hi, strength)) {
     for (const Screen_Segment& line : pair.lines) {
       figure.paths.push_back(
           {{figure_point(line.from), figure_point(line.to)}, kikuchi_width_pt, kikuchi_grey});
@@ -197,7 +197,8 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
 }
 
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
-                            const Figure_Switches& switches, const Pattern_Annotation* annotation) {
+                            const Figure_Switches& switches, const Pattern_Annotation* annotation,
+                            const Reflection_Strength& kikuchi_strength) {
   Figure figure;
   figure.width_in = figure_side_in;
   figure.height_in = figure_side_in;
@@ -233,7 +234,7 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
       add_laue_circle(figure, tilt, state, range);
     }
     if (switches.kikuchi) {
-      add_kikuchi_lines(figure, tilt, state, range);
+      add_kikuchi_lines(figure, tilt, state, range, kikuchi_strength);
     }
   } else {
     figure.message = "The spots have no finite position";

@@ -5,6 +5,7 @@
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/diffraction_result.h"
+#include "physics/kikuchi_lines.h"
 #include "structure/pattern_annotation.h"
 
 namespace orlenta {
@@ -51,9 +52,11 @@ Figure_Switches switches_of(const Parameter_State& state);
 // extinct ones, and those that may appear by double diffraction are grey rings. A crystal
 // tilted off the zone (the state's tilt) adds the Laue circle as a dashed path, and the
 // kikuchi switch the lines of kikuchi_drawings, both cut at the range.
+// A `kikuchi_strength` keeps the lines to the strong reflections (see kikuchi_reflections).
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
                             const Figure_Switches& switches,
-                            const Pattern_Annotation* annotation = nullptr);
+                            const Pattern_Annotation* annotation = nullptr,
+                            const Reflection_Strength& kikuchi_strength = {});
 
 // The same with the state's own switches.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state);

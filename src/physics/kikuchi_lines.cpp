@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "control/units.h"
 #include "physics/centring_masks.h"
@@ -53,7 +54,7 @@ std::optional<Screen_Segment> clip_between(const Screen_Point& p, const Screen_P
 }  // namespace
 
 std::vector<Reflection> kikuchi_reflections(const Cell_Geometry& geometry, Whole hkl_order,
-                                            Whole bravais) {
+                                            Whole bravais, const Reflection_Strength& strength) {
   struct Candidate {
     Reflection g;
     double length = 0.0;
@@ -69,6 +70,22 @@ std::vector<Reflection> kikuchi_reflections(const Cell_Geometry& geometry, Whole
         }
       }
     }
+  }
+  if (strength) {
+    std::vector<double> power;
+    power.reserve(candidates.size());
+    double strongest = 0.0;
+    for (const Candidate& c : candidates) {
+      power.push_back(strength(c.g));
+      strongest = std::max(strongest, power.back());
+    }
+    std::vector<Candidate> strong;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (strongest > 0.0 && power[i] >= kikuchi_strong_fraction * strongest) {
+        strong.push_back(candidates[i]);
+      }
+    }
+    candidates = std::move(strong);
   }
   double shortest = std::numeric_limits<double>::infinity();
   for (const Candidate& c : candidates) {
@@ -124,9 +141,9 @@ std::optional<Screen_Segment> clip_to_square(const Screen_Segment& segment, doub
 std::vector<Kikuchi_Drawing> kikuchi_drawings(const Cell_Geometry& geometry,
                                               const Crystal_Tilt& tilt, Whole hkl_order,
                                               Whole bravais, double camera_length_m, double lo,
-                                              double hi) {
+                                              double hi, const Reflection_Strength& strength) {
   std::vector<Kikuchi_Drawing> drawings;
-  for (const Reflection& g : kikuchi_reflections(geometry, hkl_order, bravais)) {
+  for (const Reflection& g : kikuchi_reflections(geometry, hkl_order, bravais, strength)) {
     const std::optional<Kikuchi_Pair> pair = kikuchi_pair(geometry, tilt, g, camera_length_m);
     if (!pair) {
       continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace orlenta {
 // Kikuchi lines are drawn for the allowed reflections up to this many times the shortest
 // allowed |g|.
 inline constexpr double kikuchi_reach = 2.0;
+// With a structure, only the strong ones count: |F|^2 at least this fraction of the largest.
+inline constexpr double kikuchi_strong_fraction = 0.05;
 
 struct Reflection {
   int h = 0;
@@ -22,6 +25,9 @@ struct Reflection {
   int l = 0;
   friend bool operator==(const Reflection&, const Reflection&) = default;
 };
+
+// |F|^2 of a reflection, in any unit; none: every reflection counts as strong.
+using Reflection_Strength = std::function<double(const Reflection&)>;
 
 // A straight line on the screen through `point` along the unit vector `direction`, mm.
 struct Screen_Line {
@@ -39,10 +45,12 @@ struct Kikuchi_Pair {
 };
 
 // The reflections that give pairs: those of the grid of the order that the centring `bravais`
-// allows, no longer than kikuchi_reach times the shortest of them, one of each g and -g (the
-// one whose first index other than 0 is positive), shortest first, then in grid order.
+// allows (and, with a `strength`, that are strong), no longer than kikuchi_reach times the
+// shortest of them, one of each g and -g (the one whose first index other than 0 is positive),
+// shortest first, then in grid order.
 std::vector<Reflection> kikuchi_reflections(const Cell_Geometry& geometry, Whole hkl_order,
-                                            Whole bravais);
+                                            Whole bravais,
+                                            const Reflection_Strength& strength = {});
 
 // The pair of `g` for the crystal turned by `tilt` and the camera constant in m; nothing when
 // g runs along the beam and has no trace.
@@ -73,6 +81,6 @@ struct Kikuchi_Drawing {
 std::vector<Kikuchi_Drawing> kikuchi_drawings(const Cell_Geometry& geometry,
                                               const Crystal_Tilt& tilt, Whole hkl_order,
                                               Whole bravais, double camera_length_m, double lo,
-                                              double hi);
+                                              double hi, const Reflection_Strength& strength = {});
 
 }  // namespace orlenta

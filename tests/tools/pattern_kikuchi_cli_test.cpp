@@ -91,3 +91,31 @@ TEST(Pattern_Kikuchi_Cli, ImageShowsTheLines) {
 
 }  // namespace
 }  // namespace orlenta
+
+namespace orlenta {
+namespace {
+
+// With a structure only its strong reflections give lines: silicon's (0 0 2), allowed by the
+// face centring but absent by the diamond glide, has none; the bare face-centred cell has one.
+TEST(Pattern_Kikuchi_Cli, StructureKeepsTheStrongReflections) {
+  const auto has_002 = [](const QJsonObject& json) {
+    for (const QJsonValue& value : json["kikuchi"].toArray()) {
+      const QJsonObject pair = value.toObject();
+      if (pair["h"].toInt() == 0 && pair["k"].toInt() == 0 && pair["l"].toInt() == 2) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::vector<std::string> common{"--zone", "1,1,0", "--tilt", "0.5,0.5", "--kikuchi", "on"};
+  const QJsonObject silicon =
+      json_output(run_pattern(with({"--cif", ORLENTA_STRUCTURE_DATA "/si.cif"}, common)));
+  const QJsonObject bare = json_output(
+      run_pattern(with({"--system", "cubic", "--lattice", "F", "--a", "0.5431"}, common)));
+  EXPECT_FALSE(silicon["kikuchi"].toArray().isEmpty());
+  EXPECT_FALSE(has_002(silicon));
+  EXPECT_TRUE(has_002(bare));
+}
+
+}  // namespace
+}  // namespace orlenta
