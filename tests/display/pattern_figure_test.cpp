@@ -336,12 +336,6 @@ TEST(Pattern_Figure_Notes, SwitchesGivenDirectlyDecide) {
   }));
 }
 
-}  // namespace
-}  // namespace orlenta
-
-namespace orlenta {
-namespace {
-
 // Kikuchi lines and the Laue circle join the figure only when asked for, within its range.
 TEST(Pattern_Figure, KikuchiLinesAndLaueCircleFollowTheirSettings) {
   struct Case {

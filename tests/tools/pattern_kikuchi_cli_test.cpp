@@ -14,15 +14,10 @@ namespace {
 
 using test::json_output;
 using test::run_pattern;
+using test::with;
 
 const std::vector<std::string> cubic_001{"--system", "cubic", "--a",       "0.4",
                                          "--zone",   "0,0,1", "--voltage", "200"};
-
-std::vector<std::string> with(std::vector<std::string> arguments,
-                              const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
 
 TEST(Pattern_Kikuchi_Cli, WithoutTheOptionsTheJsonHasNoNewField) {
   const QJsonObject json = json_output(run_pattern(cubic_001));
@@ -88,12 +83,6 @@ TEST(Pattern_Kikuchi_Cli, ImageShowsTheLines) {
   ASSERT_EQ(plain.size(), lined.size());
   EXPECT_NE(plain, lined);
 }
-
-}  // namespace
-}  // namespace orlenta
-
-namespace orlenta {
-namespace {
 
 // With a structure only its strong reflections give lines: silicon's (0 0 2), allowed by the
 // face centring but absent by the diamond glide, has none; the bare face-centred cell has one.
