@@ -16,6 +16,7 @@
 #include "dynamical/dynamical_annotation.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
+#include "physics/crystal_tilt.h"
 #include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"
@@ -190,6 +191,10 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
                   : std::nullopt;
     const std::optional<Dynamical_Options> dynamical_options =
         parse_dynamical_options(request.given, structure.has_value());
+    if (dynamical_options && is_tilted(tilt)) {
+      throw Cli_Error(option_error("tilt", *find_option(request.given, "tilt"),
+                                   "not with --dynamical, which is computed on the zone"));
+    }
     const std::optional<Dynamical_Pass> dynamical =
         dynamical_options
             ? std::optional(compute_dynamical_pass(*dynamical_options, *structure, state,
