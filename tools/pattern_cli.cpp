@@ -16,6 +16,8 @@
 #include "dynamical/dynamical_annotation.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
+#include "physics/crystal_tilt.h"
+#include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"
 #include "tools/image_options.h"
@@ -175,6 +177,9 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
     Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
     check_hexagonal_axes(typed, state, settings);
+    const Crystal_Tilt tilt = parse_tilt(request.given);
+    state.tilt_x_deg = tilt.x_deg;
+    state.tilt_y_deg = tilt.y_deg;
 
     set_names(state);
     const Pattern_Computation computation = compute_pattern(state);
@@ -186,6 +191,10 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
                   : std::nullopt;
     const std::optional<Dynamical_Options> dynamical_options =
         parse_dynamical_options(request.given, structure.has_value());
+    if (dynamical_options && is_tilted(tilt)) {
+      throw Cli_Error(option_error("tilt", *find_option(request.given, "tilt"),
+                                   "not with --dynamical, which is computed on the zone"));
+    }
     const std::optional<Dynamical_Pass> dynamical =
         dynamical_options
             ? std::optional(compute_dynamical_pass(*dynamical_options, *structure, state,
@@ -197,8 +206,11 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
         dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
                                                        dynamical->intensities.front()))
                   : std::nullopt;
+    const Reflection_Strength strength = structure && settings.switches.kikuchi
+                                             ? kikuchi_strength(*structure, state)
+                                             : Reflection_Strength{};
     Figure figure = build_pattern_figure(computation.result, state, settings.switches,
-                                         drawn_notes ? &*drawn_notes : notes);
+                                         drawn_notes ? &*drawn_notes : notes, strength);
     if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
       lay_recorded_pattern(figure, *image, request.given, state);
     } else {
@@ -213,8 +225,8 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     if (settings.format == Output_Format::csv) {
       write_pattern_csv(text, computation, notes, dynamics);
     } else {
-      write_pattern_json(text, state, computation, figure, settings.switches.four_index,
-                         structure ? &*structure : nullptr, notes, dynamics);
+      write_pattern_json(text, state, computation, figure, settings.switches,
+                         structure ? &*structure : nullptr, notes, dynamics, strength);
     }
     if (settings.image_path) {
       write_pattern_image(figure, *settings.image_path, settings.dpi, err);

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -330,6 +331,26 @@ void paint_circles(QPainter& painter, const Scene& scene) {
   }
 }
 
+void paint_paths(QPainter& painter, const Figure& figure, const Scene& scene,
+                 double dots_per_inch) {
+  const double points_to_device = dots_per_inch / 72.0;
+  painter.setBrush(Qt::NoBrush);
+  for (const Figure_Path& path : figure.paths) {
+    QPolygonF line;
+    for (const Figure_Point& point : path.points) {
+      if (std::isfinite(point.x) && std::isfinite(point.y)) {
+        line << scene.layout.to_device(point.x, point.y);
+      }
+    }
+    if (line.size() < 2 || !(path.width_pt > 0.0)) {
+      continue;
+    }
+    painter.setPen(QPen(grey_colour(path.grey), path.width_pt * points_to_device,
+                        path.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.drawPolyline(line);
+  }
+}
+
 void paint_axes(QPainter& painter, const Scene& scene) {
   const QRectF& plot = scene.layout.plot_area;
   painter.setBrush(Qt::NoBrush);
@@ -432,6 +453,9 @@ void paint_figure(QPainter& painter, const Figure& figure, double dots_per_inch)
     for (const double y : scene.tick_y) {
       painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
+  }
+  if (scene.layout.view) {
+    paint_paths(painter, figure, scene, dots_per_inch);
   }
   paint_circles(painter, scene);
   if (!plot.isEmpty()) {

@@ -32,6 +32,7 @@
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
+#include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
@@ -293,8 +294,9 @@ void Output_Window::draw_pattern() {
   const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
   const std::optional<Dynamical_Spots> dynamical =
       dynamical_ && annotation ? dynamical_->spots(result, *annotation) : std::nullopt;
-  Figure figure = build_pattern_figure(result, state, switches_of(state),
-                                       dynamical ? &dynamical->drawn : annotated);
+  Figure figure = build_pattern_figure(
+      result, state, switches_of(state), dynamical ? &dynamical->drawn : annotated,
+      structure_ && state.kikuchi == 1 ? kikuchi_strength(*structure_, state) : nullptr);
   if (recorded_) {
     figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
   }
