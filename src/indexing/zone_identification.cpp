@@ -386,8 +386,16 @@ class Zone_Search {
           break;
         }
         const Zone_Axis normal = cross(first.reflection->g, second.reflection->g);
-        if (normal == Zone_Axis{} || !angle_fits(*first.reflection, *second.reflection, 0) ||
-            cannot_enter(two_errors + simplicity_score(normal))) {
+        // A pair with more inner spots than the worst held candidate cannot enter with any
+        // third spot; where nothing is absent that costs a gcd to know.
+        if (normal == Zone_Axis{} ||
+            (nothing_absent_ &&
+             std::gcd(std::gcd(normal.u, normal.v), normal.w) - 1 > inner_spot_limit())) {
+          continue;
+        }
+        const std::optional<double> first_angle =
+            angle_error(*first.reflection, *second.reflection, 0);
+        if (!first_angle || cannot_enter(two_errors + *first_angle + simplicity_score(normal))) {
           continue;
         }
         trial[1] = second.reflection->g;
@@ -395,8 +403,8 @@ class Zone_Search {
           keep(trial);
           continue;
         }
-        try_thirds(*first.reflection, *second.reflection, two_errors, simplicity_score(normal),
-                   choices[2], trial);
+        try_thirds(*first.reflection, *second.reflection, two_errors + *first_angle,
+                   simplicity_score(normal), choices[2], trial);
       }
     }
   }
@@ -452,18 +460,29 @@ class Zone_Search {
     return table_[table_cell(bound_, g.h, g.k, g.l)];
   }
 
-  // Completes the trial of spots 1 and 2 with each third spot of the zone that fits. The
+  // Completes the trial of spots 1 and 2 with each third spot of the zone that fits, given the
+  // residual of the pair (its R errors and angle) and the least its zone adds to the score. The
   // zone's reflections are a e1 + b e2 on a reduced basis of its lattice; within the third
   // spot's length a and b lie in a small box, which is looked up where it is smaller than the
   // list.
-  void try_thirds(const Reflection& first, const Reflection& second, double two_errors,
+  void try_thirds(const Reflection& first, const Reflection& second, double pair_residual,
                   double zone_score, const std::vector<Choice>& list,
                   std::vector<Miller_Index>& trial) {
     const Measured_Spots& spots = query_.spots;
     const auto fits = [&](const Reflection& third, double error) {
-      if (cannot_enter(two_errors + error + zone_score) || !angle_fits(first, third, 1) ||
-          (spots.angles.size() > 2 && !angle_fits(second, third, 2))) {
+      double residual = pair_residual + error;
+      if (cannot_enter(residual + zone_score)) {
         return;
+      }
+      const std::optional<double> second_angle = angle_error(first, third, 1);
+      if (!second_angle || cannot_enter((residual += *second_angle) + zone_score)) {
+        return;
+      }
+      if (spots.angles.size() > 2) {
+        const std::optional<double> third_angle = angle_error(second, third, 2);
+        if (!third_angle || cannot_enter(residual + *third_angle + zone_score)) {
+          return;
+        }
       }
       trial[2] = third.g;
       keep(trial);
@@ -496,7 +515,7 @@ class Zone_Search {
     const double b_reach = longest * std::sqrt(e1_e1) / area;
     if (!((2 * a_reach + 3) * (2 * b_reach + 3) < static_cast<double>(list.size()))) {
       for (const Choice& third : list) {
-        if (cannot_enter(two_errors + third.radius_error + zone_score)) {
+        if (cannot_enter(pair_residual + third.radius_error + zone_score)) {
           break;
         }
         if (zone_product(third.reflection->g, normal) == 0) {
@@ -578,7 +597,11 @@ class Zone_Search {
             continue;
           }
           const double two_errors = first.radius_error + radius_error(second->length, 1);
-          if (cannot_enter(two_errors + zone_score) || !angle_fits(*first.reflection, *second, 0)) {
+          if (cannot_enter(two_errors + zone_score)) {
+            continue;
+          }
+          const std::optional<double> first_angle = angle_error(*first.reflection, *second, 0);
+          if (!first_angle || cannot_enter(two_errors + *first_angle + zone_score)) {
             continue;
           }
           trial[0] = g1;
@@ -587,7 +610,8 @@ class Zone_Search {
             keep(trial);
             continue;
           }
-          try_thirds(*first.reflection, *second, two_errors, zone_score, choices[2], trial);
+          try_thirds(*first.reflection, *second, two_errors + *first_angle, zone_score, choices[2],
+                     trial);
         }
       }
     }
@@ -692,16 +716,22 @@ class Zone_Search {
     return least_score > worst.score + 2 * score_resolution;
   }
 
-  // First by the cosine against the bounds of the measured angle's window, which is cheap,
-  // then, for the few that pass, by the angle itself.
-  bool angle_fits(const Reflection& x, const Reflection& y, std::size_t angle) const {
+  // The share of the residual of the angle between two reflections, as residual_of counts it,
+  // or nothing when the angle does not fit. First by the cosine against the bounds of the
+  // measured angle's window, which is cheap, then, for the few that pass, by the angle itself.
+  std::optional<double> angle_error(const Reflection& x, const Reflection& y,
+                                    std::size_t angle) const {
     const double cosine = (x.g.h * y.metric_g[0] + x.g.k * y.metric_g[1] + x.g.l * y.metric_g[2]) /
                           (x.length * y.length);
     if (cosine < cosine_window_[angle][0] || cosine > cosine_window_[angle][1]) {
-      return false;
+      return std::nullopt;
     }
-    return std::fabs(interplanar_angle(metric_, x.g, y.g) - query_.spots.angles[angle]) <=
-           query_.tolerances.angle;
+    const double difference = interplanar_angle(metric_, x.g, y.g) - query_.spots.angles[angle];
+    if (!(std::fabs(difference) <= query_.tolerances.angle)) {
+      return std::nullopt;
+    }
+    const double error = difference / query_.tolerances.angle;
+    return error * error;
   }
 
   // Scores apart by less than rounding are equal: equivalent geometry reached through other
@@ -772,6 +802,23 @@ class Zone_Search {
     return residual_of(trial_radii, trial_angles);
   }
 
+  // The most inner spots a new candidate may have and still enter.
+  int inner_spot_limit() const {
+    return held_.size() >= query_.max_candidates && query_.ranking.spots_span_cell
+               ? held_.front().candidate.inner_spots
+               : std::numeric_limits<int>::max();
+  }
+
+  // The inner spots of g1 and g2, counted up to `limit` + 1. Where nothing is absent they are
+  // all the zone's lattice points in the cell but the origin: gcd(g1 x g2) - 1.
+  int inner_spots(const Miller_Index& g1, const Miller_Index& g2, int limit) const {
+    if (nothing_absent_) {
+      const Zone_Axis z = cross(g1, g2);
+      return std::gcd(std::gcd(z.u, z.v), z.w) - 1;
+    }
+    return inner_spot_count(g1, g2, absent_, limit);
+  }
+
   void keep(const std::vector<Miller_Index>& trial) {
     if (cannot_enter(residual_of(trial) + simplicity_score(cross(trial[0], trial[1])))) {
       return;
@@ -781,9 +828,8 @@ class Zone_Search {
     c.spots = trial;
     const bool full = held_.size() >= query_.max_candidates;
     // Past the worst held candidate's inner spots a new one cannot enter: no need to count on.
-    const int limit = full && query_.ranking.spots_span_cell ? held_.front().candidate.inner_spots
-                                                             : std::numeric_limits<int>::max();
-    c.inner_spots = inner_spot_count(trial[0], trial[1], absent_, limit);
+    const int limit = inner_spot_limit();
+    c.inner_spots = inner_spots(trial[0], trial[1], limit);
     if (c.inner_spots > limit) {
       return;
     }
