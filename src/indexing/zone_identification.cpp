@@ -386,25 +386,26 @@ class Zone_Search {
           break;
         }
         const Zone_Axis normal = cross(first.reflection->g, second.reflection->g);
-        // A pair with more inner spots than the worst held candidate cannot enter with any
-        // third spot; where nothing is absent that costs a gcd to know.
-        if (normal == Zone_Axis{} ||
-            (nothing_absent_ &&
-             std::gcd(std::gcd(normal.u, normal.v), normal.w) - 1 > inner_spot_limit())) {
+        if (normal == Zone_Axis{}) {
+          continue;
+        }
+        if (!cosine_fits(*first.reflection, *second.reflection, 0) ||
+            too_many_inner_spots(normal)) {
           continue;
         }
         const std::optional<double> first_angle =
             angle_error(*first.reflection, *second.reflection, 0);
-        if (!first_angle || cannot_enter(two_errors + *first_angle + simplicity_score(normal))) {
+        const double pair_residual = two_errors + first_angle.value_or(0.0);
+        if (!first_angle || cannot_enter(pair_residual + simplicity_score(normal))) {
           continue;
         }
         trial[1] = second.reflection->g;
         if (trial.size() == 2) {
-          keep(trial);
+          keep(trial, pair_residual);
           continue;
         }
-        try_thirds(*first.reflection, *second.reflection, two_errors + *first_angle,
-                   simplicity_score(normal), choices[2], trial);
+        try_thirds(*first.reflection, *second.reflection, pair_residual, simplicity_score(normal),
+                   choices[2], trial);
       }
     }
   }
@@ -478,14 +479,16 @@ class Zone_Search {
       if (!second_angle || cannot_enter((residual += *second_angle) + zone_score)) {
         return;
       }
+      double third_angle_error = 0.0;
       if (spots.angles.size() > 2) {
         const std::optional<double> third_angle = angle_error(second, third, 2);
         if (!third_angle || cannot_enter(residual + *third_angle + zone_score)) {
           return;
         }
+        third_angle_error = *third_angle;
       }
       trial[2] = third.g;
-      keep(trial);
+      keep(trial, residual + third_angle_error);
     };
     const Zone_Axis normal = cross(first.g, second.g);
     auto [e1, e2] = zone_basis(lowest_terms(normal));
@@ -601,17 +604,17 @@ class Zone_Search {
             continue;
           }
           const std::optional<double> first_angle = angle_error(*first.reflection, *second, 0);
-          if (!first_angle || cannot_enter(two_errors + *first_angle + zone_score)) {
+          const double pair_residual = two_errors + first_angle.value_or(0.0);
+          if (!first_angle || cannot_enter(pair_residual + zone_score)) {
             continue;
           }
           trial[0] = g1;
           trial[1] = g2;
           if (trial.size() == 2) {
-            keep(trial);
+            keep(trial, pair_residual);
             continue;
           }
-          try_thirds(*first.reflection, *second, two_errors + *first_angle, zone_score, choices[2],
-                     trial);
+          try_thirds(*first.reflection, *second, pair_residual, zone_score, choices[2], trial);
         }
       }
     }
@@ -716,14 +719,27 @@ class Zone_Search {
     return least_score > worst.score + 2 * score_resolution;
   }
 
+  // Whether the cosine of two reflections lies within the measured angle's window.
+  bool cosine_fits(const Reflection& x, const Reflection& y, std::size_t angle) const {
+    const double cosine = (x.g.h * y.metric_g[0] + x.g.k * y.metric_g[1] + x.g.l * y.metric_g[2]) /
+                          (x.length * y.length);
+    return cosine >= cosine_window_[angle][0] && cosine <= cosine_window_[angle][1];
+  }
+
+  // Whether spots 1 and 2 with this normal have more inner spots than a new candidate may,
+  // where that is known from a gcd: nothing is absent.
+  bool too_many_inner_spots(const Zone_Axis& normal) const {
+    const int limit = inner_spot_limit();
+    return nothing_absent_ && limit < std::numeric_limits<int>::max() &&
+           std::gcd(std::gcd(normal.u, normal.v), normal.w) - 1 > limit;
+  }
+
   // The share of the residual of the angle between two reflections, as residual_of counts it,
   // or nothing when the angle does not fit. First by the cosine against the bounds of the
   // measured angle's window, which is cheap, then, for the few that pass, by the angle itself.
   std::optional<double> angle_error(const Reflection& x, const Reflection& y,
                                     std::size_t angle) const {
-    const double cosine = (x.g.h * y.metric_g[0] + x.g.k * y.metric_g[1] + x.g.l * y.metric_g[2]) /
-                          (x.length * y.length);
-    if (cosine < cosine_window_[angle][0] || cosine > cosine_window_[angle][1]) {
+    if (!cosine_fits(x, y, angle)) {
       return std::nullopt;
     }
     const double difference = interplanar_angle(metric_, x.g, y.g) - query_.spots.angles[angle];
@@ -792,16 +808,6 @@ class Zone_Search {
     c.residual = residual_of(c.radii, c.angles);
   }
 
-  // The residual of a trial, as predict gives it, without building its candidate.
-  double residual_of(const std::vector<Miller_Index>& trial) const {
-    std::array<double, most_spots> radii{};
-    std::array<double, most_spots> angles{};
-    const std::span<double> trial_radii = std::span(radii).first(trial.size());
-    const std::span<double> trial_angles = std::span(angles).first(query_.spots.angles.size());
-    predict(trial, trial_radii, trial_angles);
-    return residual_of(trial_radii, trial_angles);
-  }
-
   // The most inner spots a new candidate may have and still enter.
   int inner_spot_limit() const {
     return held_.size() >= query_.max_candidates && query_.ranking.spots_span_cell
@@ -819,8 +825,10 @@ class Zone_Search {
     return inner_spot_count(g1, g2, absent_, limit);
   }
 
-  void keep(const std::vector<Miller_Index>& trial) {
-    if (cannot_enter(residual_of(trial) + simplicity_score(cross(trial[0], trial[1])))) {
+  // Holds the trial if it ranks among the best; `residual` is its residual as the search
+  // summed it, which rounding alone sets apart from the one recomputed here.
+  void keep(const std::vector<Miller_Index>& trial, double residual) {
+    if (cannot_enter(residual + simplicity_score(cross(trial[0], trial[1])))) {
       return;
     }
     Ranked ranked;
