@@ -639,16 +639,26 @@ class Zone_Search {
     const int x_axis = (solved + 1) % 3;
     const int y_axis = (solved + 2) % 3;
     const double fraction = query_.tolerances.radius_fraction;
-    double work = 0.0;
+    // The work counts every (x, y) of the table, though only every `period`-th y along a row can
+    // solve the zone law: those are stepped through.
+    const double work = static_cast<double>(2 * bound[x_axis] + 1) * (2 * bound[y_axis] + 1);
+    const int period =
+        std::abs(coefficient[solved]) / std::gcd(coefficient[y_axis], coefficient[solved]);
+    const auto sum_at = [&](const std::array<int, 3>& at) {
+      return coefficient[x_axis] * at[x_axis] + coefficient[y_axis] * at[y_axis];
+    };
     std::array<int, 3> g{};
     for (g[x_axis] = -bound[x_axis]; g[x_axis] <= bound[x_axis]; ++g[x_axis]) {
-      for (g[y_axis] = -bound[y_axis]; g[y_axis] <= bound[y_axis]; ++g[y_axis]) {
-        ++work;
-        const int sum = coefficient[x_axis] * g[x_axis] + coefficient[y_axis] * g[y_axis];
-        if (sum % coefficient[solved] != 0) {
-          continue;
-        }
-        g[solved] = -sum / coefficient[solved];
+      g[y_axis] = -bound[y_axis];
+      const int row_end = std::min(g[y_axis] + period, bound[y_axis] + 1);
+      while (g[y_axis] < row_end && sum_at(g) % coefficient[solved] != 0) {
+        ++g[y_axis];
+      }
+      if (g[y_axis] == row_end) {
+        continue;
+      }
+      for (; g[y_axis] <= bound[y_axis]; g[y_axis] += period) {
+        g[solved] = -sum_at(g) / coefficient[solved];
         if (std::abs(g[solved]) > bound[solved]) {
           continue;
         }
