@@ -1,3 +1,4 @@
+// Command-line options of the tools: declaring, parsing, --help and --version, errors.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// JSON of a recorded pattern read, of its automatic indexing and of a phase identification.
 #pragma once
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// orlenta-index: zone axes of a crystal that fit measured spots, as JSON or CSV.
 #pragma once
 
 #include <ostream>

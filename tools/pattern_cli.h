@@ -1,3 +1,4 @@
+// orlenta-pattern: the pattern of the parameters given as options, as JSON or CSV.
 #pragma once
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// Saving the pattern figure as an image from a command-line tool.
 #pragma once
 
 #include <functional>

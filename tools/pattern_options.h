@@ -1,3 +1,4 @@
+// Options of orlenta-pattern: output format, image file, dots per inch, switches.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Pattern of a pass written as JSON or CSV: spots with positions (mm) and spacings (nm).
 #pragma once
 
 #include <ostream>

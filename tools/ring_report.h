@@ -1,3 +1,4 @@
+// The --rings option of orlenta-index: ring calibration of a recorded pattern, as JSON.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Figure of a pattern: circles and texts at data coordinates (mm) on one square plot.
 #pragma once
 
 #include <optional>

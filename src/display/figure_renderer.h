@@ -1,3 +1,4 @@
+// Painting of a figure with Qt at any resolution, and where its plot area lies.
 #pragma once
 
 #include <QFont>

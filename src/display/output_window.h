@@ -1,3 +1,4 @@
+// Window that shows the pattern of a pass: header, figure, readout and buttons.
 #pragma once
 
 #include <QPointer>

@@ -1,3 +1,4 @@
+// Pattern figure of a pass: spots, Miller-index labels, extinct spots, range and grid.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Readout of a figure on the canvas: the spot under the pointer and two spots measured.
 #pragma once
 
 #include <QPointF>

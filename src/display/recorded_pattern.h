@@ -1,3 +1,4 @@
+// Recorded pattern laid under the simulation: image, calibration and grey mapping.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Saving a figure cropped to its drawn content as PNG, JPEG, TIFF, SVG or PDF.
 #pragma once
 
 #include <QRect>

@@ -1,3 +1,4 @@
+// Readout lines of a spot (d in nm, |g| in nm^-1, R in mm), of a pair and of the pointer.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Finding where the undiffracted beam hits the detector from pairs of found spots.
 #pragma once
 
 #include <cstddef>

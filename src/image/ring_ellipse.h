@@ -1,3 +1,4 @@
+// Elliptical distortion of a ring pattern, with the true ring radius in pixels.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Fitting the centre and elliptical distortion of a ring pattern, and its rings.
 #pragma once
 
 #include <optional>

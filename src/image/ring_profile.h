@@ -1,3 +1,4 @@
+// Azimuthal profile of a ring pattern against radius (px), its background and its peaks.
 #pragma once
 
 #include <limits>

@@ -1,3 +1,4 @@
+// Stage 3 of the input window: the entries of the parameters, the switches and RUN.
 #pragma once
 
 #include <QPointer>

@@ -1,3 +1,4 @@
+// Automatic indexing of a recorded spot pattern: zones found, fitted and accepted or not.
 #pragma once
 
 #include <optional>

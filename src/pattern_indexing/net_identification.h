@@ -1,3 +1,4 @@
+// Reflections a zone puts at the basis vectors of a spot net, and the scale that follows.
 #pragma once
 
 #include <optional>

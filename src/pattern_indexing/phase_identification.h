@@ -1,3 +1,4 @@
+// Which of several crystals a spot pattern belongs to.
 #pragma once
 
 #include <span>

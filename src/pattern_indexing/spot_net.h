@@ -1,3 +1,4 @@
+// Two-dimensional net (px) the strong spots of a zone pattern lie on.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Rings of a polycrystalline pattern: reflection families with d (nm), q (nm^-1), intensity.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Calibration of a recorded ring pattern against a ring standard.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Indexing measured rings against the ring lists of crystals, and the scale (nm^-1/px).
 #pragma once
 
 #include <optional>

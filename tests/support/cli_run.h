@@ -1,3 +1,4 @@
+// Running a command-line tool in-process: its exit status, stdout and stderr.
 #pragma once
 
 #include <sstream>
