@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../dynamical/crystal_texts.h"  // rock_salt_cif
+#include "crystal_texts.h"  // rock_salt_cif
 #include "cartesian_cell.h"
 #include "image/pattern_image.h"
 #include "structure/crystal_structure.h"
