@@ -373,6 +373,19 @@ void Output_Window::show_zone(const Zone_Candidate& candidate) {
   incident_label_->setText("Incident Beam Direction = " + beam_direction(state_));
 }
 
+void Output_Window::show_tilted(Crystal_Tilt tilt) {
+  Parameter_State tilted = state_;
+  tilted.tilt_x_deg = tilt.x_deg;
+  tilted.tilt_y_deg = tilt.y_deg;
+  // As for a chosen zone: the computation takes the deviation as typed.
+  tilted.spotD = state_.spotD_last;
+  const Pattern_Computation computation = compute_pattern(tilted);
+  show_pattern(computation.result, tilted);
+  show_readout();
+  state_.tilt_x_deg = tilt.x_deg;
+  state_.tilt_y_deg = tilt.y_deg;
+}
+
 void Output_Window::open_image() {
   if (const std::optional<QString> path =
           dialogs_.ask_open_path(this, "Open Image", image_filters())) {
@@ -510,6 +523,7 @@ void Output_Window::open_tilt() {
             show_readout_text(QString::fromStdString(
                 tilt_readout_text(pole, from, switches_of(state_).four_index)));
           });
+  connect(tilt_view_, &Tilt_View::crystal_tilt_chosen, this, &Output_Window::show_tilted);
   tilt_view_->show();
 }
 

@@ -87,6 +87,8 @@ class Output_Window : public QWidget {
   // Tilt: opens the Tilt view on the zone shown, oriented by the clicked spot or the Auto fit;
   // a pole clicked there is shown as a chosen zone (show_zone), its angles in the readout.
   void open_tilt();
+  // The pattern of the crystal tilted by `tilt` off its zone, drawn as the pass's; ReTry keeps it.
+  void show_tilted(Crystal_Tilt tilt);
   Tilt_View* tilt_view() const;
   // Phases ...: asks for a CIF and adds its structure to the phases Auto tells apart; the
   // readout lists them. A file that gives no structure gives the error box.

@@ -101,6 +101,7 @@ Tilt_Setup window_tilt_setup(const Parameter_State& state, const Crystal_Structu
   setup.orientation = tilt_orientation(readout, zone, fit);
   setup.bands = shown_bands(setup.crystal, state.accvolt.value(), structure);
   setup.four_index = switches_of(state).four_index;
+  setup.crystal_tilt = {state.tilt_x_deg, state.tilt_y_deg};
   return setup;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/parameter_state.h"
+#include "control/pattern_request.h"
 #include "display/pattern_readout.h"
 #include "image/detector_calibration.h"
 #include "indexing/miller_index.h"
@@ -39,7 +40,8 @@ struct Tilt_Setup {
   Indexing_Crystal crystal;
   std::optional<Tilt_Orientation> orientation;  // nothing: the view says how to give one
   std::vector<Band_Reflection> bands;
-  bool four_index = false;  // zones and reflections in four indices (hexagonal axes)
+  bool four_index = false;    // zones and reflections in four indices (hexagonal axes)
+  Crystal_Tilt crystal_tilt;  // the pass's tilt of the crystal off its zone, degrees
 };
 
 // The Kikuchi bands drawn: this many of the low-index reflections.

@@ -162,6 +162,10 @@ Tilt_View::Tilt_View(Tilt_Setup setup, QWidget* parent)
   add(1, 1, QStringLiteral("\u03b2 limit (deg)"), beta_limit_edit_);
   add(2, 0, QStringLiteral("\u03b1 now (deg)"), alpha_edit_);
   add(2, 1, QStringLiteral("\u03b2 now (deg)"), beta_edit_);
+  tilt_x_edit_ = number_edit(this, "crystal_tilt_x_edit", setup_.crystal_tilt.x_deg);
+  tilt_y_edit_ = number_edit(this, "crystal_tilt_y_edit", setup_.crystal_tilt.y_deg);
+  add(3, 0, QStringLiteral("crystal tilt x (deg)"), tilt_x_edit_);
+  add(3, 1, QStringLiteral("crystal tilt y (deg)"), tilt_y_edit_);
 
   source_label_ = new QLabel(this);
   source_label_->setObjectName("tilt_source_label");
@@ -183,6 +187,9 @@ Tilt_View::Tilt_View(Tilt_Setup setup, QWidget* parent)
   for (QLineEdit* edit :
        {axis_edit_, alpha_limit_edit_, beta_limit_edit_, alpha_edit_, beta_edit_}) {
     connect(edit, &QLineEdit::editingFinished, this, &Tilt_View::read_fields);
+  }
+  for (QLineEdit* edit : {tilt_x_edit_, tilt_y_edit_}) {
+    connect(edit, &QLineEdit::editingFinished, this, &Tilt_View::read_crystal_tilt);
   }
   for (QComboBox* box : {alpha_sign_box_, beta_sign_box_}) {
     connect(box, &QComboBox::currentIndexChanged, this, &Tilt_View::read_fields);
@@ -234,6 +241,20 @@ void Tilt_View::read_fields() {
   QSettings settings;
   store_holder_profile(settings, profile_);
   redraw();
+}
+
+void Tilt_View::read_crystal_tilt() {
+  const std::optional<double> x = number_in(*tilt_x_edit_);
+  const std::optional<double> y = number_in(*tilt_y_edit_);
+  const auto within = [](std::optional<double> angle) {
+    return angle && std::abs(*angle) <= largest_crystal_tilt_deg;
+  };
+  if (!within(x) || !within(y)) {
+    source_label_->setText(QStringLiteral("A crystal tilt lies within \u00b1%1 degrees.")
+                               .arg(largest_crystal_tilt_deg));
+    return;
+  }
+  emit crystal_tilt_chosen({*x, *y});
 }
 
 Tilt_Query Tilt_View::query() const {

@@ -54,7 +54,9 @@ class Stereogram_Canvas : public QWidget {
 // application's QSettings), the holder's current alpha and beta as typed, where the
 // orientation comes from, and the stereogram around the beam. Hovering a pole tells its angles
 // and its angle from the beam; clicking one asks for its zone (zone_chosen) and, when the
-// holder reaches it, moves the holder there: the zone comes to the centre.
+// holder reaches it, moves the holder there: the zone comes to the centre. A crystal tilt
+// typed (degrees about the pattern's x, then y axis) asks for the pattern tilted so
+// (crystal_tilt_chosen).
 class Tilt_View : public QWidget {
   Q_OBJECT
 
@@ -72,11 +74,14 @@ class Tilt_View : public QWidget {
 
  signals:
   void zone_chosen(const Stereogram_Pole& pole, const Zone_Axis& from);
+  void crystal_tilt_chosen(Crystal_Tilt tilt);
 
  private:
   // Reads the fields; valid ones are kept (the profile also in the settings), an invalid one is
   // named in the source line. Then the stereogram is drawn afresh.
   void read_fields();
+  // Reads the crystal tilt; a valid one is asked for, an invalid one named in the source line.
+  void read_crystal_tilt();
   void redraw();
   // The query of the orientation known, the holder's profile and its angles now.
   Tilt_Query query() const;
@@ -91,6 +96,8 @@ class Tilt_View : public QWidget {
   QLineEdit* beta_limit_edit_ = nullptr;
   QLineEdit* alpha_edit_ = nullptr;
   QLineEdit* beta_edit_ = nullptr;
+  QLineEdit* tilt_x_edit_ = nullptr;
+  QLineEdit* tilt_y_edit_ = nullptr;
   QLabel* source_label_ = nullptr;
   QLabel* hover_label_ = nullptr;
   Stereogram_Canvas* canvas_ = nullptr;

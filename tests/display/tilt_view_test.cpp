@@ -196,6 +196,37 @@ TEST_F(Tilt_View_Test, ClickingAPoleDrawsThatZoneWithTheAnglesInTheReadout) {
   EXPECT_NE(view->source_text().indexOf("Tilted to [0 1 3]"), -1);
 }
 
+// A crystal tilt typed in the view draws the tilted pattern with its Laue circle, as the pass's;
+// one beyond the limit is named and changes nothing.
+TEST_F(Tilt_View_Test, ACrystalTiltTypedDrawsTheTiltedPattern) {
+  Tilt_View* view = open_tilt();
+  ASSERT_NE(view, nullptr);
+  auto* tilt_x = view->findChild<QLineEdit*>("crystal_tilt_x_edit");
+  auto* tilt_y = view->findChild<QLineEdit*>("crystal_tilt_y_edit");
+  ASSERT_NE(tilt_x, nullptr);
+  ASSERT_NE(tilt_y, nullptr);
+  EXPECT_EQ(tilt_x->text(), "0");
+
+  tilt_x->setText("60");
+  emit tilt_x->editingFinished();
+  EXPECT_NE(view->source_text().indexOf("45 degrees"), -1) << view->source_text().toStdString();
+  EXPECT_EQ(state.tilt_x_deg, 0.0);
+  EXPECT_TRUE(window->figure().paths.empty());
+
+  tilt_x->setText("1.5");
+  tilt_y->setText("-0.5");
+  emit tilt_y->editingFinished();
+  EXPECT_EQ(state.tilt_x_deg, 1.5);
+  EXPECT_EQ(state.tilt_y_deg, -0.5);
+  Parameter_State expected_state = state;
+  expected_state.spotD = Number::whole(10);
+  const Figure expected =
+      build_pattern_figure(compute_pattern(expected_state).result, expected_state);
+  EXPECT_EQ(window->figure().elements, expected.elements);
+  EXPECT_EQ(window->figure().paths.size(), expected.paths.size());
+  EXPECT_FALSE(window->figure().paths.empty());
+}
+
 // One paint routine: the PNG saved at the screen's resolution is the canvas, pixel for pixel.
 TEST_F(Tilt_View_Test, TheSavedPictureIsTheOneOnScreen) {
   click_spot({2, 0, 0});
