@@ -24,10 +24,26 @@ namespace {
 // The zones written when --top is not given.
 constexpr int default_image_top = 5;
 
-// --image: the spots found on the recorded pattern, its zones and the best fit; --describe:
-// what was read.
+// --image: the recorded pattern indexed, written with its best zones; --describe: what was
+// read.
 void run_image_index(const Image_Options& options, const Option_Values& given, std::ostream& text,
                      std::ostream& notes) {
+  const Recorded_Index pass = run_recorded_index(options, given);
+  if (!pass.result) {
+    write_image_description_json(text, *pass.image);
+    return;
+  }
+  write_auto_index_json(text, *pass.result, pass.top);
+  if (!pass.result->accepted) {
+    notes << index_program_name << ": not sure of " << options.path << ": " << pass.result->verdict
+          << '\n';
+  }
+}
+
+}  // namespace
+
+Recorded_Index run_recorded_index(const Image_Options& options, const Option_Values& given,
+                                  std::shared_ptr<const Pattern_Image> image) {
   for (const std::string_view measured : {"r", "angle", "spots"}) {
     if (const std::string* value = find_option(given, measured)) {
       throw Cli_Error(option_error(measured, *value,
@@ -45,21 +61,21 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
   const std::optional<Crystal_Structure> structure = structure_from_options(given);
   Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
   set_names(state);
-  const std::shared_ptr<const Pattern_Image> image = open_image_option(options);
+  Recorded_Index pass{top, image ? std::move(image) : open_image_option(options), std::nullopt};
   if (find_option(given, "describe")) {
-    write_image_description_json(text, *image);
-    return;
+    return pass;
   }
   // One spot search serves the centre and the indexing; a given centre needs none of its own.
-  const Spot_Search search = find_spots(*image);
-  Pixel_Point centre{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0};
+  const Spot_Search search = find_spots(*pass.image);
+  Pixel_Point centre{(pass.image->width() - 1) / 2.0, (pass.image->height() - 1) / 2.0};
   if (options.centre) {
     centre = *options.centre;
   } else if (const std::optional<Pattern_Centre> found =
                  find_pattern_centre(search.spots, search.direct_beam)) {
     centre = found->centre;
   }
-  const Recorded_Pattern recorded = indexed_recording_from_options(options, image, state, centre);
+  const Recorded_Pattern recorded =
+      indexed_recording_from_options(options, pass.image, state, centre);
   Auto_Index_Query query = recorded_index_query(state, structure ? &*structure : nullptr, recorded);
   query.centre = centre;
   if (options.centre) {
@@ -70,18 +86,35 @@ void run_image_index(const Image_Options& options, const Option_Values& given, s
     query.options.scale_uncertainty = *sureness.scale_uncertainty;
   }
   const Result<Auto_Index_Result> indexed =
-      auto_index_spots(search, image->width(), image->height(), query);
+      auto_index_spots(search, pass.image->width(), pass.image->height(), query);
   if (!indexed) {
     throw Cli_Error("no indexing of " + options.path + ": " + indexed.error());
   }
-  write_auto_index_json(text, *indexed, top);
-  if (!indexed->accepted) {
-    notes << index_program_name << ": not sure of " << options.path << ": " << indexed->verdict
-          << '\n';
-  }
+  pass.result = *indexed;
+  return pass;
 }
 
-}  // namespace
+Zone_Search run_zone_search(const Option_Values& given) {
+  parse_image_index_settings(given, false, false);
+  Zone_Search search{parse_index_settings(given), {}};
+  const Index_Settings& settings = search.settings;
+  const std::optional<Crystal_Structure> structure = structure_from_options(given);
+  Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
+  set_names(state);
+
+  // With a structure its space group gives the absences and the Laue group.
+  Zone_Query query = state_zone_query(state, settings.spots, settings.tolerances);
+  query.crystal = pass_indexing_crystal(state, structure ? &*structure : nullptr);
+  query.max_candidates = static_cast<std::size_t>(settings.top);
+  Result<std::vector<Zone_Candidate>> found = identify_zone(query);
+  if (!found) {
+    throw Cli_Error("no search: " + found.error());
+  }
+  search.candidates = std::move(found.value());
+  search.candidates.resize(
+      std::min(search.candidates.size(), static_cast<std::size_t>(settings.top)));
+  return search;
+}
 
 int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return run_at_boundary(index_program_name, err, [&] {
@@ -102,23 +135,9 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
     if (find_option(request.given, "describe")) {
       throw Cli_Error("--describe needs a recorded pattern (--image)");
     }
-    parse_image_index_settings(request.given, false, false);
-    const Index_Settings settings = parse_index_settings(request.given);
-    const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
-    Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
-    set_names(state);
-
-    // With a structure its space group gives the absences and the Laue group.
-    Zone_Query query = state_zone_query(state, settings.spots, settings.tolerances);
-    query.crystal = pass_indexing_crystal(state, structure ? &*structure : nullptr);
-    query.max_candidates = static_cast<std::size_t>(settings.top);
-    const Result<std::vector<Zone_Candidate>> found = identify_zone(query);
-    if (!found) {
-      throw Cli_Error("no search: " + found.error());
-    }
-    const std::span<const Zone_Candidate> candidates(
-        found.value().data(),
-        std::min(found.value().size(), static_cast<std::size_t>(settings.top)));
+    const Zone_Search search = run_zone_search(request.given);
+    const Index_Settings& settings = search.settings;
+    const std::span<const Zone_Candidate> candidates = search.candidates;
 
     std::ostringstream text;
     if (settings.format == Output_Format::csv) {
