@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "control/state_request.h"
-#include "physics/compute_pattern.h"
 #include "python/crystal.h"
 #include "python/option_arguments.h"
+#include "python/pattern_set.h"
 #include "tools/pattern_cli.h"
 #include "tools/pattern_options.h"
 #include "tools/pattern_report.h"
@@ -20,30 +20,6 @@ namespace py = pybind11;
 
 namespace {
 
-// One thread's share: its zones' spots, or the first refusal among them.
-struct Share {
-  std::vector<std::size_t> counts;
-  std::vector<Spot_Row> rows;
-  std::size_t refused = 0;
-  std::string failure;
-};
-
-void compute_share(Pattern_Request request, std::span<const Beam_Direction> zones, Share& share) {
-  share.counts.reserve(zones.size());
-  for (std::size_t z = 0; z < zones.size(); ++z) {
-    request.zone = zones[z];
-    const Pattern_Computation computation = compute_pattern(request);
-    if (!computation.result.failure.empty()) {
-      share.refused = z;
-      share.failure = computation.result.failure;
-      return;
-    }
-    const std::vector<Spot_Row> rows = spot_rows(computation);
-    share.counts.push_back(rows.size());
-    share.rows.insert(share.rows.end(), rows.begin(), rows.end());
-  }
-}
-
 template <class T>
 py::array_t<T> array_of(const std::vector<T>& values, std::vector<py::ssize_t> shape) {
   py::array_t<T> out(shape);
@@ -52,49 +28,6 @@ py::array_t<T> array_of(const std::vector<T>& values, std::vector<py::ssize_t> s
 }
 
 }  // namespace
-
-Pattern_Set compute_pattern_set(const Pattern_Request& request,
-                                std::span<const Beam_Direction> zones, unsigned threads) {
-  threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(zones.size())));
-  std::vector<Share> shares(threads);
-  {
-    std::vector<std::jthread> workers;
-    const std::size_t per_thread = (zones.size() + threads - 1) / threads;
-    for (unsigned t = 0; t < threads; ++t) {
-      const std::size_t first = std::min(zones.size(), t * per_thread);
-      const std::size_t count = std::min(per_thread, zones.size() - first);
-      workers.emplace_back(compute_share, request, zones.subspan(first, count),
-                           std::ref(shares[t]));
-    }
-  }
-  Pattern_Set set;
-  Pattern_Request first = request;
-  if (!zones.empty()) {
-    first.zone = zones.front();
-  }
-  set.wavelength_nm = compute_pattern(first).geometry.wavelength;
-  std::size_t zone = 0;
-  for (const Share& share : shares) {
-    if (!share.failure.empty()) {
-      set.failure =
-          "zones[" + std::to_string(zone + share.refused) + "]: no pattern: " + share.failure;
-      return set;
-    }
-    std::size_t row = 0;
-    for (const std::size_t count : share.counts) {
-      for (std::size_t i = 0; i < count; ++i, ++row) {
-        const Spot_Row& spot = share.rows[row];
-        set.hkl.insert(set.hkl.end(), {spot.h, spot.k, spot.l});
-        set.xy_mm.insert(set.xy_mm.end(), {spot.spot.x, spot.spot.y});
-        set.weight.push_back(spot.spot.weight);
-        set.allowed.push_back(spot.allowed);
-      }
-      set.offsets.push_back(static_cast<std::int64_t>(set.weight.size()));
-    }
-    zone += share.counts.size();
-  }
-  return set;
-}
 
 void define_pattern_batch(py::module_& module) {
   module.def(
