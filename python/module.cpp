@@ -27,6 +27,8 @@
 #include "tools/pattern_options.h"
 #include "tools/pattern_report.h"
 #include "tools/pattern_state.h"
+#include "tools/tilt_cli.h"
+#include "tools/tilt_options.h"
 
 namespace py = pybind11;
 
@@ -554,6 +556,22 @@ PYBIND11_MODULE(orlenta, m) {
       "Indexes a recorded pattern (a 2-D array of any integer or float type, or a path) as "
       "orlenta-index --image does and returns its JSON as Python values; 'accepted' false "
       "with a 'verdict' when it is not sure.");
+
+  m.def(
+      "tilt_targets",
+      [](const Crystal& crystal, const py::kwargs& keywords) {
+        const Option_Values given = checked(
+            [&] { return parse_keywords(tilt_program(), crystal.given, keywords, unit_keywords); });
+        const std::string text = checked([&] {
+          const py::gil_scoped_release unlocked;
+          return tilt_targets_json(given);
+        });
+        return json_value(text);
+      },
+      py::arg("crystal"),
+      "tilt_targets(crystal, zone=(u, v, w), spot=(h, k, l), spot_angle=..., tilt_alpha=0, "
+      "tilt_beta=0, alpha_axis=..., alpha_limit=40, beta_limit=30, max_index=3, target=...)\n\n"
+      "The holder angles to each zone within reach, as orlenta-tilt writes them.");
 
   define_pattern_batch(m);
 }

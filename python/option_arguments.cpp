@@ -41,6 +41,11 @@ bool is_switch(const Cli_Program& program, std::string_view option) {
 }  // namespace
 
 std::string option_text(py::handle value) {
+  // A numpy scalar, np.bool_ or np.float64 say, as the Python value it holds.
+  if (py::hasattr(value, "dtype") && py::hasattr(value, "item") && !is_sequence(value) &&
+      py::getattr(value, "ndim", py::int_(0)).cast<int>() == 0) {
+    return option_text(value.attr("item")());
+  }
   if (py::isinstance<py::bool_>(value)) {
     return value.cast<bool>() ? "on" : "off";
   }

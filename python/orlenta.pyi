@@ -147,3 +147,18 @@ def auto_index(
     **options: Any,
 ) -> dict[str, Any]:
     """A recorded pattern indexed as orlenta-index --image does."""
+
+def tilt_targets(
+    crystal: Crystal,
+    *,
+    zone: Optional[Sequence[int]] = ...,
+    spot: Optional[Sequence[int]] = ...,
+    spot_angle: Optional[float] = ...,
+    tilt_alpha: Optional[float] = ...,
+    tilt_beta: Optional[float] = ...,
+    alpha_axis: Optional[float] = ...,
+    max_index: Optional[int] = ...,
+    target: Optional[Sequence[int]] = ...,
+    **options: Any,
+) -> dict[str, Any]:
+    """The holder angles to each zone within reach, as orlenta-tilt writes them."""

@@ -15,6 +15,7 @@ import orlenta
 
 PATTERN_TOOL = os.environ["ORLENTA_PATTERN"]
 INDEX_TOOL = os.environ["ORLENTA_INDEX"]
+TILT_TOOL = os.environ["ORLENTA_TILT"]
 DATA = pathlib.Path(__file__).resolve().parents[1] / "structure" / "data"
 
 
@@ -53,6 +54,8 @@ PATTERN_CASES = [
      {"zone_uvtw": (2, -1, -1, 0), "four_index": True}),
     ("cubic_f", {"system": "cubic", "lattice": "F", "a": 0.4078}, {"zone": (1, 1, 2),
                                                                    "order": 3}),
+    ("numpy values", {"system": "cubic", "a": np.float64(0.35)},
+     {"zone": np.array([1, 0, 0]), "order": np.int64(2), "four_index": np.bool_(False)}),
 ]
 
 
@@ -63,9 +66,9 @@ def option_arguments(options):
         name = names.get(key, key).replace("_", "-")
         if value is True and name == "dynamical":
             arguments.append(f"--{name}")
-        elif isinstance(value, bool):
+        elif isinstance(value, (bool, np.bool_)):
             arguments.append(f"--{name}={'on' if value else 'off'}")
-        elif isinstance(value, tuple):
+        elif isinstance(value, (tuple, np.ndarray)):
             arguments.append(f"--{name}=" + ",".join(str(v) for v in value))
         else:
             arguments.append(f"--{name}={value}")
@@ -208,6 +211,27 @@ class Zone_Search_Against_Tool(unittest.TestCase):
         with self.assertRaises(ValueError) as raised:
             orlenta.identify_zone(orlenta.Crystal(), r_mm=[5, -1], angles_deg=[60])
         self.assertEqual(f"orlenta-index: {raised.exception}\n", err)
+
+
+class Tilt_Against_Tool(unittest.TestCase):
+    def test_targets_as_the_tool(self):
+        cif = str(DATA / "si.cif")
+        common = ["--zone=0,1,1", "--spot=1,1,-1", "--spot-angle=10", "--tilt-alpha=5",
+                  "--alpha-axis=12"]
+        keywords = {"zone": (0, 1, 1), "spot": (1, 1, -1), "spot_angle": 10, "tilt_alpha": 5,
+                    "alpha_axis": 12}
+        for name, arguments, extra in [("within reach", ["--max-index=1"], {"max_index": 1}),
+                                       ("one target", ["--target=1,1,1"], {"target": (1, 1, 1)}),
+                                       ("out of reach", ["--target=1,0,0", "--alpha-limit=5"],
+                                        {"target": (1, 0, 0), "alpha_limit": 5})]:
+            with self.subTest(name):
+                expected = tool_json(TILT_TOOL, f"--cif={cif}", *common, *arguments)
+                found = orlenta.tilt_targets(orlenta.Crystal.from_cif(cif), **keywords, **extra)
+                self.assertEqual(found, expected)
+        status, _, err = run_tool(TILT_TOOL, "--zone=0,0,0", "--spot=1,0,0", "--spot-angle=0")
+        with self.assertRaises(ValueError) as raised:
+            orlenta.tilt_targets(orlenta.Crystal(), zone=(0, 0, 0), spot=(1, 0, 0), spot_angle=0)
+        self.assertEqual((status, err), (2, f"orlenta-tilt: {raised.exception}\n"))
 
 
 def write_tiff16(path, pixels):
