@@ -139,6 +139,16 @@ py::array_t<double> xy_array(const std::vector<Spot_Row>& rows) {
   return out;
 }
 
+// A per-spot field of the structure's annotation, None for a typed cell.
+template <class T, class Member>
+auto annotation_column(Member member) {
+  return [member](const Pattern& pattern) {
+    return pattern.pass.annotation
+               ? py::object(vector_column<T>((*pattern.pass.annotation).*member))
+               : py::none();
+  };
+}
+
 py::object absence_list(const Pattern& pattern) {
   if (!pattern.pass.annotation) {
     return py::none();
@@ -397,31 +407,17 @@ PYBIND11_MODULE(orlenta, m) {
             return column<double>(p.rows, [](const Spot_Row& r) { return r.d_nm; });
           },
           "Plane spacings, nm (inf for 0 0 0).")
-      .def_property_readonly(
-          "f_abs",
-          [](const Pattern& p) {
-            return p.pass.annotation ? py::object(vector_column<double>(p.pass.annotation->f_abs))
-                                     : py::none();
-          },
-          "|F| of a structure, nm; None for a typed cell.")
-      .def_property_readonly(
-          "intensity",
-          [](const Pattern& p) {
-            return p.pass.annotation
-                       ? py::object(vector_column<double>(p.pass.annotation->intensity))
-                       : py::none();
-          },
-          "Kinematic intensities of a structure (relative); None for a typed cell.")
+      .def_property_readonly("f_abs", annotation_column<double>(&Pattern_Annotation::f_abs),
+                             "|F| of a structure, nm; None for a typed cell.")
+      .def_property_readonly("intensity", annotation_column<double>(&Pattern_Annotation::intensity),
+                             "Kinematic intensities of a structure (relative); None for a typed "
+                             "cell.")
       .def_property_readonly("absence", &absence_list,
                              "Per spot None, 'centring' or 'symmetry'; None for a typed cell.")
-      .def_property_readonly(
-          "double_diffraction",
-          [](const Pattern& p) {
-            return p.pass.annotation
-                       ? py::object(vector_column<bool>(p.pass.annotation->double_diffraction))
-                       : py::none();
-          },
-          "Absent spots that double diffraction can light; None for a typed cell.")
+      .def_property_readonly("double_diffraction",
+                             annotation_column<bool>(&Pattern_Annotation::double_diffraction),
+                             "Absent spots that double diffraction can light; None for a typed "
+                             "cell.")
       .def_property_readonly("dynamical_intensity", &dynamical_array,
                              "N x thicknesses dynamical intensities (NaN outside the beams); None "
                              "without the dynamical options.")
