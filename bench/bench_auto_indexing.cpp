@@ -11,6 +11,7 @@
 #include "pattern_indexing/zone_simulation.h"
 #include "tools/index_cli.h"
 
+#include "large_pattern_options.h"
 #include "pattern_indexing/auto_indexing.h"
 #include "synthetic_indexing.h"
 
@@ -48,12 +49,7 @@ void BM_auto_index_2k(benchmark::State& bench) {
   query.crystal = test::crystal_of(c.zone);
   query.accvolt = test::zone_accvolt_kv;
   query.scale_nm_inv_per_px = c.nominal_scale;
-  query.spot_finder.centroid_radius_px = 6;
-  query.spot_finder.min_separation_px = 8;
-  query.options.spot_tolerance_px = 4;
-  query.options.net.tolerance_px = 4;
-  query.options.match.start_tolerance_px = 16;
-  query.options.match.final_tolerance_px = 5;
+  widen_for_2k(query);
   bool zone_found = false;
   double centre_error = 0;
   for ([[maybe_unused]] auto _ : bench) {

@@ -2,9 +2,17 @@
 
 #include <vector>
 
+#include "control/name_setting.h"
 #include "crystal_texts.h"
+#include "display/pattern_figure.h"
 #include "dynamical/bloch_solution.h"
+#include "dynamical/dynamical_annotation.h"
+#include "dynamical/pass_conditions.h"
+#include "dynamical/thickness_curves.h"
+#include "physics/compute_pattern.h"
+#include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
+#include "structure_state.h"
 
 namespace {
 
@@ -72,5 +80,39 @@ void BM_Bloch_Precession(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Bloch_Precession)->Unit(benchmark::kMillisecond);
+
+// What the output window redoes as its thickness slider moves: silicon along [1 1 0] at order 4
+// with the default g_max, one thickness evaluated, the spots annotated and the figure built.
+void BM_Dynamical_Pattern_At_A_Thickness(benchmark::State& state) {
+  const Crystal_Structure structure = structure_of(test::silicon_cif);
+  Parameter_State pass = test::state_for(structure, {1, 1, 0}, 4);
+  set_names(pass);
+  const Diffraction_Result result = compute_pattern(pass).result;
+  const Pattern_Annotation kinematic = annotate_pattern(result, pass, structure);
+  const Result<Bloch_Solution> solution =
+      solve_bloch(on_pass_cell(structure, pass), pass_conditions(pass));
+  const std::vector<std::optional<std::size_t>> beams = spot_beams(result, solution.value());
+  std::vector<double> intensities;
+  double t = 0;
+  for (auto _ : state) {
+    solution->intensities_at(t, intensities);
+    const Pattern_Annotation drawn = dynamical_annotation(kinematic, beams, intensities);
+    benchmark::DoNotOptimize(build_pattern_figure(result, pass, switches_of(pass), &drawn));
+    t += 0.5;
+  }
+  state.counters["beams"] = static_cast<double>(solution->beams().size());
+}
+BENCHMARK(BM_Dynamical_Pattern_At_A_Thickness)->Unit(benchmark::kMillisecond);
+
+// The I(t) plot's curves of two beams, 401 thicknesses of about 300 beams.
+void BM_Thickness_Curves(benchmark::State& state) {
+  const Result<Bloch_Solution> solution =
+      solve_bloch(structure_of(test::silicon_cif), conditions({1, 1, 0}, 30.0));
+  const std::vector<Miller_Index> spots = {{0, 0, 2}, {1, -1, 1}};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(thickness_curves(solution.value(), spots, 200.0, 401));
+  }
+}
+BENCHMARK(BM_Thickness_Curves)->Unit(benchmark::kMillisecond);
 
 }  // namespace

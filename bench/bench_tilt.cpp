@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tilt/stereogram.h"
 #include "tilt/zone_targets.h"
 #include "tools/tilt_cli.h"
 
@@ -53,6 +54,18 @@ void BM_reachable_zones_triclinic_every_zone(benchmark::State& bench) {
   run(bench, tilt_query(false, 90));
 }
 
+// The stereogram's geometry as the Tilt view draws it afresh on each typed angle: every pole
+// up to index 3, nine bands, the net and the holder's reach.
+void BM_stereogram_cubic(benchmark::State& bench) {
+  const Tilt_Query query = tilt_query(true, 40);
+  const std::vector<orlenta::Band_Reflection> bands =
+      orlenta::low_index_reflections(query.crystal, 0.0025, 2, 9);
+  for ([[maybe_unused]] auto _ : bench) {
+    auto picture = orlenta::stereogram(query, bands);
+    benchmark::DoNotOptimize(picture);
+  }
+}
+
 // The whole tool in-process: options, crystal, every zone up to index 3 and the JSON.
 void BM_orlenta_tilt_cubic_every_zone(benchmark::State& bench) {
   const std::vector<std::string> arguments = {
@@ -73,3 +86,4 @@ BENCHMARK(BM_reachable_zones_cubic_default_holder)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_reachable_zones_cubic_every_zone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_reachable_zones_triclinic_every_zone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_orlenta_tilt_cubic_every_zone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stereogram_cubic)->Unit(benchmark::kMillisecond);

@@ -27,6 +27,7 @@
 #include "tools/pattern_options.h"
 #include "tools/pattern_report.h"
 #include "tools/pattern_state.h"
+#include "tools/ring_report.h"
 #include "tools/tilt_cli.h"
 #include "tools/tilt_options.h"
 
@@ -183,10 +184,10 @@ py::object dynamical_array(const Pattern& pattern) {
 std::string pattern_json(const Pattern& pattern) {
   std::ostringstream text;
   const Pattern_Pass& pass = pattern.pass;
-  write_pattern_json(
-      text, pass.state, pass.computation, pass.figure, pattern.settings.switches.four_index,
-      pass.structure ? &*pass.structure : nullptr, pass.annotation ? &*pass.annotation : nullptr,
-      pass.dynamical ? &*pass.dynamical : nullptr);
+  write_pattern_json(text, pass.state, pass.computation, pass.figure, pattern.settings.switches,
+                     pass.structure ? &*pass.structure : nullptr,
+                     pass.annotation ? &*pass.annotation : nullptr,
+                     pass.dynamical ? &*pass.dynamical : nullptr, pass.kikuchi_strength);
   return text.str();
 }
 
@@ -199,7 +200,7 @@ std::string path_text(const py::object& path) {
   return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
 }
 
-void save_figure(const Pattern& pattern, const py::object& path_object, const py::object& dpi) {
+void save_pattern(const Pattern& pattern, const py::object& path_object, const py::object& dpi) {
   const std::string path = path_text(path_object);
   Option_Values given = pattern.given;
   given["output"] = path;
@@ -457,7 +458,7 @@ PYBIND11_MODULE(orlenta, m) {
       .def(
           "to_dict", [](const Pattern& p) { return json_value(pattern_json(p)); },
           "The JSON of orlenta-pattern as Python values.")
-      .def("save", &save_figure, py::arg("path"), py::arg("dpi") = py::none(),
+      .def("save", &save_pattern, py::arg("path"), py::arg("dpi") = py::none(),
            "Saves the figure as orlenta-pattern --output does; the suffix picks the format.")
       .def("__len__", [](const Pattern& p) { return p.rows.size(); });
 
@@ -536,12 +537,15 @@ PYBIND11_MODULE(orlenta, m) {
         const std::string text = checked([&] {
           const py::gil_scoped_release unlocked;
           const std::optional<Image_Options> options = parse_image_options(given);
-          const Recorded_Index pass = run_recorded_index(*options, given, image);
-          if (!pass.result) {
+          const Recorded_Index pass = run_recorded_index(*options, given, {}, image);
+          std::ostringstream out;
+          if (pass.rings) {
+            write_ring_calibration_json(out, *pass.rings);
+          } else if (pass.result) {
+            write_auto_index_json(out, *pass.result, pass.top);
+          } else {
             throw Cli_Error("describe is not an indexing: use read_image");
           }
-          std::ostringstream out;
-          write_auto_index_json(out, *pass.result, pass.top);
           return out.str();
         });
         return json_value(text);
@@ -560,7 +564,8 @@ PYBIND11_MODULE(orlenta, m) {
             [&] { return parse_keywords(tilt_program(), crystal.given, keywords, unit_keywords); });
         const std::string text = checked([&] {
           const py::gil_scoped_release unlocked;
-          return tilt_targets_json(given);
+          std::ostringstream err;
+          return tilt_targets_json(given, err);
         });
         return json_value(text);
       },

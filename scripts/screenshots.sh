@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Renders the input and output windows of a typical pass to docs/input_window.png and
 # docs/output_window.png, and an output window with two spots measured to
-# docs/output_window_measured.png, headless. Usage: scripts/screenshots.sh [BUILD_DIR]
+# docs/output_window_measured.png, silicon along [1 1 0] with the dynamical intensities on to
+# docs/output_window_dynamical.png and its I(t) plot to docs/silicon_110_thickness.png, and the
+# Tilt view of the typical pass to docs/tilt_view.png,
+# headless. Usage: scripts/screenshots.sh [BUILD_DIR]
 # (default build/screenshots; an existing build directory is used as configured).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,4 +14,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DORLENTA_BUILD_BENCHMARKS=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target orlenta-screenshots
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/bin/orlenta-screenshots" "$root/docs"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/bin/orlenta-screenshots" "$root/docs" \
+  "$root/docs/silicon.cif"

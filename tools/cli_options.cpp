@@ -75,8 +75,8 @@ std::string given_options_text(const Option_Values& given,
   return text;
 }
 
-Cli_Request parse_cli_request(const Cli_Program& program,
-                              const std::vector<std::string>& arguments) {
+Cli_Request parse_cli_request(const Cli_Program& program, const std::vector<std::string>& arguments,
+                              std::span<const std::string_view> repeatable) {
   Option_Parser options(program);
   QCommandLineParser& parser = options.parser;
   QStringList list{q_text(program.name)};
@@ -104,7 +104,11 @@ Cli_Request parse_cli_request(const Cli_Program& program,
         continue;
       }
       const QStringList values = parser.values(q_text(row.name));
-      if (values.size() > 1) {
+      if (std::find(repeatable.begin(), repeatable.end(), row.name) != repeatable.end()) {
+        for (const QString& value : values) {
+          request.repeated[std::string(row.name)].push_back(value.toStdString());
+        }
+      } else if (values.size() > 1) {
         throw Cli_Error("--" + std::string(row.name) + " is given more than once");
       }
       if (!values.isEmpty()) {

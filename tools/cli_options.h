@@ -1,3 +1,4 @@
+// Command-line options of the tools: declaring, parsing, --help and --version, errors.
 #pragma once
 
 #include <array>
@@ -80,13 +81,16 @@ struct Cli_Program {
 struct Cli_Request {
   bool help = false;
   bool version = false;
-  Option_Values given;
+  Option_Values given;  // a repeatable option's first value
+  // Every value of each repeatable option given, in the order given.
+  std::map<std::string, std::vector<std::string>, std::less<>> repeated;
 };
 
 // The options of the command-line arguments after the program name. Throws Cli_Error for an
-// unknown option, a missing value, a repeated option or a positional argument.
-Cli_Request parse_cli_request(const Cli_Program& program,
-                              const std::vector<std::string>& arguments);
+// unknown option, a missing value, a repeated option that is not repeatable or a positional
+// argument. The options named in `repeatable` may be given more than once.
+Cli_Request parse_cli_request(const Cli_Program& program, const std::vector<std::string>& arguments,
+                              std::span<const std::string_view> repeatable = {});
 
 // The usage text that --help prints, generated from the options.
 std::string cli_usage_text(const Cli_Program& program);

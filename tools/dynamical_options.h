@@ -1,3 +1,4 @@
+// Command-line options of dynamical intensities: thickness (nm), g_max (nm^-1), tilt.
 #pragma once
 
 #include <array>

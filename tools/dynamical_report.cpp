@@ -5,7 +5,7 @@
 
 #include "dynamical/bloch_solution.h"
 #include "dynamical/dynamical_annotation.h"
-#include "physics/unit_cell.h"
+#include "dynamical/pass_conditions.h"
 #include "tools/report_text.h"
 
 namespace orlenta {
@@ -18,13 +18,8 @@ Dynamical_Pass compute_dynamical_pass(const Dynamical_Options& options,
   Dynamical_Pass pass;
   pass.options = options;
   Bloch_Conditions& conditions = pass.options.conditions;
-  conditions.voltage_kv = state.accvolt.value();
-  conditions.zone = {static_cast<int>(state.incident_h), static_cast<int>(state.incident_k),
-                     static_cast<int>(state.incident_l)};
-  // Typed lattice constants override the file's, the fractional coordinates stay.
-  Crystal_Structure on_cell = structure;
-  on_cell.cell = cell_of(state);
-  const Result<Bloch_Solution> solution = solve_bloch(on_cell, conditions);
+  conditions = pass_conditions(state, conditions);
+  const Result<Bloch_Solution> solution = solve_bloch(on_pass_cell(structure, state), conditions);
   if (!solution) {
     const std::string* text = find_option(given, "gmax");
     throw Cli_Error(

@@ -1,3 +1,4 @@
+// Dynamical intensities of a pass at the thicknesses asked for, written as JSON or CSV.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Command-line options of a recorded pattern: file, scale (nm^-1/px), centre, flip.
 #pragma once
 
 #include <array>

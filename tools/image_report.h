@@ -1,9 +1,11 @@
+// JSON of a recorded pattern read, of its automatic indexing and of a phase identification.
 #pragma once
 
 #include <ostream>
 
 #include "image/pattern_image.h"
 #include "pattern_indexing/auto_indexing.h"
+#include "pattern_indexing/phase_identification.h"
 
 namespace orlenta {
 
@@ -23,5 +25,11 @@ void write_image_description_json(std::ostream& out, const Pattern_Image& image)
 // "scale_nm_inv_per_px", "flip", "matched", "residual_px", and the camera constant when a
 // pixel size was given.
 void write_auto_index_json(std::ostream& out, const Auto_Index_Result& result, int top);
+
+// An identification among several phases as one JSON object: as write_auto_index_json, with
+// "phases" (the names as given), each candidate (of all phases, best first) with its "phase",
+// "confident" and "accepted" (it meets the acceptance rule), and at the top level "confident":
+// with true the first candidate's "phase" and "fit", with false the reason as "verdict".
+void write_phase_index_json(std::ostream& out, const Phase_Identification& result, int top);
 
 }  // namespace orlenta

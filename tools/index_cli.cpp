@@ -1,6 +1,8 @@
 #include "tools/index_cli.h"
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <sstream>
 
 #include "control/name_setting.h"
@@ -10,39 +12,80 @@
 #include "image/spot_finder.h"
 #include "indexing/state_crystal.h"
 #include "indexing/zone_identification.h"
+#include "pattern_indexing/phase_identification.h"
 #include "tools/cli_options.h"
 #include "tools/image_options.h"
 #include "tools/image_report.h"
 #include "tools/index_options.h"
 #include "tools/index_report.h"
 #include "tools/pattern_state.h"
+#include "tools/ring_report.h"
 
 namespace orlenta {
 
 namespace {
 
+// Each --cif a phase the recorded pattern may belong to.
+constexpr std::array<std::string_view, 1> repeatable_options{"cif"};
+
 // The zones written when --top is not given.
 constexpr int default_image_top = 5;
 
-// --image: the recorded pattern indexed, written with its best zones; --describe: what was
-// read.
-void run_image_index(const Image_Options& options, const Option_Values& given, std::ostream& text,
-                     std::ostream& notes) {
-  const Recorded_Index pass = run_recorded_index(options, given);
-  if (!pass.result) {
-    write_image_description_json(text, *pass.image);
-    return;
+// Each --cif as a phase: its crystal read as a lone --cif would be, named by the structure,
+// else by the file.
+std::vector<Candidate_Phase> phases_from_options(const Option_Values& given,
+                                                 const std::vector<std::string>& paths) {
+  if (const std::string* block = find_option(given, "block")) {
+    throw Cli_Error(
+        option_error("block", *block, "names a block of one --cif file, not of several"));
   }
-  write_auto_index_json(text, *pass.result, pass.top);
-  if (!pass.result->accepted) {
-    notes << index_program_name << ": not sure of " << options.path << ": " << pass.result->verdict
-          << '\n';
+  std::vector<Candidate_Phase> phases;
+  for (const std::string& path : paths) {
+    Option_Values one = given;
+    one["cif"] = path;
+    const std::optional<Crystal_Structure> structure = structure_from_options(one);
+    Parameter_State state = state_from_options(one, &*structure);
+    set_names(state);
+    phases.push_back({structure->name.empty() ? std::filesystem::path(path).filename().string()
+                                              : structure->name,
+                      pass_indexing_crystal(state, &*structure)});
+  }
+  return phases;
+}
+
+// --image: the spots found on the recorded pattern, its zones and the best fit, for one phase or
+// among several (`cif_paths`); --describe: what was read.
+void run_image_index(const Image_Options& options, const Option_Values& given,
+                     const std::vector<std::string>& cif_paths, std::ostream& text,
+                     std::ostream& notes) {
+  const Recorded_Index pass = run_recorded_index(options, given, cif_paths);
+  if (pass.rings) {
+    write_ring_calibration_json(text, *pass.rings);
+    if (!pass.rings->match.confident) {
+      notes << index_program_name << ": no confident match for " << options.path << ": "
+            << pass.rings->match.doubt << '\n';
+    }
+  } else if (pass.phases) {
+    write_phase_index_json(text, *pass.phases, pass.top);
+    if (!pass.phases->confident) {
+      notes << index_program_name << ": not sure of " << options.path << ": "
+            << pass.phases->verdict << '\n';
+    }
+  } else if (pass.result) {
+    write_auto_index_json(text, *pass.result, pass.top);
+    if (!pass.result->accepted) {
+      notes << index_program_name << ": not sure of " << options.path << ": "
+            << pass.result->verdict << '\n';
+    }
+  } else {
+    write_image_description_json(text, *pass.image);
   }
 }
 
 }  // namespace
 
 Recorded_Index run_recorded_index(const Image_Options& options, const Option_Values& given,
+                                  const std::vector<std::string>& cif_paths,
                                   std::shared_ptr<const Pattern_Image> image) {
   for (const std::string_view measured : {"r", "angle", "spots"}) {
     if (const std::string* value = find_option(given, measured)) {
@@ -55,13 +98,20 @@ Recorded_Index run_recorded_index(const Image_Options& options, const Option_Val
     throw Cli_Error(option_error("format", *find_option(given, "format"),
                                  "a recorded pattern's indexing is written as JSON only"));
   }
+  if (find_option(given, "rings")) {
+    Recorded_Index pass;
+    pass.rings = run_ring_calibration(options, given, image);
+    return pass;
+  }
   const int top = parse_top(given, default_image_top);
   const Image_Index_Settings sureness =
       parse_image_index_settings(given, true, options.centre.has_value());
   const std::optional<Crystal_Structure> structure = structure_from_options(given);
   Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
   set_names(state);
-  Recorded_Index pass{top, image ? std::move(image) : open_image_option(options), std::nullopt};
+  Recorded_Index pass;
+  pass.top = top;
+  pass.image = image ? std::move(image) : open_image_option(options);
   if (find_option(given, "describe")) {
     return pass;
   }
@@ -85,6 +135,16 @@ Recorded_Index run_recorded_index(const Image_Options& options, const Option_Val
   if (sureness.scale_uncertainty) {
     query.options.scale_uncertainty = *sureness.scale_uncertainty;
   }
+  if (cif_paths.size() > 1) {
+    const std::vector<Candidate_Phase> phases = phases_from_options(given, cif_paths);
+    const Result<Phase_Identification> identified =
+        identify_phase_spots(search, pass.image->width(), pass.image->height(), query, phases);
+    if (!identified) {
+      throw Cli_Error("no indexing of " + options.path + ": " + identified.error());
+    }
+    pass.phases = *identified;
+    return pass;
+  }
   const Result<Auto_Index_Result> indexed =
       auto_index_spots(search, pass.image->width(), pass.image->height(), query);
   if (!indexed) {
@@ -96,6 +156,7 @@ Recorded_Index run_recorded_index(const Image_Options& options, const Option_Val
 
 Zone_Search run_zone_search(const Option_Values& given) {
   parse_image_index_settings(given, false, false);
+  check_ring_option(given);
   Zone_Search search{parse_index_settings(given), {}};
   const Index_Settings& settings = search.settings;
   const std::optional<Crystal_Structure> structure = structure_from_options(given);
@@ -118,16 +179,23 @@ Zone_Search run_zone_search(const Option_Values& given) {
 
 int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return run_at_boundary(index_program_name, err, [&] {
-    const Cli_Request request = parse_cli_request(index_program(), arguments);
+    const Cli_Request request = parse_cli_request(index_program(), arguments, repeatable_options);
     if (request.help || request.version) {
       out << (request.help ? cli_usage_text(index_program())
                            : cli_version_text(index_program_name));
       return finish_output(out);
     }
-    if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
+    const auto cifs = request.repeated.find("cif");
+    const std::vector<std::string> cif_paths =
+        cifs == request.repeated.end() ? std::vector<std::string>{} : cifs->second;
+    const std::optional<Image_Options> image = parse_image_options(request.given);
+    if (cif_paths.size() > 1 && !image) {
+      throw Cli_Error("several --cif need a recorded pattern (--image)");
+    }
+    if (image) {
       std::ostringstream text;
       std::ostringstream notes;
-      run_image_index(*image, request.given, text, notes);
+      run_image_index(*image, request.given, cif_paths, text, notes);
       out << text.str();
       err << notes.str();
       return finish_output(out);

@@ -11,6 +11,7 @@
 #include "control/number_text.h"
 #include "control/text_to_number.h"
 #include "tools/image_options.h"
+#include "tools/ring_report.h"
 
 namespace orlenta {
 
@@ -31,6 +32,19 @@ with "accepted". The best zone is accepted, and printed as "fit", only when it e
 of the strong spots, misses few of its own, has its scale within --scale-tolerance and the
 direct beam is not ambiguous; otherwise "accepted" is false, there is no "fit", and a line on
 the standard error says why. --describe prints what was read from the file.
+
+With --image and --rings, the recorded pattern is a ring pattern of a polycrystal: the centre
+and elliptical distortion of its rings are fitted, the image integrated along the ellipses into
+a profile with its background, the rings located and indexed against the crystal's, and the
+scale fitted (--scale is only a starting value). Printed as JSON: "calibration", "rings" and
+"profile" when the match is confident, else "no confident match" with the rings found, no
+calibration, and a line on the standard error saying why. An image without rings exits with 2.
+
+With --image and --cif given more than once, the pattern is indexed for each structure on the
+one spot search and the zones of all are printed together, best first, each with its "phase"
+(the structure's name, else the file's) and "confident": true for the first only when it meets
+the rule above and its score leads the best zone of every other phase by 0.1; otherwise
+"confident" is false at the top level and "verdict" begins "no confident match".
 
 Exit status: 0 on success (also when no zone fits or none is accepted), 2 for an invalid option or value, a
 recorded pattern that cannot be read, or an output that cannot be written.)";
@@ -178,10 +192,10 @@ double open_interval(const Option_Values& given, std::string_view option, double
 }  // namespace
 
 const Cli_Program& index_program() {
-  static const Cli_Program program{
-      index_program_name,
-      description,
-      {crystal_option_rows, index_option_rows, image_option_rows, image_index_option_rows}};
+  static const Cli_Program program{index_program_name,
+                                   description,
+                                   {crystal_option_rows, index_option_rows, image_option_rows,
+                                    image_index_option_rows, ring_option_rows}};
   return program;
 }
 

@@ -1,3 +1,4 @@
+// Options of orlenta-index: measured spots, tolerances, number of candidates, format.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Zone candidates written as JSON or CSV.
 #pragma once
 
 #include <ostream>

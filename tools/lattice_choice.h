@@ -1,3 +1,4 @@
+// Lattice system and lattice named on the command line by code, letter or name.
 #pragma once
 
 #include <optional>

@@ -1,27 +1,43 @@
-// orlenta-screenshots FOLDER: renders the two windows of one pass, headless, to
+// orlenta-screenshots FOLDER SILICON_CIF: renders the two windows of one pass, headless, to
 // FOLDER/input_window.png and FOLDER/output_window.png. The pass is the typical one: a
 // face-centred cubic cell, a = 0.4 nm, beam [0 0 1], 200 kV, 1 m, 10 %, order 5. A second
 // pass, a hexagonal cell along [0 0 0 1] in four-index notation with two spots clicked, gives
-// FOLDER/output_window_measured.png.
+// FOLDER/output_window_measured.png. Silicon along [1 1 0] from `docs/silicon.cif` with the
+// Dynamical switch on and two spots clicked gives FOLDER/output_window_dynamical.png and their
+// I(t) plot FOLDER/silicon_110_thickness.png. The typical pass with (2 0 0) clicked
+// and Tilt pressed gives FOLDER/tilt_view.png, the pointer on the pole of [1 1 2], the default
+// holder profile.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
+#include "display/dynamical_controls.h"
+#include "display/dynamical_solver.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
 #include "display/output_window.h"
+#include "display/save_thickness_plot.h"
+#include "display/thickness_plot_window.h"
+#include "display/tilt_view.h"
 #include "indexing/miller_index.h"
 #include "input/input_window.h"
 #include "physics/compute_pattern.h"
+#include "structure/read_cif.h"
+#include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 namespace {
@@ -145,17 +161,93 @@ bool click_spot(orlenta::Output_Window& window, const orlenta::Diffraction_Resul
   return false;
 }
 
+// Tilt on the window, with the pointer on the pole of `zone`, grabbed to `path`.
+bool write_tilt_view(orlenta::Output_Window& window, const orlenta::Zone_Axis& zone,
+                     const QString& path) {
+  if (!click(window, "tilt_button") || window.tilt_view() == nullptr) {
+    return false;
+  }
+  orlenta::Tilt_View& view = *window.tilt_view();
+  const orlenta::Stereogram_Layout layout =
+      orlenta::stereogram_layout(view.figure(), orlenta::screen_pixels_per_inch);
+  std::optional<QPointF> at;
+  for (const orlenta::Stereogram_Pole& pole : view.figure().picture.poles) {
+    if (pole.zone == zone) {
+      at = layout.to_device(pole.at);
+    }
+  }
+  if (at) {
+    view.hover(*at);
+  }
+  return write_grab(view, path);
+}
+
+// Silicon along [1 1 0] at 200 kV, order 4, with the Dynamical switch on at its first thickness
+// and (0 0 2) and (1 1 1) clicked: the window, and the I(t) plot of the two spots.
+bool silicon_dynamical(const QDir& folder, const char* cif, orlenta::Dialogs& dialogs) {
+  orlenta::Result<orlenta::Crystal_Structure> silicon = orlenta::read_cif_file(cif);
+  if (!silicon) {
+    std::fprintf(stderr, "orlenta-screenshots: %s: %s\n", cif, silicon.error().c_str());
+    return false;
+  }
+  orlenta::Parameter_State state;
+  orlenta::Structure_Attachment attachment;
+  attach_structure(attachment, state, silicon.value());
+  state.incident_h = 1;
+  state.incident_k = 1;
+  state.incident_l = 0;
+  state.accvolt = orlenta::Number::whole(200);
+  state.hkl_order = 4;
+  orlenta::set_names(state);
+  const orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
+  orlenta::Output_Window window(state, pass.result, dialogs, &silicon.value());
+  window.show();
+  auto* dynamical = window.findChild<orlenta::Dynamical_Controls*>("dynamical_controls");
+  auto* on = window.findChild<QCheckBox*>("dynamical_switch");
+  if (dynamical == nullptr || on == nullptr) {
+    std::fprintf(stderr, "orlenta-screenshots: the output window has no Dynamical switch\n");
+    return false;
+  }
+  QEventLoop solving;
+  QObject::connect(&dynamical->solver(), &orlenta::Dynamical_Solver::solved, &solving,
+                   &QEventLoop::quit);
+  QObject::connect(&dynamical->solver(), &orlenta::Dynamical_Solver::failed, &solving,
+                   &QEventLoop::quit);
+  on->setChecked(true);
+  if (dynamical->solver().solving()) {
+    solving.exec();
+  }
+  bool ok = click_spot(window, pass.result, {0, 0, 2});
+  ok = click_spot(window, pass.result, {1, -1, 1}) && ok;
+  ok = write_grab(window, folder.filePath("output_window_dynamical.png")) && ok;
+  ok = click(window, "thickness_plot_button") && ok;
+  auto* plot = window.findChild<orlenta::Thickness_Plot_Window*>("thickness_plot_window");
+  if (plot == nullptr) {
+    std::fprintf(stderr, "orlenta-screenshots: I(t) opened no plot\n");
+    return false;
+  }
+  const QString path = folder.filePath("silicon_110_thickness.png");
+  const orlenta::Save_Outcome saved =
+      orlenta::save_thickness_plot(plot->plot(), path, orlenta::screen_pixels_per_inch * 1.5);
+  std::fprintf(stderr, "%s %s\n", saved.ok ? "wrote" : qPrintable(saved.error), qPrintable(path));
+  return ok && saved.ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: orlenta-screenshots FOLDER\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: orlenta-screenshots FOLDER SILICON_CIF\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
+  // The holder profile as it is by default, not as this user keeps it.
+  const QTemporaryDir settings;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   if (!folder.mkpath(".")) {
     std::fprintf(stderr, "orlenta-screenshots: cannot make %s\n", argv[1]);
@@ -180,6 +272,8 @@ int main(int argc, char** argv) {
   orlenta::Output_Window output(state, pass.result, dialogs);
   output.show();
   ok = write_grab(output, folder.filePath("output_window.png")) && ok;
+  ok = click_spot(output, pass.result, {2, 0, 0}) && ok;
+  ok = write_tilt_view(output, {1, 1, 2}, folder.filePath("tilt_view.png")) && ok;
 
   orlenta::Parameter_State hexagonal = hexagonal_pass();
   orlenta::set_names(hexagonal);
@@ -189,5 +283,6 @@ int main(int argc, char** argv) {
   ok = click_spot(reading, measured.result, {1, 0, 0}) && ok;
   ok = click_spot(reading, measured.result, {1, 1, 0}) && ok;
   ok = write_grab(reading, folder.filePath("output_window_measured.png")) && ok;
+  ok = silicon_dynamical(folder, argv[2], dialogs) && ok;
   return ok && !dialogs.failed ? 0 : 1;
 }

@@ -16,6 +16,8 @@
 #include "dynamical/dynamical_annotation.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
+#include "physics/crystal_tilt.h"
+#include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"
 #include "tools/image_options.h"
@@ -166,6 +168,9 @@ Pattern_Pass run_pattern_pass(Option_Values given, const Output_Settings& settin
   Parameter_State& state = pass.state;
   state = state_from_options(given, structure ? &*structure : nullptr);
   check_hexagonal_axes(typed, state, settings);
+  const Crystal_Tilt tilt = parse_tilt(given);
+  state.tilt_x_deg = tilt.x_deg;
+  state.tilt_y_deg = tilt.y_deg;
 
   set_names(state);
   pass.computation = compute_pattern(state);
@@ -179,6 +184,10 @@ Pattern_Pass run_pattern_pass(Option_Values given, const Output_Settings& settin
   const std::optional<Pattern_Annotation>& annotation = pass.annotation;
   const std::optional<Dynamical_Options> dynamical_options =
       parse_dynamical_options(given, structure.has_value());
+  if (dynamical_options && is_tilted(tilt)) {
+    throw Cli_Error(option_error("tilt", *find_option(given, "tilt"),
+                                 "not with --dynamical, which is computed on the zone"));
+  }
   if (dynamical_options) {
     pass.dynamical =
         compute_dynamical_pass(*dynamical_options, *structure, state, computation.result, given);
@@ -189,8 +198,11 @@ Pattern_Pass run_pattern_pass(Option_Values given, const Output_Settings& settin
       dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
                                                      dynamical->intensities.front()))
                 : std::nullopt;
+  if (structure && settings.switches.kikuchi) {
+    pass.kikuchi_strength = kikuchi_strength(*structure, state);
+  }
   pass.figure = build_pattern_figure(computation.result, state, settings.switches,
-                                     drawn_notes ? &*drawn_notes : notes);
+                                     drawn_notes ? &*drawn_notes : notes, pass.kikuchi_strength);
   if (const std::optional<Image_Options> image = parse_image_options(given)) {
     lay_recorded_pattern(pass.figure, *image, given, state);
   } else {
@@ -224,8 +236,8 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     if (settings.format == Output_Format::csv) {
       write_pattern_csv(text, pass.computation, notes, dynamics);
     } else {
-      write_pattern_json(text, pass.state, pass.computation, pass.figure,
-                         settings.switches.four_index, structure, notes, dynamics);
+      write_pattern_json(text, pass.state, pass.computation, pass.figure, settings.switches,
+                         structure, notes, dynamics, pass.kikuchi_strength);
     }
     if (settings.image_path) {
       write_pattern_image(pass.figure, *settings.image_path, settings.dpi, err);

@@ -1,3 +1,4 @@
+// orlenta-pattern: the pattern of the parameters given as options, as JSON or CSV.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/compute_pattern.h"
+#include "physics/kikuchi_lines.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 #include "tools/cli_options.h"
@@ -17,13 +19,15 @@
 namespace orlenta {
 
 // One pass of orlenta-pattern as the writers take it: the state after the computation, the
-// structure of --cif with its annotation, the dynamical pass, and the figure of --output.
+// structure of --cif with its annotation, the dynamical pass, the strength of the Kikuchi lines
+// (none without --cif and --kikuchi), and the figure of --output.
 struct Pattern_Pass {
   Parameter_State state;
   std::optional<Crystal_Structure> structure;
   Pattern_Computation computation;
   std::optional<Pattern_Annotation> annotation;
   std::optional<Dynamical_Pass> dynamical;
+  Reflection_Strength kikuchi_strength;
   Figure figure;
 };
 

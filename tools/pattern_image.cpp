@@ -101,9 +101,14 @@ std::unique_ptr<QGuiApplication> gui_application(std::ostream& err) {
 
 void write_pattern_image(const Figure& figure, const std::string& path, Whole dpi,
                          std::ostream& err) {
+  save_with_gui(
+      [&] { return save_figure(figure, QString::fromStdString(path), static_cast<double>(dpi)); },
+      err);
+}
+
+void save_with_gui(const std::function<Save_Outcome()>& save, std::ostream& err) {
   const std::unique_ptr<QGuiApplication> app = gui_application(err);
-  const Save_Outcome saved =
-      save_figure(figure, QString::fromStdString(path), static_cast<double>(dpi));
+  const Save_Outcome saved = save();
   if (!saved.ok) {
     throw Cli_Error(saved.error.toStdString());
   }

@@ -1,6 +1,7 @@
 #include "tools/pattern_options.h"
 
 #include <array>
+#include <cmath>
 
 #include "control/number_text.h"
 #include "control/text_to_number.h"
@@ -24,7 +25,7 @@ Exit status: 0 on success, 2 for an invalid option or value, an image that canno
 or an output that cannot be written.)";
 
 // The options besides the crystal's, each declared once with its help.
-constexpr std::array<Option_Row, 11> pattern_option_rows{{
+constexpr std::array<Option_Row, 13> pattern_option_rows{{
     {"zone", "H,K,L", "incident beam direction (default 1,1,1)"},
     {"zone-uvtw", "U,V,T,W",
      "incident beam direction in four indices, T = -(U + V), for hexagonal axes; instead of "
@@ -39,6 +40,10 @@ constexpr std::array<Option_Row, 11> pattern_option_rows{{
     {"extinct", "on|off", "extinct spots in grey in the image (default on)"},
     {"four-index", "on|off",
      "labels (h k i l) and hkil in the JSON, for hexagonal axes (default off)"},
+    {"tilt", "TX,TY",
+     "crystal turned off the zone about the pattern's x, then y axis, degrees (default 0,0)"},
+    {"kikuchi", "on|off",
+     "Kikuchi line pairs of the low-index reflections in the image and the JSON (default off)"},
 }};
 
 // How the recorded pattern of --image lies under the spots and how it is shown.
@@ -64,6 +69,29 @@ std::string usage_text() {
 
 std::string version_text() {
   return cli_version_text(program_name);
+}
+
+Crystal_Tilt parse_tilt(const Option_Values& given) {
+  const std::string* text = find_option(given, "tilt");
+  if (!text) {
+    return {};
+  }
+  const std::vector<std::string> pieces = split_list(*text, ',');
+  std::vector<double> angles;
+  for (const std::string& piece : pieces) {
+    const Floating_Conversion value = convert_floating(piece);
+    if (value.status == Conversion_Status::Converted &&
+        std::fabs(value.value) <= largest_crystal_tilt_deg) {
+      angles.push_back(value.value);
+    }
+  }
+  if (pieces.size() != 2 || angles.size() != 2) {
+    throw Cli_Error(
+        option_error("tilt", *text,
+                     "expected two angles TX,TY in degrees separated by a comma, each within " +
+                         whole_to_text(static_cast<Whole>(largest_crystal_tilt_deg)) + " of 0"));
+  }
+  return {angles[0], angles[1]};
 }
 
 Output_Format parse_format(const Option_Values& given) {
@@ -102,6 +130,7 @@ Output_Settings parse_output_settings(const Option_Values& given) {
   settings.switches.grid = parse_switch(given, "grid", true);
   settings.switches.extinct = parse_switch(given, "extinct", true);
   settings.switches.four_index = parse_switch(given, "four-index", false);
+  settings.switches.kikuchi = parse_switch(given, "kikuchi", false);
   return settings;
 }
 

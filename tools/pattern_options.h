@@ -1,3 +1,4 @@
+// Options of orlenta-pattern: output format, image file, dots per inch, switches.
 #pragma once
 
 #include <optional>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "control/number.h"
+#include "control/pattern_request.h"
 #include "display/pattern_figure.h"
 #include "tools/cli_options.h"
 
@@ -30,6 +32,10 @@ struct Output_Settings {
   Whole dpi = static_cast<Whole>(saved_dots_per_inch);  // dots per inch of the image
   Figure_Switches switches;
 };
+
+// The crystal tilt of --tilt TX,TY (degrees), none without it; throws Cli_Error for a value
+// that is not two finite angles within largest_crystal_tilt_deg.
+Crystal_Tilt parse_tilt(const Option_Values& given);
 
 // The output format of --format; throws Cli_Error for a value it does not take.
 Output_Format parse_format(const Option_Values& given);

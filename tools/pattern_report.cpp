@@ -9,6 +9,8 @@
 #include "control/number_text.h"
 #include "display/pattern_figure.h"
 #include "indexing/four_index.h"
+#include "physics/crystal_tilt.h"
+#include "physics/kikuchi_lines.h"
 #include "physics/plane_spacing.h"
 #include "tools/report_text.h"
 
@@ -59,6 +61,30 @@ void write_annotation_json(std::ostream& out, const Pattern_Annotation& annotati
       << ", \"double_diffraction\": " << bool_text(annotation.double_diffraction[row] != 0);
 }
 
+void write_kikuchi_json(std::ostream& out, const Cell_Geometry& geometry, const Crystal_Tilt& tilt,
+                        const Parameter_State& state, const Figure& figure,
+                        const Reflection_Strength& strength) {
+  out << "  \"kikuchi\": [";
+  const std::vector<Kikuchi_Drawing> pairs =
+      figure.range
+          ? kikuchi_drawings(geometry, tilt, state.hkl_order, state.bravais, state.cameraC.value(),
+                             figure.range->lo, figure.range->hi, strength)
+          : std::vector<Kikuchi_Drawing>{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const Kikuchi_Drawing& pair = pairs[i];
+    out << (i == 0 ? "\n" : ",\n") << "    {\"h\": " << pair.g.h << ", \"k\": " << pair.g.k
+        << ", \"l\": " << pair.g.l << ", \"lines_mm\": [";
+    for (std::size_t side = 0; side < pair.lines.size(); ++side) {
+      const Screen_Segment& line = pair.lines[side];
+      out << (side == 0 ? "[" : ", [") << json_number(line.from.x) << ", "
+          << json_number(line.from.y) << ", " << json_number(line.to.x) << ", "
+          << json_number(line.to.y) << "]";
+    }
+    out << "]}";
+  }
+  out << (pairs.empty() ? "],\n" : "\n  ],\n");
+}
+
 }  // namespace
 
 // The allowed set is an ordered subset of the excited points, so one walk along both tells
@@ -89,10 +115,12 @@ std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
 
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
-                        bool four_indices, const Crystal_Structure* structure,
-                        const Pattern_Annotation* annotation, const Dynamical_Pass* dynamical) {
+                        const Figure_Switches& switches, const Crystal_Structure* structure,
+                        const Pattern_Annotation* annotation, const Dynamical_Pass* dynamical,
+                        const Reflection_Strength& kikuchi_strength) {
   const Cell_Geometry& geometry = computation.geometry;
   const Diffraction_Result& result = computation.result;
+  const bool four_indices = switches.four_index;
 
   out << "{\n";
   out << "  \"system\": " << json_string(state.Crystal_System) << ",\n";
@@ -116,6 +144,14 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
   }
   out << ",\n";
   out << "  \"label_offset_mm\": " << json_number(label_offset(result, state)) << ",\n";
+  const Crystal_Tilt tilt{state.tilt_x_deg, state.tilt_y_deg};
+  if (is_tilted(tilt)) {
+    out << "  \"tilt_deg\": [" << json_number(tilt.x_deg) << ", " << json_number(tilt.y_deg)
+        << "],\n";
+  }
+  if (switches.kikuchi) {
+    write_kikuchi_json(out, geometry, tilt, state, figure, kikuchi_strength);
+  }
   out << "  \"spots\": [";
   const std::vector<Spot_Row> rows = spot_rows(computation);
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -1,3 +1,4 @@
+// Pattern of a pass written as JSON or CSV: spots with positions (mm) and spacings (nm).
 #pragma once
 
 #include <ostream>
@@ -5,6 +6,7 @@
 
 #include "control/parameter_state.h"
 #include "display/figure.h"
+#include "display/pattern_figure.h"
 #include "physics/compute_pattern.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
@@ -29,17 +31,22 @@ std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation);
 // rec_const_ave (dimensionless), deviation fraction, order, the plot range and label offset (mm),
 // and every excited point in grid order with its screen position (mm), weight, centring verdict,
 // plane spacing (nm) and label source. Doubles are written as their shortest round-trip text.
-// `state` is the state after the computation (spotD holds the fraction). With `four_indices` each
+// `state` is the state after the computation (spotD holds the fraction). With four_index each
 // point also has its indices (h k i l) as `hkil`, and its label reads them. With a crystal
 // `structure` and its `annotation` the object also names the structure (name, formula, space
 // group symbol and number, atoms in the cell) and each point gains f_abs (|F|, nm), intensity
 // (relative), absence (null, "centring" or "symmetry") and double_diffraction. A `dynamical`
-// pass adds its settings and each point's dynamical_intensity.
+// pass adds its settings and each point's dynamical_intensity. A tilted crystal adds
+// tilt_deg [x, y]; the kikuchi switch adds kikuchi, the pairs of kikuchi_drawings within the
+// plot range (strong ones only with a `kikuchi_strength`), each with h, k, l and lines_mm [[x0, y0,
+// x1, y1], [x0, y0, x1, y1]].
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
-                        bool four_indices, const Crystal_Structure* structure = nullptr,
+                        const Figure_Switches& switches,
+                        const Crystal_Structure* structure = nullptr,
                         const Pattern_Annotation* annotation = nullptr,
-                        const Dynamical_Pass* dynamical = nullptr);
+                        const Dynamical_Pass* dynamical = nullptr,
+                        const Reflection_Strength& kikuchi_strength = {});
 
 // The excited points as CSV with the header h,k,l,x_mm,y_mm,weight,allowed,d_nm; d_nm is empty
 // for 0 0 0. An annotation adds the columns f_abs,intensity,absence,double_diffraction, absence

@@ -1,3 +1,4 @@
+// Parameter state and crystal structure from the command-line options, as RUN takes them.
 #pragma once
 
 #include <optional>

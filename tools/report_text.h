@@ -1,3 +1,4 @@
+// Numbers and strings as JSON and CSV text.
 #pragma once
 
 #include <string>

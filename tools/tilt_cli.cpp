@@ -5,15 +5,18 @@
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
 #include "display/recorded_pattern.h"
+#include "display/stereogram_painter.h"
+#include "display/tilt_source.h"
 #include "indexing/four_index.h"
 #include "tools/cli_options.h"
+#include "tools/pattern_image.h"
 #include "tools/pattern_state.h"
 #include "tools/tilt_options.h"
 #include "tools/tilt_report.h"
 
 namespace orlenta {
 
-std::string tilt_targets_json(const Option_Values& given) {
+std::string tilt_targets_json(const Option_Values& given, std::ostream& err) {
   const Option_Values crystal_given = crystal_options(given);
   const std::optional<Crystal_Structure> structure = structure_from_options(crystal_given);
   Parameter_State state = state_from_options(crystal_given, structure ? &*structure : nullptr);
@@ -42,6 +45,18 @@ std::string tilt_targets_json(const Option_Values& given) {
     }
     write_targets_json(text, *targets, hexagonal_axes);
   }
+  if (tilt.stereogram_path) {
+    const Result<Stereogram> picture = stereogram(
+        tilt.query,
+        shown_bands(tilt.query.crystal, state.accvolt.value(), structure ? &*structure : nullptr));
+    if (!picture) {
+      throw Cli_Error("no stereogram: " + picture.error());
+    }
+    const Stereogram_Figure figure = stereogram_figure(*picture, hexagonal_axes);
+    save_with_gui(
+        [&] { return save_stereogram(figure, QString::fromStdString(*tilt.stereogram_path)); },
+        err);
+  }
   return text.str();
 }
 
@@ -52,7 +67,7 @@ int run_tilt_cli(const std::vector<std::string>& arguments, std::ostream& out, s
       out << (request.help ? cli_usage_text(tilt_program()) : cli_version_text(tilt_program_name));
       return finish_output(out);
     }
-    out << tilt_targets_json(request.given);
+    out << tilt_targets_json(request.given, err);
     return finish_output(out);
   } catch (const Cli_Error& error) {
     err << tilt_program_name << ": " << error.what() << '\n';

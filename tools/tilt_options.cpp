@@ -1,6 +1,7 @@
 #include "tools/tilt_options.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ four indices.
 Exit status: 0 on success (also when a --target is out of reach), 2 for an invalid option or
 value, or an output that cannot be written.)";
 
-constexpr std::array<Option_Row, 12> tilt_option_rows{{
+constexpr std::array<Option_Row, 13> tilt_option_rows{{
     {"zone", "U,V,W", "the zone on the beam now; U,V,T,W on hexagonal axes"},
     {"spot", "H,K,L", "a reflection of that zone; H,K,I,L on hexagonal axes"},
     {"spot-angle", "DEG", "the spot's direction on the pattern, counterclockwise from +x"},
@@ -44,6 +45,9 @@ constexpr std::array<Option_Row, 12> tilt_option_rows{{
     {"beta-limit", "DEG", "the largest |beta|, 0..90 (default 30)"},
     {"max-index", "N", "the largest |u|, |v|, |w| of the zones tried, 1..12 (default 3)"},
     {"target", "U,V,W", "only this zone: its angles, or why the holder cannot reach it"},
+    {"stereogram", "FILE",
+     "also saves the stereogram around the beam (zones, Kikuchi bands, the holder's reach) as "
+     ".svg, .png or .pdf"},
 }};
 
 std::optional<std::vector<int>> whole_list(std::string_view text) {
@@ -234,6 +238,18 @@ Tilt_Request parse_tilt_request(const Option_Values& given, const Indexing_Cryst
   query.max_index = max_index_of(given);
   if (find_option(given, "target")) {
     request.target = direction_of(given, "target", hexagonal_axes);
+  }
+  if (const std::string* path = find_option(given, "stereogram")) {
+    const std::size_t dot = path->find_last_of('.');
+    std::string extension = dot == std::string::npos ? std::string() : path->substr(dot + 1);
+    for (char& c : extension) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (extension != "svg" && extension != "png" && extension != "pdf") {
+      throw Cli_Error(
+          option_error("stereogram", *path, "expected a file name ending in .svg, .png or .pdf"));
+    }
+    request.stereogram_path = *path;
   }
   return request;
 }

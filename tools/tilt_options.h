@@ -4,6 +4,7 @@
 // targets.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "indexing/zone_identification.h"
@@ -24,7 +25,8 @@ Option_Values crystal_options(const Option_Values& given);
 // What orlenta-tilt is asked.
 struct Tilt_Request {
   Tilt_Query query;
-  std::optional<Zone_Axis> target;  // --target: only this zone
+  std::optional<Zone_Axis> target;             // --target: only this zone
+  std::optional<std::string> stereogram_path;  // --stereogram: .svg, .png or .pdf
 };
 
 // The query on `crystal` of the zone, spot, holder and target options, checked (four indices

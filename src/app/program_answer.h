@@ -1,3 +1,4 @@
+// Command-line arguments of the desktop program: --version, --help, the file to open and --image.
 #pragma once
 
 #include <optional>

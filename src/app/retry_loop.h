@@ -1,3 +1,4 @@
+// The passes of the program: input window, computation and output window while RetryFlag is 1.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Whether three cell angles (degrees) can belong to one cell.
 #pragma once
 
 namespace orlenta {

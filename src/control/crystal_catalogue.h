@@ -1,3 +1,4 @@
+// Catalogue of lattice systems and lattices: codes, names, rules of the constants, limits.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Names of lattice-system and lattice codes, set in the parameter state.
 #pragma once
 
 #include <optional>

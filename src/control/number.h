@@ -1,3 +1,4 @@
+// Number of the parameter state that remembers whether it was stored whole or as a double.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Number-to-text rule: whole numbers and shortest round-trip doubles.
 #pragma once
 
 #include <optional>

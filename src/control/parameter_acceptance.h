@@ -1,3 +1,4 @@
+// Acceptance of the typed entries on RUN: reads, stores and tests the parameters.
 #pragma once
 
 #include <functional>

@@ -46,6 +46,11 @@ struct Parameter_State {
   // Four-index (Miller-Bravais) notation of labels, beam direction and readout; used only for
   // a cell on hexagonal axes (see has_hexagonal_axes).
   Whole fidx = 0;
+  Whole kikuchi = 0;  // Kikuchi line pairs of the low-index reflections
+
+  // The crystal turned off the zone, degrees: about the pattern's x axis, then its y axis.
+  double tilt_x_deg = 0.0;
+  double tilt_y_deg = 0.0;
 
   Whole RetryFlag = 1;  // 1: run another pass; 0: end the program
 

@@ -115,6 +115,15 @@ std::optional<Rule_Break> check_order(Whole order) {
   return std::nullopt;
 }
 
+std::optional<Rule_Break> check_tilt(const Crystal_Tilt& tilt) {
+  for (const double angle : {tilt.x_deg, tilt.y_deg}) {
+    if (!(std::fabs(angle) <= largest_crystal_tilt_deg)) {
+      return broken(Request_Rule::tilt_range);
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Rule_Break> check_request(const Pattern_Request& request) {
   if (auto fault = check_cell(request.cell)) {
     return fault;
@@ -135,7 +144,10 @@ std::optional<Rule_Break> check_request(const Pattern_Request& request) {
   if (auto fault = check_deviation_range(request.deviation * percent_per_fraction)) {
     return fault;
   }
-  return check_order(request.order);
+  if (auto fault = check_order(request.order)) {
+    return fault;
+  }
+  return check_tilt(request.tilt);
 }
 
 }  // namespace orlenta

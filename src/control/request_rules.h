@@ -23,6 +23,7 @@ enum class Request_Rule {
   deviation_finite,
   deviation_range,  // min to max_deviation_percent, both included
   order_range,      // min to max_order, both included
+  tilt_range,       // both crystal tilts finite and within largest_crystal_tilt_deg
 };
 
 // A broken rule; for the length and angle rules, the first constant that breaks it (a..gamma).
@@ -40,6 +41,7 @@ std::optional<Rule_Break> check_camera_length(double camera_length_m);
 // The deviation as a percentage, as it is typed.
 std::optional<Rule_Break> check_deviation_percent(double percent);
 std::optional<Rule_Break> check_order(Whole order);
+std::optional<Rule_Break> check_tilt(const Crystal_Tilt& tilt);
 
 // The first rule `request` breaks, group by group in the order above; nothing when it admits a
 // pattern. The deviation fraction f is held to the percent range as f * 100, which keeps

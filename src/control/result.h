@@ -1,3 +1,4 @@
+// Result of a function that can fail: a value, or the reason in words it has none.
 #pragma once
 
 #include <string>

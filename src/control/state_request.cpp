@@ -14,6 +14,7 @@ Pattern_Request request_from_state(const Parameter_State& state) {
   request.zone = {state.incident_h, state.incident_k, state.incident_l};
   request.deviation = state.spotD.value() / percent_per_fraction;
   request.order = state.hkl_order;
+  request.tilt = {state.tilt_x_deg, state.tilt_y_deg};
   return request;
 }
 

@@ -1,3 +1,4 @@
+// Field-form texts of the value an entry is stored in and of its _last copy.
 #pragma once
 
 #include <string>

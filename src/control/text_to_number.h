@@ -1,3 +1,4 @@
+// Conversion of typed text to a double or a whole number.
 #pragma once
 
 #include <string_view>

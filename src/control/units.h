@@ -1,3 +1,4 @@
+// Conversions between the units parameters are typed in and those the computation uses.
 #pragma once
 
 #include <numbers>

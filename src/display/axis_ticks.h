@@ -1,3 +1,4 @@
+// Tick marks of a figure axis at a nice step (mm), and their text.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Figure of a pattern: circles and texts at data coordinates (mm) on one square plot.
 #pragma once
 
 #include <optional>
@@ -38,6 +39,20 @@ inline constexpr double ring_width_pt = 0.8;
 
 using Figure_Element = std::variant<Figure_Circle, Figure_Text>;
 
+// A line through points at data coordinates (mm), drawn under the spots and cut at the plot.
+struct Figure_Point {
+  double x = 0.0;
+  double y = 0.0;
+  friend bool operator==(const Figure_Point&, const Figure_Point&) = default;
+};
+struct Figure_Path {
+  std::vector<Figure_Point> points;
+  double width_pt = 0.8;
+  double grey = 0.0;
+  bool dashed = false;
+  friend bool operator==(const Figure_Path&, const Figure_Path&) = default;
+};
+
 // The closed interval shown on both axes, mm.
 struct Axis_Range {
   double lo = 0.0;
@@ -60,6 +75,7 @@ struct Figure {
   std::optional<Axis_Range> range;  // nothing when there is no spot to span
   bool grid = false;
   std::vector<Figure_Element> elements;
+  std::vector<Figure_Path> paths;           // painted after the grid, before the circles
   std::optional<Figure_Underlay> underlay;  // a recorded pattern under the spots
   std::string message;  // shown in the middle of an empty plot (why there is no pattern)
   // The parameters of the pass and the program version; saved files carry them, unseen.

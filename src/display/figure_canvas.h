@@ -1,3 +1,4 @@
+// Widget that shows a figure on screen and reports the pointer, clicks and drags.
 #pragma once
 
 #include <QPointF>

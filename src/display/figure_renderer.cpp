@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -35,15 +36,6 @@ constexpr double grid_grey = 0.85;
 
 // Least half width of the view around a range of zero width, mm.
 constexpr double zero_width_half_mm = 1.0;
-
-QFont figure_font(double size_pt, double points_to_device) {
-  QFont font(QStringLiteral("Times New Roman"));
-  font.setStyleHint(QFont::Serif);
-  // Pixel sizes in device units keep the picture the same on every device and resolution.
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size_pt * points_to_device))));
-  font.setHintingPreference(QFont::PreferNoHinting);
-  return font;
-}
 
 QColor grey_colour(double grey) {
   const double level = std::isfinite(grey) ? std::clamp(grey, 0.0, 1.0) : 0.0;
@@ -339,6 +331,26 @@ void paint_circles(QPainter& painter, const Scene& scene) {
   }
 }
 
+void paint_paths(QPainter& painter, const Figure& figure, const Scene& scene,
+                 double dots_per_inch) {
+  const double points_to_device = dots_per_inch / 72.0;
+  painter.setBrush(Qt::NoBrush);
+  for (const Figure_Path& path : figure.paths) {
+    QPolygonF line;
+    for (const Figure_Point& point : path.points) {
+      if (std::isfinite(point.x) && std::isfinite(point.y)) {
+        line << scene.layout.to_device(point.x, point.y);
+      }
+    }
+    if (line.size() < 2 || !(path.width_pt > 0.0)) {
+      continue;
+    }
+    painter.setPen(QPen(grey_colour(path.grey), path.width_pt * points_to_device,
+                        path.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.drawPolyline(line);
+  }
+}
+
 void paint_axes(QPainter& painter, const Scene& scene) {
   const QRectF& plot = scene.layout.plot_area;
   painter.setBrush(Qt::NoBrush);
@@ -376,6 +388,15 @@ QRectF visible_area(const QPainter& painter) {
 double circle_radius(double size_pt2, double dots_per_inch) {
   // The marker measure is the square of the diameter in points.
   return std::sqrt(size_pt2) * (dots_per_inch / 72.0) / 2.0;
+}
+
+QFont figure_font(double size_pt, double points_to_device) {
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setStyleHint(QFont::Serif);
+  // Pixel sizes in device units keep the picture the same on every device and resolution.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size_pt * points_to_device))));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
 }
 
 QPointF Figure_Layout::to_device(double x, double y) const {
@@ -432,6 +453,9 @@ void paint_figure(QPainter& painter, const Figure& figure, double dots_per_inch)
     for (const double y : scene.tick_y) {
       painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
+  }
+  if (scene.layout.view) {
+    paint_paths(painter, figure, scene, dots_per_inch);
   }
   paint_circles(painter, scene);
   if (!plot.isEmpty()) {

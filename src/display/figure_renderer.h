@@ -1,5 +1,7 @@
+// Painting of a figure with Qt at any resolution, and where its plot area lies.
 #pragma once
 
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <optional>
@@ -32,6 +34,10 @@ Figure_Layout figure_layout(const Figure& figure, double dots_per_inch);
 // The radius in device units of a circle of marker measure `size_pt2` (the square of its diameter
 // in points) at `dots_per_inch`.
 double circle_radius(double size_pt2, double dots_per_inch);
+
+// The figures' typeface at `size_pt` points, `points_to_device` device units a point, sized in
+// whole device units.
+QFont figure_font(double size_pt, double points_to_device);
 
 // Paints the whole figure (width_in x height_in inches) with its top-left corner at the
 // painter's origin, at `dots_per_inch` device units per inch. Sizes in points scale with the

@@ -1,3 +1,4 @@
+// Side of the pattern figure (inches) and its screen and saved resolutions.
 #pragma once
 
 namespace orlenta {

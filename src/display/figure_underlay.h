@@ -1,3 +1,4 @@
+// Recorded pattern shown under the simulated spots, and its pixel-to-mm mapping.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Output-window controls of a recorded pattern: curve, flip, Centre, Auto, scale (nm^-1/px).
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// Label markup ($...$ with \overline) parsed, laid out and drawn with Qt.
 #pragma once
 
 #include <QFont>

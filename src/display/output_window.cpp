@@ -12,19 +12,29 @@
 #include <vector>
 
 #include "control/number_text.h"
+#include "display/dynamical_controls.h"
+#include "display/dynamical_solver.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
 #include "display/image_controls.h"
 #include "display/pattern_figure.h"
+#include "display/phase_auto.h"
 #include "display/qt_pattern_image.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
+#include "display/thickness_plot_window.h"
+#include "display/tilt_view.h"
+#include "dynamical/pass_conditions.h"
+#include "dynamical/thickness_curves.h"
 #include "indexing/four_index.h"
+#include "indexing/index_text.h"
 #include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
+#include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
+#include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
 #include "widgets/fitted_text.h"
 #include "widgets/handler_report.h"
@@ -80,6 +90,16 @@ constexpr int readout_lines = 2;
 constexpr int image_button_x = 135;
 constexpr int image_row_y = 664;
 constexpr int image_controls_x = image_button_x + 70;
+// Tilt: in the same band, left of Image, below the tick numbers of the y axis.
+constexpr int tilt_button_x = 65;
+
+// The dynamical intensities' row: in the canvas's blank band above the plot, from the plot
+// area's left edge; the band below holds the recorded pattern's controls.
+constexpr int dynamical_x = 135;
+constexpr int dynamical_y = 98;
+// Phases ... in the same band, ending this far left of the dynamical row: the recorded
+// pattern's row below has no room left on the canvas, and Tilt stands left of Image.
+constexpr int phases_button_gap = 5;
 
 // The crystal line ends before the voltage's line, which starts at x 400 on the same row.
 constexpr int crystal_line_x = 40;
@@ -158,6 +178,8 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
           &Output_Window::index);
   connect(place_button(this, "image_button", "Image", image_button_x, image_row_y),
           &QPushButton::clicked, this, &Output_Window::open_image);
+  connect(place_button(this, "tilt_button", "Tilt", tilt_button_x, image_row_y),
+          &QPushButton::clicked, this, &Output_Window::open_tilt);
   image_controls_ = new Image_Controls(this);
   place_widget(image_controls_, image_controls_x, image_row_y);
   image_controls_->hide();
@@ -175,6 +197,27 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
     show_recorded();
   });
   connect(image_controls_, &Image_Controls::auto_clicked, this, &Output_Window::auto_index_image);
+  phases_button_ = place_button(this, "image_phases_button", "Phases ...", 0, dynamical_y);
+  phases_button_->move(dynamical_x - phases_button_gap - phases_button_->width(),
+                       phases_button_->y());
+  phases_button_->setToolTip("Add a structure (CIF) for Auto to tell the phase among");
+  phases_button_->hide();
+  connect(phases_button_, &QPushButton::clicked, this, &Output_Window::add_phase);
+  if (structure_) {
+    dynamical_ = new Dynamical_Controls(*structure_, this);
+    place_widget(dynamical_, dynamical_x, dynamical_y);
+    dynamical_->show_pass(shown_state_);
+    connect(dynamical_, &Dynamical_Controls::changed, this, [this] {
+      const Pattern_Readout before = readout_;
+      draw_pattern();
+      readout_.keep_selection(before);
+      show_readout();
+    });
+    connect(dynamical_, &Dynamical_Controls::plot_clicked, this, &Output_Window::plot_thickness);
+    connect(dynamical_, &Dynamical_Controls::failed, this, [this](const QString& reason) {
+      dialogs_.show_error(this, "Error", "No dynamical intensities: " + reason);
+    });
+  }
 
   readout_label_ = place_label(this, "readout_label", Style::Label, "", 0, readout_x, readout_y);
   readout_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -235,15 +278,60 @@ void Output_Window::save() {
 }
 
 void Output_Window::show_pattern(const Diffraction_Result& result, const Parameter_State& state) {
+  shown_result_ = result;
+  shown_state_ = state;
+  if (dynamical_) {
+    dynamical_->show_pass(state);
+  }
+  draw_pattern();
+}
+
+void Output_Window::draw_pattern() {
+  const Diffraction_Result& result = shown_result_;
+  const Parameter_State& state = shown_state_;
   const std::optional<Pattern_Annotation> annotation =
       structure_ ? std::optional(annotate_pattern(result, state, *structure_)) : std::nullopt;
   const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
-  Figure figure = build_pattern_figure(result, state, switches_of(state), annotated);
+  const std::optional<Dynamical_Spots> dynamical =
+      dynamical_ && annotation ? dynamical_->spots(result, *annotation) : std::nullopt;
+  Figure figure = build_pattern_figure(
+      result, state, switches_of(state), dynamical ? &dynamical->drawn : annotated,
+      structure_ && state.kikuchi == 1 ? kikuchi_strength(*structure_, state) : nullptr);
   if (recorded_) {
     figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
   }
   canvas_->set_figure(std::move(figure));
-  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch, annotated);
+  readout_ = pattern_readout(result, state, canvas_->figure(), screen_pixels_per_inch, annotated,
+                             dynamical ? &*dynamical : nullptr);
+}
+
+void Output_Window::plot_thickness() {
+  const Bloch_Solution* solution = dynamical_ ? dynamical_->solver().solution() : nullptr;
+  if (!solution) {
+    return;
+  }
+  std::vector<Miller_Index> indices;
+  for (const std::size_t s : readout_.selected()) {
+    indices.push_back(readout_.spots()[s].record.geometry.hkl);
+  }
+  Thickness_Plot plot;
+  plot.curves = thickness_curves(*solution, indices, max_thickness_nm, thickness_plot_samples);
+  if (plot.curves.curves.empty()) {
+    dialogs_.show_error(this, "Error",
+                        indices.empty() ? "Click one or two spots first: I(t) plots those."
+                                        : "The spots clicked are none of the dynamical beams.");
+    return;
+  }
+  const Index_Notation notation =
+      switches_of(shown_state_).four_index ? Index_Notation::four : Index_Notation::three;
+  for (const Thickness_Curve& curve : plot.curves.curves) {
+    plot.labels.push_back(index_text(curve.index, notation));
+  }
+  plot.title = structure_header(*structure_) + " " +
+               zone_text(pass_conditions(shown_state_).zone, notation) + ", " +
+               header_text(shown_state_.accvolt) + " kV";
+  auto* window = new Thickness_Plot_Window(std::move(plot), dialogs_, this);
+  window->show();
 }
 
 void Output_Window::index() {
@@ -264,6 +352,7 @@ void Output_Window::index() {
 }
 
 void Output_Window::show_zone(const Zone_Candidate& candidate) {
+  auto_fitted_ = false;
   Parameter_State zone_state = state_;
   zone_state.incident_h = candidate.zone.u;
   zone_state.incident_k = candidate.zone.v;
@@ -306,6 +395,7 @@ bool Output_Window::show_image(const QString& path) {
   show_recorded();
   image_controls_->show();
   image_controls_->raise();
+  phases_button_->show();
   // What the reader chose for the user, such as which of several images it read.
   if (const std::vector<std::string>& notes = recorded_->image->notes(); !notes.empty()) {
     QStringList lines;
@@ -323,6 +413,7 @@ void Output_Window::show_recorded_pattern(Recorded_Pattern recorded, const QStri
   show_recorded();
   image_controls_->show();
   image_controls_->raise();
+  phases_button_->show();
 }
 
 void Output_Window::show_recorded() {
@@ -333,9 +424,53 @@ void Output_Window::show_recorded() {
   image_controls_->show_state(*recorded_);
 }
 
+void Output_Window::add_phase() {
+  const std::optional<QString> path =
+      dialogs_.ask_open_path(this, "Add Phase", {"CIF files (*.cif)", "All files (*)"});
+  if (!path) {
+    return;
+  }
+  Result<Crystal_Structure> read = read_cif_file(path->toStdString());
+  if (!read) {
+    dialogs_.show_error(this, "Error", QString::fromStdString(read.error()));
+    return;
+  }
+  recorded_->phases.push_back(std::move(read).value());
+  std::string names = "Phases for Auto:";
+  for (const Candidate_Phase& phase : recorded_phases(state_, structure_, *recorded_)) {
+    names += (names.back() == ':' ? " " : ", ") + phase.name;
+  }
+  show_readout_text(QString::fromStdString(names));
+}
+
 void Output_Window::auto_index_image() {
-  const Result<Auto_Index_Result> indexed =
-      auto_index_recorded(*recorded_, recorded_index_query(state_, structure_, *recorded_));
+  const Auto_Index_Query query = recorded_index_query(state_, structure_, *recorded_);
+  if (!recorded_->phases.empty()) {
+    const Result<Phase_Identification> identified =
+        identify_recorded_phase(*recorded_, query, recorded_phases(state_, structure_, *recorded_));
+    if (!identified) {
+      dialogs_.show_error(
+          this, "Error",
+          "No indexing of " + image_name_ + ": " + QString::fromStdString(identified.error()));
+      return;
+    }
+    if (identified->confident) {
+      const Phase_Candidate& best = identified->candidates.front();
+      recorded_->calibration = best.zone.fit.calibration;
+      if (best.phase == 0) {
+        Zone_Candidate candidate;
+        candidate.zone = best.zone.zone;
+        candidate.spots = best.zone.identified;
+        show_zone(candidate);
+      } else {
+        show_recorded();
+      }
+      image_controls_->show_state(*recorded_);
+    }
+    show_readout_text(QString::fromStdString(phase_summary(*identified)));
+    return;
+  }
+  const Result<Auto_Index_Result> indexed = auto_index_recorded(*recorded_, query);
   if (!indexed) {
     dialogs_.show_error(
         this, "Error",
@@ -353,8 +488,29 @@ void Output_Window::auto_index_image() {
   candidate.zone = best.zone;
   candidate.spots = best.identified;
   show_zone(candidate);
+  auto_fitted_ = true;
   image_controls_->show_state(*recorded_);
   show_readout_text(QString::fromStdString(indexed_zone_summary(*indexed)));
+}
+
+Tilt_View* Output_Window::tilt_view() const {
+  return tilt_view_.data();
+}
+
+void Output_Window::open_tilt() {
+  const std::optional<Detector_Calibration> fit =
+      auto_fitted_ && recorded_ ? std::optional(recorded_->calibration) : std::nullopt;
+  delete tilt_view_.data();
+  tilt_view_ = new Tilt_View(window_tilt_setup(state_, structure_, readout_, fit), this);
+  connect(tilt_view_, &Tilt_View::zone_chosen, this,
+          [this](const Stereogram_Pole& pole, const Zone_Axis& from) {
+            Zone_Candidate candidate;
+            candidate.zone = pole.zone;
+            show_zone(candidate);
+            show_readout_text(QString::fromStdString(
+                tilt_readout_text(pole, from, switches_of(state_).four_index)));
+          });
+  tilt_view_->show();
 }
 
 void Output_Window::centre_image_at(QPointF device) {

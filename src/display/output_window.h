@@ -1,5 +1,7 @@
+// Window that shows the pattern of a pass: header, figure, readout and buttons.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -15,11 +17,14 @@
 
 class QCloseEvent;
 class QLabel;
+class QPushButton;
 
 namespace orlenta {
 
+class Dynamical_Controls;
 class Figure_Canvas;
 class Image_Controls;
+class Tilt_View;
 
 // The window that shows the pattern of a pass: ten header lines naming the parameters the
 // pattern was computed for, the figure on a canvas, and the Index, Save, ReTry and QUIT buttons.
@@ -63,6 +68,9 @@ class Output_Window : public QWidget {
   void show_zone(const Zone_Candidate& candidate);
   // Image: asks for a recorded pattern and shows it (show_image); nothing when cancelled.
   void open_image();
+  // I(t): plots the intensities of the selected spots against thickness from the dynamical
+  // solution shown, in a window of its own; without a spot selected, the error box says so.
+  void plot_thickness();
   // Shows the recorded pattern at `path` under the spots, with automatic contrast, the centre
   // found and the file's scale (else one at which it fills the plot), and its controls. A file
   // that cannot be read gives the error box naming it and the reason, and false.
@@ -71,8 +79,18 @@ class Output_Window : public QWidget {
   // or the user gave one, its scale (without one the scale is fitted, and the readout says so);
   // an accepted zone lays its fitted calibration on the image, is shown (show_zone) and its fit
   // reported in the readout line; otherwise the readout says why the indexing is not sure and
-  // the image stays as it lies. A failure gives the error box.
+  // the image stays as it lies. With phases added, the pattern is identified among them and
+  // the pass's crystal, and the readout names the phase: a confident match of another phase
+  // lays its calibration on the image but shows no zone of the pass's crystal. A failure gives
+  // the error box.
   void auto_index_image();
+  // Tilt: opens the Tilt view on the zone shown, oriented by the clicked spot or the Auto fit;
+  // a pole clicked there is shown as a chosen zone (show_zone), its angles in the readout.
+  void open_tilt();
+  Tilt_View* tilt_view() const;
+  // Phases ...: asks for a CIF and adds its structure to the phases Auto tells apart; the
+  // readout lists them. A file that gives no structure gives the error box.
+  void add_phase();
   // With Centre on, a click at `device` (canvas pixels) inside the plot makes the image point
   // drawn there the direct beam, and Centre goes off.
   void centre_image_at(QPointF device);
@@ -99,6 +117,8 @@ class Output_Window : public QWidget {
   // The pattern of `state` (the pass's, or one with a chosen zone) on the canvas, with the
   // structure's intensities and absences when one is attached.
   void show_pattern(const Diffraction_Result& result, const Parameter_State& state);
+  // The figure and readout of the pattern shown, drawn anew (dynamically when switched on).
+  void draw_pattern();
 
   Parameter_State& state_;
   Dialogs& dialogs_;
@@ -110,6 +130,12 @@ class Output_Window : public QWidget {
   std::optional<Recorded_Pattern> recorded_;
   QString image_name_;
   Image_Controls* image_controls_ = nullptr;
+  QPushButton* phases_button_ = nullptr;  // shown with the image's controls
+  Diffraction_Result shown_result_;
+  Parameter_State shown_state_;
+  Dynamical_Controls* dynamical_ = nullptr;  // with a structure only
+  bool auto_fitted_ = false;  // the zone shown is the Auto fit's, laid on the recording
+  QPointer<Tilt_View> tilt_view_;
 };
 
 // A recorded pattern as a window leaves it, for the next pass's window.

@@ -12,6 +12,9 @@
 #include "display/figure_resolution.h"
 #include "display/structure_spots.h"
 #include "indexing/four_index.h"
+#include "physics/cell_geometry.h"
+#include "physics/crystal_tilt.h"
+#include "physics/kikuchi_lines.h"
 
 namespace orlenta {
 
@@ -23,6 +26,12 @@ constexpr double label_size_pt = 8.0;
 constexpr double allowed_grey = 0.0;
 constexpr double extinct_spot_grey = 0.75;
 constexpr double extinct_label_grey = 0.7;
+
+constexpr double kikuchi_width_pt = 0.6;
+constexpr double kikuchi_grey = 0.35;
+constexpr double laue_circle_width_pt = 0.8;
+constexpr double laue_circle_grey = 0.5;
+constexpr int laue_circle_points = 360;
 
 constexpr const char* no_spot_message = "No diffraction spot for these parameters";
 
@@ -70,6 +79,48 @@ Axis_Range span_of(std::initializer_list<const std::vector<Spot>*> sets) {
   return {lo, hi};
 }
 
+Figure_Point figure_point(const Screen_Point& p) {
+  return {p.x, p.y};
+}
+
+// The Laue circle of the state's tilt, in the pieces that lie within the range.
+void add_laue_circle(Figure& figure, const Crystal_Tilt& tilt, const Parameter_State& state,
+                     const Axis_Range& range) {
+  const std::vector<Screen_Point> circle =
+      laue_circle(tilt, state.cameraC.value(), laue_circle_points);
+  Figure_Path piece{{}, laue_circle_width_pt, laue_circle_grey, true};
+  for (std::size_t i = 1; i < circle.size(); ++i) {
+    const std::optional<Screen_Segment> part =
+        clip_to_square(Screen_Segment{circle[i - 1], circle[i]}, range.lo, range.hi);
+    if (!part) {
+      continue;
+    }
+    if (piece.points.empty() || piece.points.back() != figure_point(part->from)) {
+      if (piece.points.size() >= 2) {
+        figure.paths.push_back(piece);
+      }
+      piece.points = {figure_point(part->from)};
+    }
+    piece.points.push_back(figure_point(part->to));
+  }
+  if (piece.points.size() >= 2) {
+    figure.paths.push_back(std::move(piece));
+  }
+}
+
+void add_kikuchi_lines(Figure& figure, const Crystal_Tilt& tilt, const Parameter_State& state,
+                       const Axis_Range& range, const Reflection_Strength& strength) {
+  const Cell_Geometry geometry = make_cell_geometry(state);
+  for (const Kikuchi_Drawing& pair :
+       kikuchi_drawings(geometry, tilt, state.hkl_order, state.bravais, state.cameraC.value(),
+                        range.lo, range.hi, strength)) {
+    for (const Screen_Segment& line : pair.lines) {
+      figure.paths.push_back(
+          {{figure_point(line.from), figure_point(line.to)}, kikuchi_width_pt, kikuchi_grey});
+    }
+  }
+}
+
 }  // namespace
 
 std::string hkl_str(long long q) {
@@ -108,7 +159,8 @@ double label_offset(const Diffraction_Result& result, const Parameter_State& sta
 
 Figure_Switches switches_of(const Parameter_State& state) {
   return {state.midx == 1, state.gl == 1, state.extinct == 1,
-          state.fidx == 1 && has_hexagonal_axes(state.System_No, state.bravais)};
+          state.fidx == 1 && has_hexagonal_axes(state.System_No, state.bravais),
+          state.kikuchi == 1};
 }
 
 std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {
@@ -116,7 +168,7 @@ std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {
   // The deviation is kept as a fraction; the notes give the percentage it was typed as.
   char deviation[32];
   std::snprintf(deviation, sizeof deviation, "%.12g %%", state.spotD.value() * 100.0);
-  return {
+  std::vector<Figure_Note> notes{
       {"Software", "Orlenta " + std::string(program_version)},
       {"System", state.Crystal_System},
       {"Lattice", state.Bravais_Lattice},
@@ -130,6 +182,14 @@ std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {
       {"Deviation", deviation},
       {"Order", text(state.hkl_order)},
   };
+  // Only a tilted crystal gains the note, so that other files stay as they were.
+  if (is_tilted({state.tilt_x_deg, state.tilt_y_deg})) {
+    char tilt[64];
+    std::snprintf(tilt, sizeof tilt, "x %.12g deg, y %.12g deg", state.tilt_x_deg,
+                  state.tilt_y_deg);
+    notes.push_back({"Crystal tilt", tilt});
+  }
+  return notes;
 }
 
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state) {
@@ -137,7 +197,8 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
 }
 
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
-                            const Figure_Switches& switches, const Pattern_Annotation* annotation) {
+                            const Figure_Switches& switches, const Pattern_Annotation* annotation,
+                            const Reflection_Strength& kikuchi_strength) {
   Figure figure;
   figure.width_in = figure_side_in;
   figure.height_in = figure_side_in;
@@ -168,6 +229,13 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
                                : span_of({&result.diff_spot, &result.diff_spot_ext});
   if (std::isfinite(range.lo) && std::isfinite(range.hi)) {
     figure.range = range;
+    const Crystal_Tilt tilt{state.tilt_x_deg, state.tilt_y_deg};
+    if (is_tilted(tilt)) {
+      add_laue_circle(figure, tilt, state, range);
+    }
+    if (switches.kikuchi) {
+      add_kikuchi_lines(figure, tilt, state, range, kikuchi_strength);
+    }
   } else {
     figure.message = "The spots have no finite position";
   }

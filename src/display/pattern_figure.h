@@ -1,3 +1,4 @@
+// Pattern figure of a pass: spots, Miller-index labels, extinct spots, range and grid.
 #pragma once
 
 #include <string>
@@ -5,6 +6,7 @@
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/diffraction_result.h"
+#include "physics/kikuchi_lines.h"
 #include "structure/pattern_annotation.h"
 
 namespace orlenta {
@@ -28,6 +30,7 @@ struct Figure_Switches {
   bool grid = true;         // grid lines
   bool extinct = true;      // extinct spots (and their labels) in grey
   bool four_index = false;  // labels (h k i l); meant for cells on hexagonal axes only
+  bool kikuchi = false;     // Kikuchi line pairs of the low-index reflections
 };
 
 // The marker measure of a spot of `weight`, square points: 5 points across at weight 1.
@@ -38,8 +41,8 @@ double spot_size_pt2(double weight);
 bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches,
                    bool with_structure = false);
 
-// The switches as the input window leaves them in the state (midx, gl, extinct, fidx; 1 is
-// on). Four-index labels only where the state's cell lies on hexagonal axes.
+// The switches as the input window leaves them in the state (midx, gl, extinct, fidx,
+// kikuchi; 1 is on). Four-index labels only where the state's cell lies on hexagonal axes.
 Figure_Switches switches_of(const Parameter_State& state);
 
 // The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid,
@@ -47,10 +50,14 @@ Figure_Switches switches_of(const Parameter_State& state);
 // fraction). A result without any allowed spot (or with a failure) gives an empty plot: no
 // range, no element, and `message` telling why. With the `annotation` of a crystal structure the
 // allowed spots' areas follow their relative intensities, the spots it finds absent are the
-// extinct ones, and those that may appear by double diffraction are grey rings.
+// extinct ones, and those that may appear by double diffraction are grey rings. A crystal
+// tilted off the zone (the state's tilt) adds the Laue circle as a dashed path, and the
+// kikuchi switch the lines of kikuchi_drawings, both cut at the range.
+// A `kikuchi_strength` keeps the lines to the strong reflections (see kikuchi_reflections).
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
                             const Figure_Switches& switches,
-                            const Pattern_Annotation* annotation = nullptr);
+                            const Pattern_Annotation* annotation = nullptr,
+                            const Reflection_Strength& kikuchi_strength = {});
 
 // The same with the state's own switches.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state);

@@ -7,6 +7,7 @@
 #include "display/pattern_figure.h"
 #include "display/structure_spots.h"
 #include "indexing/miller_index.h"
+#include "physics/electron_wavelength.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta {
@@ -98,6 +99,20 @@ void Pattern_Readout::clear() {
   selected_.clear();
 }
 
+void Pattern_Readout::keep_selection(const Pattern_Readout& before) {
+  pointer_ = before.pointer_;
+  selected_.clear();
+  for (const std::size_t s : before.selected_) {
+    const Miller_Index& g = before.spots_[s].record.geometry.hkl;
+    const auto same = std::find_if(spots_.begin(), spots_.end(), [&g](const Readout_Spot& spot) {
+      return spot.record.geometry.hkl == g;
+    });
+    if (same != spots_.end()) {
+      selected_.push_back(static_cast<std::size_t>(same - spots_.begin()));
+    }
+  }
+}
+
 std::vector<Screen_Position> Pattern_Readout::selected_positions() const {
   std::vector<Screen_Position> positions;
   for (const std::size_t s : selected_) {
@@ -139,9 +154,11 @@ std::string Pattern_Readout::text() const {
 namespace {
 
 // The spots a structure sorts, in the order the figure draws them: allowed, then (where drawn)
-// the absent ones, then those that may appear by double diffraction.
+// the absent ones, then those that may appear by double diffraction. `drawn` sorts and sizes
+// them, the kinematic `annotation` tells their intensity and absence.
 void add_structure_spots(std::vector<Readout_Spot>& out, const Diffraction_Result& result,
-                         const Pattern_Annotation& annotation, bool extinct_drawn,
+                         const Pattern_Annotation& annotation, const Pattern_Annotation& drawn,
+                         const Dynamical_Spots* dynamical, bool extinct_drawn,
                          const std::optional<Reciprocal_Metric>& metric,
                          const Camera_Setting& camera) {
   const std::size_t rows =
@@ -152,8 +169,8 @@ void add_structure_spots(std::vector<Readout_Spot>& out, const Diffraction_Resul
       break;
     }
     for (std::size_t row = 0; row < rows; ++row) {
-      const Absence absence = annotation.absence[row];
-      const bool double_diffraction = annotation.double_diffraction[row] != 0;
+      const Absence absence = drawn.absence[row];
+      const bool double_diffraction = drawn.double_diffraction[row] != 0;
       const Pass of_row = absence == Absence::allowed ? Pass::allowed
                           : double_diffraction        ? Pass::double_diffraction
                                                       : Pass::absent;
@@ -165,12 +182,16 @@ void add_structure_spots(std::vector<Readout_Spot>& out, const Diffraction_Resul
       Spot_Record record;
       record.geometry = metric ? read_spot(*metric, camera, g) : Spot_Readout{g};
       record.weight = spot.weight;
-      record.absence = absence;
+      record.absence = annotation.absence[row];
       record.intensity = annotation.intensity[row];
-      record.double_diffraction = double_diffraction;
+      record.double_diffraction = annotation.double_diffraction[row] != 0;
+      if (dynamical) {
+        record.dynamical =
+            Spot_Record::Dynamical{dynamical->thickness_nm, dynamical->intensity[row]};
+      }
       out.push_back({spot.x, spot.y,
                      spot_size_pt2(drawn_weight(spot.weight, absence, double_diffraction,
-                                                annotation.intensity[row])),
+                                                drawn.intensity[row])),
                      record});
     }
   }
@@ -180,18 +201,21 @@ void add_structure_spots(std::vector<Readout_Spot>& out, const Diffraction_Resul
 
 Pattern_Readout pattern_readout(const Diffraction_Result& result, const Parameter_State& state,
                                 const Figure& figure, double dots_per_inch,
-                                const Pattern_Annotation* annotation) {
+                                const Pattern_Annotation* annotation,
+                                const Dynamical_Spots* dynamical) {
   const Unit_Cell cell = cell_of(state);
   std::optional<Reciprocal_Metric> metric;
-  if (Result<Reciprocal_Metric> computed = reciprocal_metric(cell)) {
+  // The metric as the pass snaps it at its wavelength, so the readout's d is the pattern's.
+  if (Result<Reciprocal_Metric> computed =
+          reciprocal_metric(cell, electron_wavelength(state.accvolt.value()))) {
     metric = *computed;
   }
   const Camera_Setting camera = camera_setting(state.accvolt.value(), state.cameraC.value());
   const Figure_Switches switches = switches_of(state);
   std::vector<Readout_Spot> spots;
   if (result.failure.empty() && annotation) {
-    add_structure_spots(spots, result, *annotation, draws_extinct(state, switches, true), metric,
-                        camera);
+    add_structure_spots(spots, result, *annotation, dynamical ? dynamical->drawn : *annotation,
+                        dynamical, draws_extinct(state, switches, true), metric, camera);
   } else if (result.failure.empty()) {
     add_spots(spots, result.diff_spot, result.indices, result.hkl_order, metric, camera,
               Absence::allowed);

@@ -1,3 +1,4 @@
+// Readout of a figure on the canvas: the spot under the pointer and two spots measured.
 #pragma once
 
 #include <QPointF>
@@ -51,6 +52,9 @@ class Pattern_Readout {
   // (a third starts a new pair); elsewhere it clears the selection.
   void click(QPointF device);
   void clear();
+  // Selects the spots of the indices that `before` had selected, in its order: the same
+  // selection in a figure drawn anew.
+  void keep_selection(const Pattern_Readout& before);
 
   // The spot drawn under `device`, within a few pixels of its circle: the nearest, and of
   // spots equally near the one drawn last (on top).
@@ -79,12 +83,23 @@ class Pattern_Readout {
   std::vector<std::size_t> selected_;
 };
 
+// The spots of a pass drawn by their dynamical intensities at one thickness.
+struct Dynamical_Spots {
+  Pattern_Annotation drawn;  // the kinematic annotation with the dynamical intensities
+  // Row-aligned with Diffraction_Result::indices_all: the fraction of the incident beam, nothing
+  // for a spot outside the beams.
+  std::vector<std::optional<double>> intensity;
+  double thickness_nm = 0.0;
+};
+
 // The readout of the figure of a pass shown at `dots_per_inch`: the allowed spots and, where the
 // figure draws them, the extinct ones, in drawing order; the cell's metric and the camera of the
 // state; four indices where the switches ask for them. With the `annotation` of a crystal
-// structure the spots are those the structure sorts, each with its intensity and absence.
+// structure the spots are those the structure sorts, each with its intensity and absence; with
+// `dynamical` too they are drawn and ordered as it sorts them, each with both intensities.
 Pattern_Readout pattern_readout(const Diffraction_Result& result, const Parameter_State& state,
                                 const Figure& figure, double dots_per_inch,
-                                const Pattern_Annotation* annotation = nullptr);
+                                const Pattern_Annotation* annotation = nullptr,
+                                const Dynamical_Spots* dynamical = nullptr);
 
 }  // namespace orlenta

@@ -1,3 +1,4 @@
+// Opening a recorded pattern through the core reader or Qt's image plugins.
 #pragma once
 
 #include <QString>

@@ -11,8 +11,10 @@
 #include "image/pattern_centre.h"
 #include "image/spot_finder.h"
 #include "indexing/state_crystal.h"
+#include "physics/camera_constant.h"
 #include "physics/electron_wavelength.h"
-#include "structure/absence.h"
+#include "physics/unit_cell.h"
+#include "powder/structure_crystal.h"
 
 namespace orlenta {
 
@@ -90,7 +92,7 @@ double filling_scale(const Pattern_Image& image, double half_range_mm,
 }
 
 double pass_camera_constant_nm_mm(const Parameter_State& state) {
-  return electron_wavelength(state.accvolt.value()) * state.cameraC.value() * mm_per_metre;
+  return camera_constant_nm_mm(electron_wavelength(state.accvolt.value()), state.cameraC.value());
 }
 
 Detector_Calibration centred_at(const Detector_Calibration& calibration, double x_px, double y_px) {
@@ -155,32 +157,10 @@ std::optional<Display_Curve> curve_from_name(std::string_view name) {
 
 Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
                                        const Crystal_Structure* structure) {
-  Indexing_Crystal crystal = state_crystal(state);
-  if (structure) {
-    const Absence_Rules rules(structure->space_group);
-    crystal.is_absent = [rules](int h, int k, int l) {
-      return rules.classify(h, k, l) != Absence::allowed;
-    };
-    // The Laue group of the structure: the rotations of its space group with Friedel's
-    // inversion. A row of indices turns as h' = h R, so each acts on (h k l) as R transposed.
-    // Only those that keep the typed cell's metric count: typed constants may break a symmetry.
-    const Result<Reciprocal_Metric> metric = reciprocal_metric(crystal.cell);
-    if (metric) {
-      crystal.laue_operations.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}});
-      for (const Symmetry_Operation& op : structure->space_group.coset) {
-        Index_Operation on_indices;
-        for (int i = 0; i < 3; ++i) {
-          for (int j = 0; j < 3; ++j) {
-            on_indices.m[i][j] = op.rotation[j][i] / symmetry_denominator;
-          }
-        }
-        if (keeps_metric(*metric, on_indices)) {
-          crystal.laue_operations.push_back(on_indices);
-        }
-      }
-    }
-  }
-  return crystal;
+  // With a structure its space group gives the absences and the Laue group.
+  return structure ? structure_indexing_crystal(*structure, cell_of(state), state.System_No,
+                                                state.bravais)
+                   : state_crystal(state);
 }
 
 Auto_Index_Query recorded_index_query(const Parameter_State& state,

@@ -1,9 +1,11 @@
+// Recorded pattern laid under the simulation: image, calibration and grey mapping.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/parameter_state.h"
 #include "display/figure.h"
@@ -25,6 +27,8 @@ struct Recorded_Pattern {
   bool scale_typed = false;      // the user gave the scale
   // The spots found when the image was opened, for the indexing; none when not searched.
   std::shared_ptr<const Spot_Search> search;
+  // Further structures (Phases ...) that Auto identifies the pattern among, with the pass's.
+  std::vector<Crystal_Structure> phases;
   // A calibration the indexing may start from: the file's or the user's, not a display scale.
   bool scale_known() const { return scale_from_file || scale_typed; }
 };

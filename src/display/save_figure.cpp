@@ -60,11 +60,6 @@ std::optional<Writer_Choice> writer_for(const QString& suffix) {
   return std::nullopt;
 }
 
-Save_Outcome failed(const QString& path, const QString& reason) {
-  return {false,
-          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
-}
-
 // The file's own account of a failure, or `fallback` where it has none to give.
 QString file_reason(const QFileDevice& file, const QString& fallback) {
   const QString reason = file.errorString();
@@ -72,10 +67,10 @@ QString file_reason(const QFileDevice& file, const QString& fallback) {
 }
 
 // Paints the saved area on white with its top-left corner at the device's origin.
-void paint_area(QPainter& painter, const Figure& figure, const QRect& area, double dots_per_inch) {
-  painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
-  painter.translate(-area.topLeft());
-  paint_figure(painter, figure, dots_per_inch);
+void paint_area(QPainter& painter, const Saved_Picture& picture) {
+  painter.fillRect(QRect(QPoint(0, 0), picture.area.size()), Qt::white);
+  painter.translate(-picture.area.topLeft());
+  picture.paint(painter);
 }
 
 // The picture is grey throughout (red = green = blue), so one channel carries all of it.
@@ -99,21 +94,20 @@ QImage grey_channel(const QImage& rgb) {
 }
 
 // The notes on one line each, "key: text".
-QString notes_text(const Figure& figure) {
+QString notes_text(const std::vector<Figure_Note>& notes) {
   QStringList lines;
-  for (const Figure_Note& note : figure.notes) {
+  for (const Figure_Note& note : notes) {
     lines.append(QString::fromStdString(note.key + ": " + note.text));
   }
   return lines.join(u'\n');
 }
 
-const QString picture_title = QStringLiteral("Electron diffraction pattern");
-
 // Each writer encodes the whole file into `bytes`; nothing reaches the disk until it is complete.
 
 std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format,
-                                     const Figure& figure, const QRect& area,
-                                     double dots_per_inch) {
+                                     const Saved_Picture& picture, double dots_per_inch) {
+  const QRect& area = picture.area;
+  const std::vector<Figure_Note>& notes = picture.notes;
   const QString too_large = QStringLiteral("an image of %1 x %2 pixels does not fit in memory")
                                 .arg(area.width())
                                 .arg(area.height());
@@ -126,7 +120,7 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   image.setDotsPerMeterY(dots_per_metre);
   {
     QPainter painter(&image);
-    paint_area(painter, figure, area, dots_per_inch);
+    paint_area(painter, picture);
   }
 
   QBuffer buffer(&bytes);
@@ -149,22 +143,22 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   // PNG keeps each note as a text chunk of its own; the other writers take one description
   // (a JPEG comment, for instance).
   if (format == "png") {
-    std::vector<Png_Text> notes;
-    for (const Figure_Note& note : figure.notes) {
-      notes.emplace_back(note.key, note.text);
+    std::vector<Png_Text> texts;
+    for (const Figure_Note& note : notes) {
+      texts.emplace_back(note.key, note.text);
     }
-    return encode_grey_png(image, notes, bytes);
+    return encode_grey_png(image, texts, bytes);
   }
-  if (format != "tiff" && !figure.notes.empty()) {
-    image.setText(QStringLiteral("Description"), notes_text(figure));
+  if (format != "tiff" && !notes.empty()) {
+    image.setText(QStringLiteral("Description"), notes_text(notes));
   }
   if (!writer.write(image)) {
     return QStringLiteral("the %1 writer failed (%2)")
         .arg(QString::fromLatin1(format).toUpper(), writer.errorString());
   }
   // Qt's TIFF writer keeps no text; the description goes into the finished file.
-  if (format == "tiff" && !figure.notes.empty()) {
-    bytes = with_tiff_description(bytes, notes_text(figure).toUtf8());
+  if (format == "tiff" && !notes.empty()) {
+    bytes = with_tiff_description(bytes, notes_text(notes).toUtf8());
     if (bytes.isEmpty()) {
       return QStringLiteral("the TIFF writer gave a file without an image directory");
     }
@@ -172,8 +166,9 @@ std::optional<QString> encode_raster(QByteArray& bytes, const QByteArray& format
   return std::nullopt;
 }
 
-std::optional<QString> encode_svg(QByteArray& bytes, const Figure& figure, const QRect& area,
+std::optional<QString> encode_svg(QByteArray& bytes, const Saved_Picture& picture,
                                   double dots_per_inch) {
+  const QRect& area = picture.area;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
@@ -181,13 +176,13 @@ std::optional<QString> encode_svg(QByteArray& bytes, const Figure& figure, const
   generator.setSize(area.size());
   generator.setViewBox(QRect(QPoint(0, 0), area.size()));
   generator.setResolution(std::max(1, static_cast<int>(std::lround(dots_per_inch))));
-  generator.setTitle(picture_title);
-  generator.setDescription(notes_text(figure));
+  generator.setTitle(picture.title);
+  generator.setDescription(notes_text(picture.notes));
   QPainter painter;
   if (!painter.begin(&generator)) {
     return QStringLiteral("the SVG writer could not start");
   }
-  paint_area(painter, figure, area, dots_per_inch);
+  paint_area(painter, picture);
   if (!painter.end()) {
     return QStringLiteral("the SVG writer failed");
   }
@@ -195,8 +190,8 @@ std::optional<QString> encode_svg(QByteArray& bytes, const Figure& figure, const
 }
 
 // The value of one note, or nothing.
-QString note_text(const Figure& figure, const std::string& key) {
-  for (const Figure_Note& note : figure.notes) {
+QString note_text(const std::vector<Figure_Note>& notes, const std::string& key) {
+  for (const Figure_Note& note : notes) {
     if (note.key == key) {
       return QString::fromStdString(note.text);
     }
@@ -204,8 +199,9 @@ QString note_text(const Figure& figure, const std::string& key) {
   return {};
 }
 
-std::optional<QString> encode_pdf(QByteArray& bytes, const Figure& figure, const QRect& area,
+std::optional<QString> encode_pdf(QByteArray& bytes, const Saved_Picture& picture,
                                   double dots_per_inch) {
+  const QRect& area = picture.area;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
@@ -218,21 +214,21 @@ std::optional<QString> encode_pdf(QByteArray& bytes, const Figure& figure, const
   // The document information holds a title and a creator: the title names the parameters,
   // the creator the program.
   QStringList parameters;
-  for (const Figure_Note& note : figure.notes) {
+  for (const Figure_Note& note : picture.notes) {
     if (note.key != "Software") {
       parameters.append(QString::fromStdString(note.key + ": " + note.text));
     }
   }
   writer.setTitle(parameters.isEmpty()
-                      ? picture_title
-                      : picture_title + "; " + parameters.join(QStringLiteral("; ")));
-  writer.setCreator(note_text(figure, "Software"));
+                      ? picture.title
+                      : picture.title + "; " + parameters.join(QStringLiteral("; ")));
+  writer.setCreator(note_text(picture.notes, "Software"));
   QPainter painter;
   if (!painter.begin(&writer)) {
     return QStringLiteral("the PDF writer could not start");
   }
   painter.scale(resolution / dots_per_inch, resolution / dots_per_inch);
-  paint_area(painter, figure, area, dots_per_inch);
+  paint_area(painter, picture);
   if (!painter.end()) {
     return QStringLiteral("the PDF writer failed");
   }
@@ -271,6 +267,11 @@ std::optional<QString> target_refusal(const QString& path) {
 
 }  // namespace
 
+Save_Outcome save_failure(const QString& path, const QString& reason) {
+  return {false,
+          QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason)};
+}
+
 QRect saved_area(const Figure& figure, double dots_per_inch) {
   const QRectF bounds = drawn_bounds(figure, dots_per_inch);
   if (bounds.isEmpty()) {
@@ -291,61 +292,93 @@ QRect saved_area(const Figure& figure, double dots_per_inch) {
 
 Save_Outcome save_figure(const Figure& figure, const QString& path, double dots_per_inch) {
   if (!std::isfinite(dots_per_inch) || !(dots_per_inch > 0.0)) {
-    return failed(
+    return save_failure(
         path, QStringLiteral("the resolution %1 dpi is not a positive number").arg(dots_per_inch));
   }
+  Saved_Picture picture;
+  picture.area = saved_area(figure, dots_per_inch);
+  if (picture.area.isEmpty()) {
+    // The extension is checked first, as for any picture.
+    if (const Save_Outcome refused = check_picture_path(path); !refused.ok) {
+      return refused;
+    }
+    return save_failure(
+        path, drawn_bounds(figure, dots_per_inch).isEmpty()
+                  ? QStringLiteral("the figure has nothing to draw")
+                  : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
+  }
+  picture.paint = [&figure, dots_per_inch](QPainter& painter) {
+    paint_figure(painter, figure, dots_per_inch);
+  };
+  picture.notes = figure.notes;
+  picture.title = QStringLiteral("Electron diffraction pattern");
+  return save_picture(picture, path, dots_per_inch);
+}
+
+Save_Outcome check_picture_path(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix.isEmpty()) {
-    return failed(path, QStringLiteral("the name has no extension that names an image format"));
+    return save_failure(path,
+                        QStringLiteral("the name has no extension that names an image format"));
   }
-  const std::optional<Writer_Choice> choice = writer_for(suffix);
-  if (!choice) {
-    return failed(path, QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
+  if (!writer_for(suffix)) {
+    return save_failure(path,
+                        QStringLiteral("there is no writer for the extension \".%1\"").arg(suffix));
   }
-  const QRect area = saved_area(figure, dots_per_inch);
-  if (area.isEmpty()) {
-    return failed(path,
-                  drawn_bounds(figure, dots_per_inch).isEmpty()
-                      ? QStringLiteral("the figure has nothing to draw")
-                      : QStringLiteral("the picture is too large at %1 dpi").arg(dots_per_inch));
+  return {true, {}};
+}
+
+Save_Outcome save_picture(const Saved_Picture& picture, const QString& path, double dots_per_inch) {
+  if (!std::isfinite(dots_per_inch) || !(dots_per_inch > 0.0)) {
+    return save_failure(
+        path, QStringLiteral("the resolution %1 dpi is not a positive number").arg(dots_per_inch));
+  }
+  if (const Save_Outcome refused = check_picture_path(path); !refused.ok) {
+    return refused;
+  }
+  const std::optional<Writer_Choice> choice = writer_for(QFileInfo(path).suffix().toLower());
+  if (picture.area.isEmpty() || !picture.paint) {
+    return save_failure(path, QStringLiteral("the picture has nothing to draw"));
   }
 
   if (const std::optional<QString> refusal = target_refusal(path)) {
-    return failed(path, *refusal);
+    return save_failure(path, *refusal);
   }
 
   QByteArray bytes;
   std::optional<QString> error;
   switch (choice->kind) {
     case Writer_Kind::Raster:
-      error = encode_raster(bytes, choice->format, figure, area, dots_per_inch);
+      error = encode_raster(bytes, choice->format, picture, dots_per_inch);
       break;
     case Writer_Kind::Svg:
-      error = encode_svg(bytes, figure, area, dots_per_inch);
+      error = encode_svg(bytes, picture, dots_per_inch);
       break;
     case Writer_Kind::Pdf:
-      error = encode_pdf(bytes, figure, area, dots_per_inch);
+      error = encode_pdf(bytes, picture, dots_per_inch);
       break;
   }
   if (error) {
-    return failed(path, *error);
+    return save_failure(path, *error);
   }
 
   // Written beside the target and renamed over it only when every byte is on its way to the
   // disk: a short write (a full disk, a file-size limit) cancels the file, and the target stays.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    return failed(path, file_reason(file, QStringLiteral("the file cannot be created there")));
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the file cannot be created there")));
   }
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason =
         file_reason(file, QStringLiteral("only part of the file could be written (is the disk "
                                          "full or a file-size limit reached?)"));
     file.cancelWriting();
-    return failed(path, reason);
+    return save_failure(path, reason);
   }
   if (!file.commit()) {
-    return failed(path, file_reason(file, QStringLiteral("the finished file could not take the "
+    return save_failure(path,
+                        file_reason(file, QStringLiteral("the finished file could not take the "
                                                          "place of the target")));
   }
   return {true, {}};

@@ -26,6 +26,8 @@ constexpr const char* radius_format = "%.2f";
 constexpr const char* weight_format = "%.3f";
 constexpr const char* angle_format = "%.2f\u00b0";
 constexpr const char* ratio_format = "%.3f";
+constexpr const char* thickness_format = "%.4g";
+constexpr const char* fraction_format = "%.4f";
 
 }  // namespace
 
@@ -37,6 +39,12 @@ std::string spot_text(const Spot_Record& spot, Index_Notation notation) {
                      "weight = " + number(weight_format, spot.weight);
   if (spot.intensity) {
     text += std::string(gap) + "I = " + number(weight_format, *spot.intensity);
+  }
+  if (spot.dynamical) {
+    text += std::string(gap) + "I(" + number(thickness_format, spot.dynamical->thickness_nm) +
+            " nm) = " +
+            (spot.dynamical->intensity ? number(fraction_format, *spot.dynamical->intensity)
+                                       : no_value);
   }
   switch (spot.absence) {
     case Absence::allowed:

@@ -1,3 +1,4 @@
+// Readout lines of a spot (d in nm, |g| in nm^-1, R in mm), of a pair and of the pointer.
 #pragma once
 
 #include <optional>
@@ -18,10 +19,18 @@ struct Spot_Record {
   Absence absence = Absence::allowed;
   std::optional<double> intensity;  // |F|^2 / max |F|^2 of the drawn spots
   bool double_diffraction = false;
+  // With the dynamical drawing on: the thickness and the spot's intensity there as a fraction of
+  // the incident beam, nothing for a spot outside the beams.
+  struct Dynamical {
+    double thickness_nm = 0.0;
+    std::optional<double> intensity;
+  };
+  std::optional<Dynamical> dynamical;
 };
 
 // The readout lines of a spot: indices, d (nm), |g| = 1/d (nm^-1), R (mm), weight, with a
-// structure the relative intensity, and for an absent spot why it is absent.
+// structure the relative intensity (and with the dynamical drawing on the dynamical one beside
+// it), and for an absent spot why it is absent.
 std::string spot_text(const Spot_Record& spot, Index_Notation notation);
 
 // The readout lines of two selected spots: both indices, the angle between them (degrees, from

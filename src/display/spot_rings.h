@@ -1,3 +1,4 @@
+// Rings over the canvas around the spots a chosen indexing matched.
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// Spots of a pass as a crystal structure sorts them: allowed, extinct, double diffraction.
 #pragma once
 
 #include <vector>

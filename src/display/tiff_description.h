@@ -1,3 +1,4 @@
+// Setting the ImageDescription of a TIFF file without moving its pixel data.
 #pragma once
 
 #include <QByteArray>

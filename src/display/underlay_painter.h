@@ -1,3 +1,4 @@
+// Painting the greys of a recorded pattern into the plot area of a figure.
 #pragma once
 
 #include "display/figure_renderer.h"

@@ -1,3 +1,4 @@
+// Conditions of a Bloch-wave computation: voltage (kV), zone, g_max (nm^-1), tilt (mrad).
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Bloch-wave solution of a crystal's dynamical diffraction, evaluated at any thickness (nm).
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Beams of a Bloch-wave computation along a zone and the potential U (nm^-2) that couples them.
 #pragma once
 
 #include <array>

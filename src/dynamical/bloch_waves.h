@@ -1,3 +1,4 @@
+// Structure matrix of one incidence (nm^-2) and its Bloch waves from an eigensolver.
 #pragma once
 
 #include <complex>

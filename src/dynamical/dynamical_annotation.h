@@ -1,3 +1,4 @@
+// Pattern annotation with the spots drawn by their dynamical intensities at one thickness.
 #pragma once
 
 #include <cstddef>

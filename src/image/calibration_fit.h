@@ -1,3 +1,4 @@
+// Fitting the centre, rotation and scale that lay simulated spots onto found ones.
 #pragma once
 
 #include <span>

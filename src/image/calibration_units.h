@@ -1,3 +1,4 @@
+// A file's calibration units in nm^-1, and its scale in nm^-1 per pixel.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// How the simulated pattern (nm^-1) lies on the recorded image (pixels).
 #pragma once
 
 namespace orlenta {

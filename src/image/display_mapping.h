@@ -1,3 +1,4 @@
+// How pixel values of a recorded pattern become grey levels: limits and curve.
 #pragma once
 
 #include <cstdint>

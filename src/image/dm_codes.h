@@ -1,3 +1,4 @@
+// Codes of Gatan Digital Micrograph (DM3, DM4) files, shared by the reader and the writer.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Reading the data image of a Gatan Digital Micrograph file (DM3 or DM4).
 #pragma once
 
 #include <cstddef>

@@ -48,9 +48,7 @@ std::optional<Pattern_Centre> find_pattern_centre(std::span<const Found_Spot> sp
       if (beam && std::hypot(m.x_px - beam->x_px, m.y_px - beam->y_px) > reach) {
         continue;
       }
-      const double a = std::max(voters[i].intensity, 0.0);
-      const double b = std::max(voters[j].intensity, 0.0);
-      const double ratio = std::max(a, b) > 0 ? std::min(a, b) / std::max(a, b) : 0.0;
+      const double ratio = brightness_agreement(voters[i], voters[j]);
       if (ratio < options.intensity_ratio) {
         continue;
       }
@@ -148,6 +146,46 @@ std::optional<Pattern_Centre> find_pattern_centre(std::span<const Found_Spot> sp
     return Pattern_Centre{{beam->x_px, beam->y_px}, 0, beam->radius_px, false};
   }
   return std::nullopt;
+}
+
+double brightness_agreement(const Found_Spot& a, const Found_Spot& b) {
+  const double lo = std::max(std::min(a.intensity, b.intensity), 0.0);
+  const double hi = std::max(a.intensity, b.intensity);
+  return hi > 0 ? lo / hi : 0.0;
+}
+
+std::optional<double> friedel_agreement(std::span<const Found_Spot> spots, std::size_t strong,
+                                        const Pixel_Point& centre, int width_px, int height_px,
+                                        double tolerance_px, double margin_px) {
+  const std::size_t n = std::min(strong, spots.size());
+  if (n < 3) {
+    return std::nullopt;
+  }
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Found_Spot& s = spots[i];
+    const double mx = 2 * centre.x_px - s.x_px;
+    const double my = 2 * centre.y_px - s.y_px;
+    // A spot at the centre is no direct beam, and a mirror outside the image finds no mate.
+    if (std::hypot(s.x_px - centre.x_px, s.y_px - centre.y_px) <= 2 * tolerance_px ||
+        mx < margin_px || my < margin_px || mx > width_px - 1 - margin_px ||
+        my > height_px - 1 - margin_px) {
+      continue;
+    }
+    double closest = tolerance_px;
+    const Found_Spot* mate = nullptr;
+    for (const Found_Spot& t : spots) {
+      const double d = std::hypot(t.x_px - mx, t.y_px - my);
+      if (d <= closest) {
+        closest = d;
+        mate = &t;
+      }
+    }
+    if (mate) {
+      sum += brightness_agreement(s, *mate);
+    }
+  }
+  return sum / static_cast<double>(n);
 }
 
 }  // namespace orlenta

@@ -1,5 +1,7 @@
+// Finding where the undiffracted beam hits the detector from pairs of found spots.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -41,5 +43,19 @@ struct Centre_Options {
 std::optional<Pattern_Centre> find_pattern_centre(std::span<const Found_Spot> spots,
                                                   const std::optional<Beam_Disc>& beam,
                                                   const Centre_Options& options = {});
+
+// How nearly two spots are equally bright, as mates g and -g are: the smaller intensity over the
+// larger, 0 to 1 (0 when neither is bright).
+double brightness_agreement(const Found_Spot& a, const Found_Spot& b);
+
+// How well the found spots pair up as g and -g about `centre`: the mean over the `strong`
+// brightest of the brightness agreement of a spot and its mate (the spot nearest its mirror,
+// within `tolerance_px`); 0 for a spot with no mate, a mirror outside the image (by
+// `margin_px`) or a spot at the centre. A pattern is symmetric in position about every point
+// of its net, in intensity only about the direct beam. Nothing when fewer than three spots
+// are found.
+std::optional<double> friedel_agreement(std::span<const Found_Spot> spots, std::size_t strong,
+                                        const Pixel_Point& centre, int width_px, int height_px,
+                                        double tolerance_px, double margin_px);
 
 }  // namespace orlenta

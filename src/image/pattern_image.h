@@ -1,3 +1,4 @@
+// Recorded pattern: pixel values as float, the stored pixel type and the pixel calibration.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Converting pixels of a row in memory to float values.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Reading a TIFF, DM3 or DM4 file, told apart by its first bytes.
 #pragma once
 
 #include <cstddef>

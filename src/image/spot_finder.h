@@ -1,3 +1,4 @@
+// Finding the reflections and the direct beam of a recorded pattern, in pixels.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Drawing a synthetic recorded pattern as a 16-bit camera records it.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Reading and writing TIFF files held in memory.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Rule telling whether a reflection (h k l) is forbidden, and the absences of a lattice centring.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Text of reflection indices (h k l) and zone axes [u v w], in three or four indices.
 #pragma once
 
 #include <string>

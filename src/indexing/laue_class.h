@@ -1,3 +1,4 @@
+// Laue classes and their point-group operations on reflection indices.
 #pragma once
 
 #include <array>

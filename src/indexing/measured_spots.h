@@ -1,3 +1,4 @@
+// Two or three spots measured on a pattern: radii (mm) and the angles between them (degrees).
 #pragma once
 
 #include <span>

@@ -1,3 +1,4 @@
+// Reflection indices (h k l) and zone axes [u v w], with the zone law and the zone of two spots.
 #pragma once
 
 #include <numeric>

@@ -1,3 +1,4 @@
+// Camera setting and the readout of spots: d (nm), |g| (nm^-1) and R (mm).
 #pragma once
 
 #include <optional>

@@ -386,16 +386,25 @@ class Zone_Search {
           break;
         }
         const Zone_Axis normal = cross(first.reflection->g, second.reflection->g);
-        if (normal == Zone_Axis{} || !angle_fits(*first.reflection, *second.reflection, 0) ||
-            cannot_enter(two_errors + simplicity_score(normal))) {
+        if (normal == Zone_Axis{}) {
+          continue;
+        }
+        if (!cosine_fits(*first.reflection, *second.reflection, 0) ||
+            too_many_inner_spots(normal)) {
+          continue;
+        }
+        const std::optional<double> first_angle =
+            angle_error(*first.reflection, *second.reflection, 0);
+        const double pair_residual = two_errors + first_angle.value_or(0.0);
+        if (!first_angle || cannot_enter(pair_residual + simplicity_score(normal))) {
           continue;
         }
         trial[1] = second.reflection->g;
         if (trial.size() == 2) {
-          keep(trial);
+          keep(trial, pair_residual);
           continue;
         }
-        try_thirds(*first.reflection, *second.reflection, two_errors, simplicity_score(normal),
+        try_thirds(*first.reflection, *second.reflection, pair_residual, simplicity_score(normal),
                    choices[2], trial);
       }
     }
@@ -452,21 +461,34 @@ class Zone_Search {
     return table_[table_cell(bound_, g.h, g.k, g.l)];
   }
 
-  // Completes the trial of spots 1 and 2 with each third spot of the zone that fits. The
+  // Completes the trial of spots 1 and 2 with each third spot of the zone that fits, given the
+  // residual of the pair (its R errors and angle) and the least its zone adds to the score. The
   // zone's reflections are a e1 + b e2 on a reduced basis of its lattice; within the third
   // spot's length a and b lie in a small box, which is looked up where it is smaller than the
   // list.
-  void try_thirds(const Reflection& first, const Reflection& second, double two_errors,
+  void try_thirds(const Reflection& first, const Reflection& second, double pair_residual,
                   double zone_score, const std::vector<Choice>& list,
                   std::vector<Miller_Index>& trial) {
     const Measured_Spots& spots = query_.spots;
     const auto fits = [&](const Reflection& third, double error) {
-      if (cannot_enter(two_errors + error + zone_score) || !angle_fits(first, third, 1) ||
-          (spots.angles.size() > 2 && !angle_fits(second, third, 2))) {
+      double residual = pair_residual + error;
+      if (cannot_enter(residual + zone_score)) {
         return;
       }
+      const std::optional<double> second_angle = angle_error(first, third, 1);
+      if (!second_angle || cannot_enter((residual += *second_angle) + zone_score)) {
+        return;
+      }
+      double third_angle_error = 0.0;
+      if (spots.angles.size() > 2) {
+        const std::optional<double> third_angle = angle_error(second, third, 2);
+        if (!third_angle || cannot_enter(residual + *third_angle + zone_score)) {
+          return;
+        }
+        third_angle_error = *third_angle;
+      }
       trial[2] = third.g;
-      keep(trial);
+      keep(trial, residual + third_angle_error);
     };
     const Zone_Axis normal = cross(first.g, second.g);
     auto [e1, e2] = zone_basis(lowest_terms(normal));
@@ -496,7 +518,7 @@ class Zone_Search {
     const double b_reach = longest * std::sqrt(e1_e1) / area;
     if (!((2 * a_reach + 3) * (2 * b_reach + 3) < static_cast<double>(list.size()))) {
       for (const Choice& third : list) {
-        if (cannot_enter(two_errors + third.radius_error + zone_score)) {
+        if (cannot_enter(pair_residual + third.radius_error + zone_score)) {
           break;
         }
         if (zone_product(third.reflection->g, normal) == 0) {
@@ -578,16 +600,21 @@ class Zone_Search {
             continue;
           }
           const double two_errors = first.radius_error + radius_error(second->length, 1);
-          if (cannot_enter(two_errors + zone_score) || !angle_fits(*first.reflection, *second, 0)) {
+          if (cannot_enter(two_errors + zone_score)) {
+            continue;
+          }
+          const std::optional<double> first_angle = angle_error(*first.reflection, *second, 0);
+          const double pair_residual = two_errors + first_angle.value_or(0.0);
+          if (!first_angle || cannot_enter(pair_residual + zone_score)) {
             continue;
           }
           trial[0] = g1;
           trial[1] = g2;
           if (trial.size() == 2) {
-            keep(trial);
+            keep(trial, pair_residual);
             continue;
           }
-          try_thirds(*first.reflection, *second, two_errors, zone_score, choices[2], trial);
+          try_thirds(*first.reflection, *second, pair_residual, zone_score, choices[2], trial);
         }
       }
     }
@@ -612,16 +639,26 @@ class Zone_Search {
     const int x_axis = (solved + 1) % 3;
     const int y_axis = (solved + 2) % 3;
     const double fraction = query_.tolerances.radius_fraction;
-    double work = 0.0;
+    // The work counts every (x, y) of the table, though only every `period`-th y along a row can
+    // solve the zone law: those are stepped through.
+    const double work = static_cast<double>(2 * bound[x_axis] + 1) * (2 * bound[y_axis] + 1);
+    const int period =
+        std::abs(coefficient[solved]) / std::gcd(coefficient[y_axis], coefficient[solved]);
+    const auto sum_at = [&](const std::array<int, 3>& at) {
+      return coefficient[x_axis] * at[x_axis] + coefficient[y_axis] * at[y_axis];
+    };
     std::array<int, 3> g{};
     for (g[x_axis] = -bound[x_axis]; g[x_axis] <= bound[x_axis]; ++g[x_axis]) {
-      for (g[y_axis] = -bound[y_axis]; g[y_axis] <= bound[y_axis]; ++g[y_axis]) {
-        ++work;
-        const int sum = coefficient[x_axis] * g[x_axis] + coefficient[y_axis] * g[y_axis];
-        if (sum % coefficient[solved] != 0) {
-          continue;
-        }
-        g[solved] = -sum / coefficient[solved];
+      g[y_axis] = -bound[y_axis];
+      const int row_end = std::min(g[y_axis] + period, bound[y_axis] + 1);
+      while (g[y_axis] < row_end && sum_at(g) % coefficient[solved] != 0) {
+        ++g[y_axis];
+      }
+      if (g[y_axis] == row_end) {
+        continue;
+      }
+      for (; g[y_axis] <= bound[y_axis]; g[y_axis] += period) {
+        g[solved] = -sum_at(g) / coefficient[solved];
         if (std::abs(g[solved]) > bound[solved]) {
           continue;
         }
@@ -692,16 +729,35 @@ class Zone_Search {
     return least_score > worst.score + 2 * score_resolution;
   }
 
-  // First by the cosine against the bounds of the measured angle's window, which is cheap,
-  // then, for the few that pass, by the angle itself.
-  bool angle_fits(const Reflection& x, const Reflection& y, std::size_t angle) const {
+  // Whether the cosine of two reflections lies within the measured angle's window.
+  bool cosine_fits(const Reflection& x, const Reflection& y, std::size_t angle) const {
     const double cosine = (x.g.h * y.metric_g[0] + x.g.k * y.metric_g[1] + x.g.l * y.metric_g[2]) /
                           (x.length * y.length);
-    if (cosine < cosine_window_[angle][0] || cosine > cosine_window_[angle][1]) {
-      return false;
+    return cosine >= cosine_window_[angle][0] && cosine <= cosine_window_[angle][1];
+  }
+
+  // Whether spots 1 and 2 with this normal have more inner spots than a new candidate may,
+  // where that is known from a gcd: nothing is absent.
+  bool too_many_inner_spots(const Zone_Axis& normal) const {
+    const int limit = inner_spot_limit();
+    return nothing_absent_ && limit < std::numeric_limits<int>::max() &&
+           std::gcd(std::gcd(normal.u, normal.v), normal.w) - 1 > limit;
+  }
+
+  // The share of the residual of the angle between two reflections, as residual_of counts it,
+  // or nothing when the angle does not fit. First by the cosine against the bounds of the
+  // measured angle's window, which is cheap, then, for the few that pass, by the angle itself.
+  std::optional<double> angle_error(const Reflection& x, const Reflection& y,
+                                    std::size_t angle) const {
+    if (!cosine_fits(x, y, angle)) {
+      return std::nullopt;
     }
-    return std::fabs(interplanar_angle(metric_, x.g, y.g) - query_.spots.angles[angle]) <=
-           query_.tolerances.angle;
+    const double difference = interplanar_angle(metric_, x.g, y.g) - query_.spots.angles[angle];
+    if (!(std::fabs(difference) <= query_.tolerances.angle)) {
+      return std::nullopt;
+    }
+    const double error = difference / query_.tolerances.angle;
+    return error * error;
   }
 
   // Scores apart by less than rounding are equal: equivalent geometry reached through other
@@ -762,18 +818,27 @@ class Zone_Search {
     c.residual = residual_of(c.radii, c.angles);
   }
 
-  // The residual of a trial, as predict gives it, without building its candidate.
-  double residual_of(const std::vector<Miller_Index>& trial) const {
-    std::array<double, most_spots> radii{};
-    std::array<double, most_spots> angles{};
-    const std::span<double> trial_radii = std::span(radii).first(trial.size());
-    const std::span<double> trial_angles = std::span(angles).first(query_.spots.angles.size());
-    predict(trial, trial_radii, trial_angles);
-    return residual_of(trial_radii, trial_angles);
+  // The most inner spots a new candidate may have and still enter.
+  int inner_spot_limit() const {
+    return held_.size() >= query_.max_candidates && query_.ranking.spots_span_cell
+               ? held_.front().candidate.inner_spots
+               : std::numeric_limits<int>::max();
   }
 
-  void keep(const std::vector<Miller_Index>& trial) {
-    if (cannot_enter(residual_of(trial) + simplicity_score(cross(trial[0], trial[1])))) {
+  // The inner spots of g1 and g2, counted up to `limit` + 1. Where nothing is absent they are
+  // all the zone's lattice points in the cell but the origin: gcd(g1 x g2) - 1.
+  int inner_spots(const Miller_Index& g1, const Miller_Index& g2, int limit) const {
+    if (nothing_absent_) {
+      const Zone_Axis z = cross(g1, g2);
+      return std::gcd(std::gcd(z.u, z.v), z.w) - 1;
+    }
+    return inner_spot_count(g1, g2, absent_, limit);
+  }
+
+  // Holds the trial if it ranks among the best; `residual` is its residual as the search
+  // summed it, which rounding alone sets apart from the one recomputed here.
+  void keep(const std::vector<Miller_Index>& trial, double residual) {
+    if (cannot_enter(residual + simplicity_score(cross(trial[0], trial[1])))) {
       return;
     }
     Ranked ranked;
@@ -781,9 +846,8 @@ class Zone_Search {
     c.spots = trial;
     const bool full = held_.size() >= query_.max_candidates;
     // Past the worst held candidate's inner spots a new one cannot enter: no need to count on.
-    const int limit = full && query_.ranking.spots_span_cell ? held_.front().candidate.inner_spots
-                                                             : std::numeric_limits<int>::max();
-    c.inner_spots = inner_spot_count(trial[0], trial[1], absent_, limit);
+    const int limit = inner_spot_limit();
+    c.inner_spots = inner_spots(trial[0], trial[1], limit);
     if (c.inner_spots > limit) {
       return;
     }

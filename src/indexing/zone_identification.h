@@ -1,3 +1,4 @@
+// Identifying the zone axis of a pattern from two or three measured spots.
 #pragma once
 
 #include <cstddef>

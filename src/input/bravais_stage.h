@@ -1,3 +1,4 @@
+// Stage 2 of the input window: the Bravais lattice buttons and their OK.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The input window: lattice system, Bravais lattice and parameter form, and a CIF to open.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// An integer shared by a group of radio buttons, each carrying a value.
 #pragma once
 
 #include <QObject>

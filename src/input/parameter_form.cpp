@@ -193,6 +193,11 @@ void Parameter_Form::build_common_rows(QWidget* window, const Parameter_State& s
     selectionfidx_ = build_switch(window, "radiobutton_label_fidx", "4-Index", 345, 630,
                                   "fidx_buttonfidx1", 425, "fidx_buttonfidx2", 475, state.fidx);
   }
+  // Beside the "Lattice Constant" heading, above "Grid Line" and aligned with it: the free part
+  // of the band's first row in every system (RUN's row holds the hint line).
+  selectionkikuchi_ =
+      build_switch(window, "radiobutton_label_kikuchi", "Kikuchi", 345, 370,
+                   "kikuchi_buttonkikuchi1", 425, "kikuchi_buttonkikuchi2", 475, state.kikuchi);
 }
 
 std::unique_ptr<Int_Selection> Parameter_Form::build_switch(

@@ -1,3 +1,4 @@
+// Stage 3 of the input window: the entries of the parameters, the switches and RUN.
 #pragma once
 
 #include <QPointer>
@@ -20,9 +21,9 @@ namespace orlenta {
 // Stage 3 of the input window as one press of stage-2 OK builds it into the form band
 // (y 370 to 680): blank labels over rows 400 to 630, the "Lattice Constant" heading, the
 // lattice-constant rows of the lattice system, the beam, voltage, camera, deviation and order
-// rows, the three On/Off switches (four with the 4-Index switch of a cell on hexagonal axes) and
-// RUN. Entries open with the field text of their _last copies; the switches with midx, gl,
-// extinct and fidx. Enter in an entry presses RUN.
+// rows, the three On/Off switches (four with the 4-Index switch of a cell on hexagonal axes),
+// RUN, and the Kikuchi switch beside the heading. Entries open with the field text of their _last
+// copies; the switches with midx, gl, extinct, fidx and kikuchi. Enter in an entry presses RUN.
 class Parameter_Form {
  public:
   Parameter_Form(QWidget* window, const Parameter_State& state);
@@ -35,6 +36,7 @@ class Parameter_Form {
   Whole miller_index() const { return selectionidx_->value(); }
   Whole grid_line() const { return selectiongl_->value(); }
   Whole extinct_spot() const { return selectionext_->value(); }
+  Whole kikuchi() const { return selectionkikuchi_->value(); }
   // Four-index notation; nothing where the form has no such switch (a cell not on hexagonal
   // axes), so that the choice made for such a cell is kept.
   std::optional<Whole> four_index() const;
@@ -55,6 +57,7 @@ class Parameter_Form {
   std::unique_ptr<Int_Selection> selectiongl_;
   std::unique_ptr<Int_Selection> selectionext_;
   std::unique_ptr<Int_Selection> selectionfidx_;
+  std::unique_ptr<Int_Selection> selectionkikuchi_;
   std::array<QPointer<QLineEdit>, 13> entries_{};  // indexed by Entry
   Widget_Group widgets_;
   QPushButton* run_button_ = nullptr;

@@ -1,3 +1,4 @@
+// Widgets made by one press of an OK button, deleted when a later press supersedes them.
 #pragma once
 
 #include <QPointer>

@@ -280,22 +280,6 @@ std::optional<Indexed_Zone> fit_zone(const Prediction& prediction, const Zone_Ax
   return out;
 }
 
-// The figure of merit less a little for each unit of |u| + |v| + |w|: of two zones that explain
-// the pattern nearly as well the simpler is the likelier one.
-double ranking_score(const Indexed_Zone& z) {
-  return z.figure_of_merit - simplicity_weight * simplicity(z.zone);
-}
-
-bool better_zone(const Indexed_Zone& a, const Indexed_Zone& b) {
-  if (ranking_score(a) != ranking_score(b)) {
-    return ranking_score(a) > ranking_score(b);
-  }
-  if (simplicity(a.zone) != simplicity(b.zone)) {
-    return simplicity(a.zone) < simplicity(b.zone);
-  }
-  return a.fit.residual_px < b.fit.residual_px;
-}
-
 // The first guess of the direct beam: the given centre, the beam's disc, the centre of
 // symmetry of the spots, or their middle.
 Pixel_Point centre_hint(const Spot_Search& search, const Auto_Index_Query& query,
@@ -354,37 +338,61 @@ std::string zone_text(const Zone_Axis& z) {
   return "[" + std::to_string(z.u) + " " + std::to_string(z.v) + " " + std::to_string(z.w) + "]";
 }
 
+}  // namespace
+
+std::string zone_shortfall(const Indexed_Zone& zone, const Auto_Index_Options& o) {
+  std::array<char, 160> text{};
+  if (zone.strong == 0 ||
+      static_cast<double>(zone.strong_explained) / zone.strong < o.min_explained_share) {
+    std::snprintf(text.data(), text.size(), "explains only %d of %d strong spots",
+                  zone.strong_explained, zone.strong);
+  } else if (zone.fit.matched < o.min_matched) {
+    std::snprintf(text.data(), text.size(), "matches only %d spots", zone.fit.matched);
+  } else if (zone.missed_share > o.max_missed_share) {
+    std::snprintf(text.data(), text.size(),
+                  "misses %d of its %d spots in view, %.0f %% of their intensity", zone.missed,
+                  zone.fit.matched + zone.missed, zone.missed_share * percent);
+  } else if (zone.fit.residual_px > o.max_residual_px) {
+    std::snprintf(text.data(), text.size(), "fits with %.2f px rms", zone.fit.residual_px);
+  } else if (zone.scale_error && std::fabs(*zone.scale_error) > o.scale_uncertainty) {
+    std::snprintf(text.data(), text.size(), "fits at a scale %.1f %% from the given one",
+                  *zone.scale_error * percent);
+  } else {
+    return {};
+  }
+  return text.data();
+}
+
+double zone_ranking_score(const Indexed_Zone& z) {
+  return z.figure_of_merit - simplicity_weight * simplicity(z.zone);
+}
+
+bool ranks_before(const Indexed_Zone& a, const Indexed_Zone& b) {
+  if (zone_ranking_score(a) != zone_ranking_score(b)) {
+    return zone_ranking_score(a) > zone_ranking_score(b);
+  }
+  if (simplicity(a.zone) != simplicity(b.zone)) {
+    return simplicity(a.zone) < simplicity(b.zone);
+  }
+  return a.fit.residual_px < b.fit.residual_px;
+}
+
+namespace {
+
 // Why the best zone is not the answer; empty when it is.
 std::string verdict_of(const Auto_Index_Result& result, const Auto_Index_Query& query) {
   if (result.zones.empty()) {
     return "no zone of the crystal matches the net of the found spots";
   }
-  const Indexed_Zone& best = result.zones.front();
-  const Auto_Index_Options& o = query.options;
-  const std::string zone = "the best zone " + zone_text(best.zone);
-  std::array<char, 160> text{};
-  if (best.strong == 0 ||
-      static_cast<double>(best.strong_explained) / best.strong < o.min_explained_share) {
-    std::snprintf(text.data(), text.size(), " explains only %d of %d strong spots",
-                  best.strong_explained, best.strong);
-  } else if (best.fit.matched < o.min_matched) {
-    std::snprintf(text.data(), text.size(), " matches only %d spots", best.fit.matched);
-  } else if (best.missed_share > o.max_missed_share) {
-    std::snprintf(text.data(), text.size(),
-                  " misses %d of its %d spots in view, %.0f %% of their intensity", best.missed,
-                  best.fit.matched + best.missed, best.missed_share * percent);
-  } else if (best.fit.residual_px > o.max_residual_px) {
-    std::snprintf(text.data(), text.size(), " fits with %.2f px rms", best.fit.residual_px);
-  } else if (best.scale_error && std::fabs(*best.scale_error) > o.scale_uncertainty) {
-    std::snprintf(text.data(), text.size(), " fits at a scale %.1f %% from the given one",
-                  *best.scale_error * percent);
-  } else if (result.centre_ambiguous) {
+  if (std::string shortfall = zone_shortfall(result.zones.front(), query.options);
+      !shortfall.empty()) {
+    return "the best zone " + zone_text(result.zones.front().zone) + " " + shortfall;
+  }
+  if (result.centre_ambiguous) {
     return "the direct beam is ambiguous: the intensities are as symmetric about another net "
            "point";
-  } else {
-    return {};
   }
-  return zone + text.data();
+  return {};
 }
 
 Status check_query(const Auto_Index_Query& query) {
@@ -475,7 +483,7 @@ Result<Auto_Index_Result> auto_index_spots(const Spot_Search& search, int width_
          {predictions[p].assignment.zone, opposite(predictions[p].assignment.zone)}) {
       std::optional<Indexed_Zone> zone =
           fit_zone(predictions[p], handed, *net, search.spots, query, frame);
-      if (zone && (!best || better_zone(*zone, *best))) {
+      if (zone && (!best || ranks_before(*zone, *best))) {
         best = std::move(zone);
       }
     }
@@ -490,11 +498,11 @@ Result<Auto_Index_Result> auto_index_spots(const Spot_Search& search, int width_
     });
     if (same == result.zones.end()) {
       result.zones.push_back(std::move(*best));
-    } else if (better_zone(*best, *same)) {
+    } else if (ranks_before(*best, *same)) {
       *same = std::move(*best);
     }
   }
-  std::stable_sort(result.zones.begin(), result.zones.end(), better_zone);
+  std::stable_sort(result.zones.begin(), result.zones.end(), ranks_before);
   result.verdict = verdict_of(result, query);
   result.accepted = result.verdict.empty();
   return result;

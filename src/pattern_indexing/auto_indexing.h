@@ -1,3 +1,4 @@
+// Automatic indexing of a recorded spot pattern: zones found, fitted and accepted or not.
 #pragma once
 
 #include <optional>
@@ -87,6 +88,19 @@ struct Auto_Index_Result {
   bool accepted = false;  // the best zone meets the acceptance rule
   std::string verdict;    // why it was not accepted; empty when it was
 };
+
+// What keeps a zone from being accepted by the rule of Auto_Index_Options ("explains only 3 of
+// 12 strong spots"); empty when it meets the rule. The direct beam's ambiguity is the search's,
+// not the zone's.
+std::string zone_shortfall(const Indexed_Zone& zone, const Auto_Index_Options& options);
+
+// The figure of merit less 0.01 for each unit of |u| + |v| + |w|: of two zones that explain the
+// pattern nearly as well the simpler is the likelier one.
+double zone_ranking_score(const Indexed_Zone& zone);
+
+// The order of Auto_Index_Result::zones: the higher ranking score, then the simpler zone, then
+// the smaller residual.
+bool ranks_before(const Indexed_Zone& a, const Indexed_Zone& b);
 
 // Finds the spots, then indexes them (auto_index_spots).
 Result<Auto_Index_Result> auto_index(const Pattern_Image& image, const Auto_Index_Query& query);

@@ -68,8 +68,9 @@ Result<std::vector<Net_Assignment>> assign_net(const Indexing_Crystal& crystal, 
   const double ratio = net.b.length() / a_px;
   const double angle = pixel_angle_deg(net);
   const std::optional<double> scale = options.scale_nm_inv_per_px;
-  const Absence_Rule absent =
-      crystal.is_absent ? crystal.is_absent : centring_absence(crystal.bravais);
+  // The net is the lattice's: a reflection a screw axis or a glide plane forbids is still one of
+  // its points (the sum of two allowed ones), only the centring's absences are not.
+  const Absence_Rule absent = centring_absence(crystal.bravais);
 
   std::vector<Reflection> reflections;
   const int n = options.max_index;

@@ -1,3 +1,4 @@
+// Reflections a zone puts at the basis vectors of a spot net, and the scale that follows.
 #pragma once
 
 #include <optional>
@@ -33,11 +34,12 @@ struct Net_Identification_Options {
 };
 
 // Identification by quantities the scale does not change: the ratio of the net's basis
-// lengths and the angle between them, matched by pairs of allowed reflections of the crystal;
-// g1 runs over one reflection of each set the Laue group maps onto each other, and pairs a
-// symmetry of g1 maps onto each other are given once. Best first: the smallest misfit, then
-// the simpler zone. A failure for a cell that is no cell or Laue operations that form no
-// point group.
+// lengths and the angle between them, matched by pairs of reflections of the crystal's lattice
+// (those its centring allows: a reflection a screw axis or glide forbids is a net point all the
+// same, the sum of two allowed ones); g1 runs over one reflection of each set the Laue group maps
+// onto each other, and pairs a symmetry of g1 maps onto each other are given once. Best first: the
+// smallest misfit, then the simpler zone. A failure for a cell that is no cell or Laue operations
+// that form no point group.
 Result<std::vector<Net_Assignment>> assign_net(const Indexing_Crystal& crystal, const Spot_Net& net,
                                                const Net_Identification_Options& options = {});
 

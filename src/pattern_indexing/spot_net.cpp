@@ -324,40 +324,4 @@ std::optional<Spot_Net> find_spot_net(std::span<const Found_Spot> spots,
   return *best;
 }
 
-std::optional<double> friedel_agreement(std::span<const Found_Spot> spots, std::size_t strong,
-                                        const Pixel_Point& origin, int width_px, int height_px,
-                                        double tolerance_px, double margin_px) {
-  const std::size_t n = std::min(strong, spots.size());
-  if (n < 3) {
-    return std::nullopt;
-  }
-  double sum = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Found_Spot& s = spots[i];
-    const double mx = 2 * origin.x_px - s.x_px;
-    const double my = 2 * origin.y_px - s.y_px;
-    // A spot at the origin is no direct beam, and a mirror outside the image finds no mate.
-    if (std::hypot(s.x_px - origin.x_px, s.y_px - origin.y_px) <= 2 * tolerance_px ||
-        mx < margin_px || my < margin_px || mx > width_px - 1 - margin_px ||
-        my > height_px - 1 - margin_px) {
-      continue;
-    }
-    double closest = tolerance_px;
-    const Found_Spot* mate = nullptr;
-    for (const Found_Spot& t : spots) {
-      const double d = std::hypot(t.x_px - mx, t.y_px - my);
-      if (d <= closest) {
-        closest = d;
-        mate = &t;
-      }
-    }
-    if (mate) {
-      const double lo = std::min(s.intensity, mate->intensity);
-      const double hi = std::max(s.intensity, mate->intensity);
-      sum += hi > 0 ? std::max(0.0, lo) / hi : 0.0;
-    }
-  }
-  return sum / static_cast<double>(n);
-}
-
 }  // namespace orlenta

@@ -1,3 +1,4 @@
+// Two-dimensional net (px) the strong spots of a zone pattern lie on.
 #pragma once
 
 #include <array>
@@ -47,14 +48,5 @@ Pixel_Point nearest_net_point(const Spot_Net& net, const Pixel_Point& p);
 
 // The net coordinates of p: p = point + i a + j b.
 std::array<double, 2> net_coordinates(const Spot_Net& net, const Pixel_Point& p);
-
-// How well the found spots agree with their Friedel mates about `origin`: the mean over the
-// strong spots of the ratio of the smaller to the larger intensity of a spot and its mate, 0
-// for a spot with no mate, a mirror outside the image (by `margin_px`) or a spot at the origin.
-// A pattern is symmetric in position about every net point, in intensity and extent only about
-// the direct beam. Nothing when fewer than three spots are found.
-std::optional<double> friedel_agreement(std::span<const Found_Spot> spots, std::size_t strong,
-                                        const Pixel_Point& origin, int width_px, int height_px,
-                                        double tolerance_px, double margin_px);
 
 }  // namespace orlenta

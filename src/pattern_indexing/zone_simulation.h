@@ -1,3 +1,4 @@
+// Allowed zero-layer reflections of one zone in the detector plane (nm^-1).
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of the centred lattices on positions of the reciprocal grid.
 #pragma once
 
 #include "control/number.h"

@@ -5,6 +5,7 @@
 
 #include "control/request_rules.h"
 #include "control/state_request.h"
+#include "physics/crystal_tilt.h"
 #include "physics/reciprocal_grid.h"
 #include "physics/split_by_centring.h"
 
@@ -29,7 +30,11 @@ Pattern_Computation compute_pattern(const Pattern_Request& request) {
   }
 
   Diffraction_Result excited =
-      excited_points(pass.geometry, request.order, request.camera_length_m, request.deviation);
+      is_tilted(request.tilt)
+          ? tilted_excited_points(pass.geometry, request.order, request.camera_length_m,
+                                  request.deviation, request.tilt)
+          : excited_points(pass.geometry, request.order, request.camera_length_m,
+                           request.deviation);
   if (auto refusal = spots_refusal(excited)) {
     pass.result.failure = std::move(refusal->reason);
     pass.failure_cause = refusal->cause;

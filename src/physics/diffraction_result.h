@@ -1,3 +1,4 @@
+// Spots of one pass on the screen (mm) with their reciprocal-grid positions.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Relativistic electron wavelength (nm) and mass ratio for a voltage in kV.
 #pragma once
 
 namespace orlenta {

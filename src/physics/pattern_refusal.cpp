@@ -51,6 +51,9 @@ std::string rule_reason(const Rule_Break& broken, const Pattern_Request& request
     case Request_Rule::deviation_range:
       return "Allowable deviation must lie between " + std::to_string(min_deviation_percent) +
              " and " + std::to_string(max_deviation_percent) + " %";
+    case Request_Rule::tilt_range:
+      return "Crystal tilts must lie within " +
+             std::to_string(static_cast<int>(largest_crystal_tilt_deg)) + " degrees of 0";
     case Request_Rule::order_range:
       break;
   }

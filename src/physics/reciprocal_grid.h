@@ -1,3 +1,4 @@
+// Reciprocal lattice points turned to the beam, their weights and screen positions (mm).
 #pragma once
 
 #include "control/number.h"

@@ -1,3 +1,4 @@
+// Snapping of rounding noise in vector components to exactly zero.
 #pragma once
 
 #include <cmath>

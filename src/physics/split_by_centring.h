@@ -1,3 +1,4 @@
+// Splitting the excited points into allowed and extinct sets by the lattice centring.
 #pragma once
 
 #include <vector>

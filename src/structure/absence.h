@@ -1,3 +1,4 @@
+// Why a reflection is absent: the reflection conditions of a space group.
 #pragma once
 
 #include <memory>

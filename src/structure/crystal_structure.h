@@ -1,3 +1,4 @@
+// Crystal structure: cell, space group, atom sites and every atom of the cell.
 #pragma once
 
 #include <array>

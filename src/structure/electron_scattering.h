@@ -1,3 +1,4 @@
+// Electron scattering factors of neutral atoms as five Gaussians, in nm.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// What a crystal structure says of each spot of a pattern: |F| (nm), intensity, absence.
 #pragma once
 
 #include <array>

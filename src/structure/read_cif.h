@@ -1,3 +1,4 @@
+// Reading the crystal structure of one data block of a CIF.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Space groups and symmetry operations on fractional coordinates.
 #pragma once
 
 #include <array>

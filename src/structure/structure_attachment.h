@@ -1,3 +1,4 @@
+// Crystal structure opened beside the parameter state, with the codes it set.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Kinematic structure factor F(h k l) of a structure on one cell, in nm.
 #pragma once
 
 #include <complex>

@@ -1,3 +1,4 @@
+// Lattice system, lattice and cell constants that a crystal structure sets.
 #pragma once
 
 #include <array>

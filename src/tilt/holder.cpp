@@ -68,7 +68,9 @@ Holder_Angles angles_to_beam(const Holder_Profile& profile, const Eigen::Vector3
   const double v2 = std::clamp(v.dot(beta_axis(profile)), -1.0, 1.0);
   const double v3 = v.z();
   const double a = std::asin(v2);
-  const double b = std::hypot(v1, v3) > 0 ? std::atan2(-v1, v3) : 0.0;
+  // Along the beta axis to rounding (a turned direction keeps a few 1e-17 off it) beta is 0.
+  constexpr double on_beta_axis = 1e-12;
+  const double b = std::hypot(v1, v3) > on_beta_axis ? std::atan2(-v1, v3) : 0.0;
   return {snap_component(profile.alpha_sign * degrees(a), rounding_deg),
           snap_component(profile.beta_sign * degrees(b), rounding_deg)};
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <tuple>
 
 #include "control/units.h"
@@ -48,6 +49,14 @@ Result<Tilt_Setting> tilt_setting(const Tilt_Query& query) {
   setting.group = std::move(*group);
   setting.current = direction_vector(*frame, query.zone).normalized();
   return setting;
+}
+
+// The setting for a question about one zone, which must be a direction.
+Result<Tilt_Setting> setting_for_zone(const Tilt_Query& query, const Zone_Axis& zone) {
+  if (zone == Zone_Axis{}) {
+    return failure("the zone [0 0 0] is no direction");
+  }
+  return tilt_setting(query);
 }
 
 double angle_between(const Eigen::Vector3d& x, const Eigen::Vector3d& y) {
@@ -111,6 +120,22 @@ std::string unreachable_reason(const Tilt_Target& target, const Holder_Profile& 
 
 }  // namespace
 
+std::vector<Zone_Axis> directions_up_to(int max_index) {
+  std::vector<Zone_Axis> directions;
+  const int n = max_index;
+  for (int u = -n; u <= n; ++u) {
+    for (int v = -n; v <= n; ++v) {
+      for (int w = -n; w <= n; ++w) {
+        const Zone_Axis zone{u, v, w};
+        if (zone != Zone_Axis{} && lowest_terms(zone) == zone) {
+          directions.push_back(zone);
+        }
+      }
+    }
+  }
+  return directions;
+}
+
 Result<Crystal_Orientation> untilted_orientation(const Tilt_Query& query) {
   Result<Tilt_Setting> setting = tilt_setting(query);
   if (!setting) {
@@ -134,19 +159,13 @@ Result<std::vector<Tilt_Target>> reachable_zones(const Tilt_Query& query) {
   on_beam.angle_deg = 0.0;
   std::vector<Tilt_Target> targets{on_beam};
 
-  const int n = query.max_index;
-  for (int u = -n; u <= n; ++u) {
-    for (int v = -n; v <= n; ++v) {
-      for (int w = -n; w <= n; ++w) {
-        const Zone_Axis zone{u, v, w};
-        if (zone == Zone_Axis{} || lowest_terms(zone) != zone || zone == current) {
-          continue;
-        }
-        Tilt_Target target = target_of(*setting, query.profile, zone);
-        if (within_limits(query.profile, target.angles)) {
-          targets.push_back(target);
-        }
-      }
+  for (const Zone_Axis& zone : directions_up_to(query.max_index)) {
+    if (zone == current) {
+      continue;
+    }
+    Tilt_Target target = target_of(*setting, query.profile, zone);
+    if (within_limits(query.profile, target.angles)) {
+      targets.push_back(target);
     }
   }
   // The current zone stays first; the rest by angle, then the simpler and the named first.
@@ -157,10 +176,7 @@ Result<std::vector<Tilt_Target>> reachable_zones(const Tilt_Query& query) {
 }
 
 Result<Target_Answer> zone_target(const Tilt_Query& query, const Zone_Axis& zone) {
-  if (zone == Zone_Axis{}) {
-    return failure("the zone [0 0 0] is no direction");
-  }
-  Result<Tilt_Setting> setting = tilt_setting(query);
+  Result<Tilt_Setting> setting = setting_for_zone(query, zone);
   if (!setting) {
     return failure(setting.error());
   }
@@ -177,6 +193,31 @@ Result<Target_Answer> zone_target(const Tilt_Query& query, const Zone_Axis& zone
     answer.reason = unreachable_reason(target, query.profile);
   }
   return answer;
+}
+
+Result<Seen_Zone> seen_after_tilt(const Tilt_Query& query, const Zone_Axis& zone,
+                                  const Holder_Angles& angles) {
+  Result<Tilt_Setting> setting = setting_for_zone(query, zone);
+  if (!setting) {
+    return failure(setting.error());
+  }
+  const Zone_Axis reduced = lowest_terms(zone);
+  const Crystal_Orientation now = tilted(setting->untilted, query.profile, angles);
+  constexpr double on_beam_deg = 0.01;
+  const Eigen::Vector3d t =
+      now.crystal_to_pattern * direction_vector(setting->frame, reduced).normalized();
+  if (angle_between(t, Eigen::Vector3d::UnitZ()) > on_beam_deg) {
+    return failure("these angles do not bring " + zone_text(reduced) + " onto the beam");
+  }
+  // [u v w] x [1 0 0] and the like have a zero zone product with [u v w]; one is not zero.
+  const Miller_Index crossings[] = {
+      {0, reduced.w, -reduced.v}, {-reduced.w, 0, reduced.u}, {reduced.v, -reduced.u, 0}};
+  const Miller_Index* g = std::find_if(std::begin(crossings), std::end(crossings),
+                                       [](const Miller_Index& c) { return c != Miller_Index{}; });
+  const Zone_Axis lowest = lowest_terms(Zone_Axis{g->h, g->k, g->l});
+  const Miller_Index spot{lowest.u, lowest.v, lowest.w};
+  const Eigen::Vector3d seen = now.crystal_to_pattern * reflection_vector(setting->frame, spot);
+  return Seen_Zone{reduced, spot, degrees(std::atan2(seen.y(), seen.x()))};
 }
 
 }  // namespace orlenta

@@ -18,6 +18,10 @@ namespace orlenta {
 inline constexpr int largest_target_index = 12;
 inline constexpr int default_target_index = 3;
 
+// Every direction with components up to max_index in lowest terms, both senses, u then v then
+// w from -max_index up.
+std::vector<Zone_Axis> directions_up_to(int max_index);
+
 // What the pattern shows now and how the holder stands.
 struct Tilt_Query {
   Indexing_Crystal crystal;     // the cell and the Laue group that names families
@@ -58,5 +62,19 @@ struct Target_Answer {
 // The answer for `zone` (any index, taken in lowest terms); a failure as reachable_zones or for
 // the zone [0 0 0].
 Result<Target_Answer> zone_target(const Tilt_Query& query, const Zone_Axis& zone);
+
+// The pattern seen once the holder stands at `angles`: `zone` with one of its reflections and
+// that reflection's direction on the pattern, degrees counterclockwise from +x.
+struct Seen_Zone {
+  Zone_Axis zone;
+  Miller_Index spot;
+  double spot_angle_deg = 0.0;
+};
+
+// What the pattern shows after tilting to `zone` at `angles` (a target's): a failure as
+// untilted_orientation, for the zone [0 0 0], or when the angles do not bring the zone within
+// 0.01 degrees of the beam.
+Result<Seen_Zone> seen_after_tilt(const Tilt_Query& query, const Zone_Axis& zone,
+                                  const Holder_Angles& angles);
 
 }  // namespace orlenta

@@ -1,3 +1,4 @@
+// Modal dialogs that the windows' handlers open: save, open, error and Index.
 #pragma once
 
 #include <QString>

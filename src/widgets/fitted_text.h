@@ -1,3 +1,4 @@
+// Text wrapped and cut to fit a number of lines of a label.
 #pragma once
 
 #include <QString>

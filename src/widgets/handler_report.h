@@ -1,3 +1,4 @@
+// Report of a window handler that could not do its job, on stderr.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The Index dialog: measured spots in, zone candidates listed, one chosen.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// Widget styles shared by both windows, and placing widgets by their corner.
 #pragma once
 
 #include <QFont>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,13 @@ class Image_Window_Test : public test::Recorded_Fcc_Suite {
   }
 
   QWidget* controls() const { return window->findChild<QWidget*>("image_controls"); }
+  void type_nominal_scale() const {
+    auto* entry = controls()->findChild<QLineEdit*>("image_scale_entry");
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, QString::number(test::recorded_nominal_scale));
+    QTest::keyClick(entry, Qt::Key_Return);
+  }
   Figure_Canvas* canvas() const { return window->findChild<Figure_Canvas*>("canvas"); }
   Figure_Layout layout() const { return figure_layout(window->figure(), screen_pixels_per_inch); }
   const Detector_Calibration& calibration() const { return window->recorded()->calibration; }
@@ -126,6 +134,7 @@ TEST_F(Image_Window_Test, WithoutAnImageOnlyTheImageButtonIsNewAndItStandsInBlan
   EXPECT_FALSE(drawn.translated(canvas->pos()).intersects(image->geometry()));
   EXPECT_EQ(widgets_meeting(*window, image->geometry(), image, {"canvas"}), QStringList{});
   EXPECT_FALSE(controls()->isVisibleTo(window.get()));
+  EXPECT_FALSE(button("image_phases_button")->isVisibleTo(window.get()));
   EXPECT_FALSE(window->figure().underlay.has_value());
 }
 
@@ -266,11 +275,7 @@ TEST_F(Image_Window_Test, ABadFileGivesTheErrorBoxNamingItAndChangesNothing) {
 // it and reports the fit.
 TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
   open(tiff_path);
-  auto* entry = controls()->findChild<QLineEdit*>("image_scale_entry");
-  entry->setFocus();
-  entry->selectAll();
-  QTest::keyClicks(entry, QString::number(test::recorded_nominal_scale));
-  QTest::keyClick(entry, Qt::Key_Return);
+  type_nominal_scale();
   QTest::mouseClick(controls()->findChild<QPushButton*>("auto_index_button"), Qt::LeftButton);
   ASSERT_TRUE(dialogs.error_boxes.empty()) << dialogs.error_boxes[0].text.toStdString();
 
@@ -290,6 +295,49 @@ TEST_F(Image_Window_Test, AutoShowsTheBestZoneLaidOverTheRecordingWithItsFit) {
   EXPECT_TRUE(readout.contains(
       QString("[%1 %2 %3]").arg(state.incident_h).arg(state.incident_k).arg(state.incident_l)))
       << readout.toStdString();
+}
+
+// Phases ... adds a CIF's structure for Auto, a file without one gives the error box; Auto then
+// identifies the recording among the typed crystal and rutile, names the phase and shows its
+// zone as without phases.
+TEST_F(Image_Window_Test, PhasesAddsAStructureAndAutoNamesThePhaseOfTheFit) {
+  open(tiff_path);
+  type_nominal_scale();
+  const QString not_cif = dir->filePath("notes.cif");
+  {
+    QFile file(not_cif);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no structure here\n");
+  }
+  QString rutile = dir->filePath("rutile.cif");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORLENTA_STRUCTURE_DATA "/rutile.cif"), rutile));
+  QPushButton* phases = button("image_phases_button");
+  ASSERT_TRUE(phases->isVisibleTo(window.get()));
+  // It stands where the figure draws nothing, and meets no other widget but the canvas.
+  const auto* canvas_widget = window->findChild<Figure_Canvas*>("canvas");
+  EXPECT_TRUE(canvas_widget->geometry().contains(phases->geometry()));
+  const QRect drawn = drawn_bounds(window->figure(), screen_pixels_per_inch).toAlignedRect();
+  EXPECT_FALSE(drawn.translated(canvas_widget->pos()).intersects(phases->geometry()));
+  EXPECT_EQ(widgets_meeting(*window, phases->geometry(), phases, {"canvas"}), QStringList{});
+  for (const QString& path : {not_cif, rutile}) {
+    dialogs.open_answer = path;
+    QTest::mouseClick(phases, Qt::LeftButton);
+  }
+  ASSERT_EQ(dialogs.error_boxes.size(), 1U);
+  ASSERT_EQ(window->recorded()->phases.size(), 1U);
+  EXPECT_EQ(dialogs.open_requests.back().filters.first(), "CIF files (*.cif)");
+  const auto* readout = window->findChild<QLabel*>("readout_label");
+  EXPECT_EQ(readout->text(), "Phases for Auto: typed crystal, Rutile");
+
+  QTest::mouseClick(controls()->findChild<QPushButton*>("auto_index_button"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.error_boxes.size(), 1U);
+  EXPECT_TRUE(readout->text().startsWith("typed crystal [")) << readout->text().toStdString();
+  EXPECT_TRUE(readout->text().contains("matched")) << readout->text().toStdString();
+  std::vector<int> zone = {std::abs(static_cast<int>(state.incident_h)),
+                           std::abs(static_cast<int>(state.incident_k)),
+                           std::abs(static_cast<int>(state.incident_l))};
+  std::sort(zone.begin(), zone.end());
+  EXPECT_EQ(zone, (std::vector<int>{0, 1, 1}));
 }
 
 // A TIFF states no scale and none is typed: Auto fits the scale, not the display's, and says so.

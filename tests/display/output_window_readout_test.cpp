@@ -24,6 +24,7 @@
 #include "fake_dialogs.h"
 #include "indexing/miller_index.h"
 #include "physics/compute_pattern.h"
+#include "physics/plane_spacing.h"
 #include "table_rows.h"
 #include "widgets/styles.h"
 
@@ -374,6 +375,34 @@ const Clearing_Case clearing_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Actions, Clearing_Test, ::testing::ValuesIn(clearing_cases), Row_Name());
+
+// The readout's d is the pattern's to the last bit, even for an angle a hair from 90 degrees,
+// which the pass snaps at its wavelength.
+TEST_F(Readout_Test, SpacingIsThePatternsEvenAHairFromARightAngle) {
+  Parameter_State start;
+  start.System_No = system_code::monoclinic;
+  start.bravais = lattice_code::primitive;
+  start.a = Number::floating(0.5);
+  start.b = Number::floating(0.6);
+  start.c = Number::floating(0.7);
+  start.alpha = start.gamma = Number::whole(90);
+  start.beta = Number::floating(90.00001);
+  start.incident_h = 0;
+  start.incident_k = 1;
+  start.incident_l = 0;
+  Parameter_State pass = start;
+  const Pattern_Computation computation = compute_pattern(pass);
+  open(start);
+  ASSERT_FALSE(window->readout().spots().empty());
+  for (const Readout_Spot& spot : window->readout().spots()) {
+    const Miller_Index& g = spot.record.geometry.hkl;
+    if (g.h == 0 && g.k == 0 && g.l == 0) {
+      continue;
+    }
+    EXPECT_EQ(spot.record.geometry.spacing, plane_spacing(computation.geometry, g.h, g.k, g.l))
+        << g.h << " " << g.k << " " << g.l;
+  }
+}
 
 TEST_F(Readout_Test, ThirdSpotStartsANewPair) {
   open(cubic_001());

@@ -246,7 +246,9 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
            << "quit_button"
            << "index_button"
            << "image_button"
+           << "tilt_button"
            << "image_controls"
+           << "image_phases_button"
            << "readout_label";
   EXPECT_EQ(made, expected);
 }
@@ -272,6 +274,18 @@ TEST_F(Output_Window_Test, CanvasShowsThePatternFigureAtOneHundredPixelsPerInch)
   const QImage shown =
       const_cast<Figure_Canvas*>(canvas)->grab().toImage().convertToFormat(painted.format());
   EXPECT_EQ(shown, painted);
+}
+
+// A tilted crystal with the Kikuchi switch on: the canvas shows the figure's Laue circle and
+// Kikuchi lines, painted as in a saved file.
+TEST_F(Output_Window_Test, CanvasShowsTheKikuchiLinesOfATiltedCrystal) {
+  state.kikuchi = 1;
+  state.tilt_x_deg = 0.5;
+  state.tilt_y_deg = -0.5;
+  const auto window = make_window();
+  const Figure expected = build_pattern_figure(result, state);
+  EXPECT_GT(expected.paths.size(), 1U);
+  EXPECT_EQ(window->figure().paths, expected.paths);
 }
 
 struct Placed_Button {

@@ -9,6 +9,8 @@
 
 #include "approx.h"
 #include "pattern_fixtures.h"
+#include "physics/compute_pattern.h"
+#include "physics/kikuchi_lines.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -332,6 +334,49 @@ TEST(Pattern_Figure_Notes, SwitchesGivenDirectlyDecide) {
     return std::holds_alternative<Figure_Circle>(element) &&
            std::get<Figure_Circle>(element).grey == 0.0;
   }));
+}
+
+// Kikuchi lines and the Laue circle join the figure only when asked for, within its range.
+TEST(Pattern_Figure, KikuchiLinesAndLaueCircleFollowTheirSettings) {
+  struct Case {
+    const char* name;
+    Whole kikuchi;
+    Crystal_Tilt tilt;
+    bool circle;
+  };
+  for (const Case& c :
+       {Case{"Off", 0, {0, 0}, false}, Case{"KikuchiOnZone", 1, {0, 0}, false},
+        Case{"TiltedWithout", 0, {1, -2}, true}, Case{"TiltedWith", 1, {1, -2}, true}}) {
+    Parameter_State state = cubic_f_state();
+    state.kikuchi = c.kikuchi;
+    state.tilt_x_deg = c.tilt.x_deg;
+    state.tilt_y_deg = c.tilt.y_deg;
+    const Pattern_Computation pass = compute_pattern(state);
+    const Figure figure = build_pattern_figure(pass.result, state);
+    ASSERT_TRUE(figure.range.has_value()) << c.name;
+    const std::size_t pairs =
+        c.kikuchi == 1 ? kikuchi_drawings(pass.geometry, c.tilt, state.hkl_order, state.bravais,
+                                          state.cameraC.value(), figure.range->lo, figure.range->hi)
+                             .size()
+                       : 0;
+    if (c.kikuchi == 1) {
+      EXPECT_GT(pairs, 0U) << c.name;
+    }
+    const auto dashed = std::count_if(figure.paths.begin(), figure.paths.end(),
+                                      [](const Figure_Path& path) { return path.dashed; });
+    EXPECT_EQ(dashed > 0, c.circle) << c.name;
+    EXPECT_EQ(figure.paths.size() - static_cast<std::size_t>(dashed), 2 * pairs) << c.name;
+    for (const Figure_Path& path : figure.paths) {
+      for (const Figure_Point& point : path.points) {
+        EXPECT_GE(point.x, figure.range->lo - 1e-9) << c.name;
+        EXPECT_LE(point.y, figure.range->hi + 1e-9) << c.name;
+      }
+    }
+    const bool noted =
+        std::any_of(figure.notes.begin(), figure.notes.end(),
+                    [](const Figure_Note& note) { return note.key == "Crystal tilt"; });
+    EXPECT_EQ(noted, c.circle) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Hand-made face-centred cubic pattern along [0 0 1] and its state, for the display tests.
 #pragma once
 
 #include "control/parameter_state.h"

@@ -14,28 +14,41 @@ namespace {
 using ::orlenta::PrintTo;
 
 TEST(Spot_Text, IndicesSpacingReciprocalLengthRadiusAndWeight) {
-  const Spot_Record spot{{{2, 0, 0}, 0.2, 5.0, 18.507}, 1.0, Absence::allowed, std::nullopt, false};
+  const Spot_Record spot{
+      {{2, 0, 0}, 0.2, 5.0, 18.507}, 1.0, Absence::allowed, std::nullopt, false, std::nullopt};
   EXPECT_EQ(spot_text(spot, Index_Notation::three),
             "(2 0 0)  d = 0.2 nm  |g| = 5 nm\u207b\u00b9\nR = 18.51 mm  weight = 1.000");
   EXPECT_EQ(spot_text(spot, Index_Notation::four).substr(0, 10), "(2 0 -2 0)");
 }
 
 TEST(Spot_Text, ExtinctSpotNamesItsAbsence) {
-  const Spot_Record spot{{{1, 0, 0}, 0.4, 2.5, 9.25}, 0.5, Absence::centring, std::nullopt, false};
+  const Spot_Record spot{
+      {{1, 0, 0}, 0.4, 2.5, 9.25}, 0.5, Absence::centring, std::nullopt, false, std::nullopt};
   EXPECT_EQ(spot_text(spot, Index_Notation::three),
             "(1 0 0)  d = 0.4 nm  |g| = 2.5 nm\u207b\u00b9\nR = 9.25 mm  weight = 0.500  "
             "extinct (centring)");
 }
 
 TEST(Spot_Text, StructureAddsIntensityAndTheSymmetryAbsence) {
-  const Spot_Record strong{{{1, 1, 1}, 0.3135, 3.19, 11.8}, 1.0, Absence::allowed, 0.25, false};
+  const Spot_Record strong{
+      {{1, 1, 1}, 0.3135, 3.19, 11.8}, 1.0, Absence::allowed, 0.25, false, std::nullopt};
   EXPECT_EQ(spot_text(strong, Index_Notation::three),
             "(1 1 1)  d = 0.3135 nm  |g| = 3.19 nm\u207b\u00b9\nR = 11.80 mm  weight = 1.000  "
             "I = 0.250");
-  const Spot_Record glide{{{0, 0, 2}, 0.27, 3.7, 13.7}, 1.0, Absence::symmetry, 0.0, true};
+  const Spot_Record glide{
+      {{0, 0, 2}, 0.27, 3.7, 13.7}, 1.0, Absence::symmetry, 0.0, true, std::nullopt};
   EXPECT_NE(spot_text(glide, Index_Notation::three)
                 .find("I = 0.000  absent (glide or screw), may appear by double diffraction"),
             std::string::npos);
+}
+
+TEST(Spot_Text, DynamicalIntensityStandsBesideTheKinematicOne) {
+  Spot_Record spot{{{0, 0, 2}, 0.27, 3.7, 13.7}, 1.0, Absence::allowed, 0.0, false, std::nullopt};
+  spot.dynamical = Spot_Record::Dynamical{12.5, 0.123456};
+  EXPECT_NE(spot_text(spot, Index_Notation::three).find("I = 0.000  I(12.5 nm) = 0.1235"),
+            std::string::npos);
+  spot.dynamical->intensity.reset();
+  EXPECT_NE(spot_text(spot, Index_Notation::three).find("I(12.5 nm) = \u2013"), std::string::npos);
 }
 
 TEST(Spot_Text, CentralSpotHasNoSpacing) {
@@ -43,7 +56,8 @@ TEST(Spot_Text, CentralSpotHasNoSpacing) {
                          1.0,
                          Absence::allowed,
                          std::nullopt,
-                         false};
+                         false,
+                         std::nullopt};
   EXPECT_EQ(spot_text(spot, Index_Notation::three),
             "(0 0 0)  d = \u2013 nm  |g| = 0 nm\u207b\u00b9\nR = 0.00 mm  weight = 1.000");
 }

@@ -1,3 +1,4 @@
+// Multislice in reciprocal space on a set of beams: a reference for the Bloch-wave tests.
 #pragma once
 
 #include <array>

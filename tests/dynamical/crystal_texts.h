@@ -1,3 +1,4 @@
+// CIF texts of silicon, gallium arsenide and rock salt.
 #pragma once
 
 #include <string_view>

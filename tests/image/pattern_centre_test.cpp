@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -45,12 +46,13 @@ struct Centre_Row {
   bool ambiguous;
 };
 
+// Brightness fading from the centre, a little different for each pair g, -g together.
+double fading(int i, int j) {
+  const double factor = 0.7 + 0.3 * std::fabs(std::sin(1.7 * i * i + 0.9 * j * j + i * j));
+  return 1e5 * factor * std::exp(-(i * i + j * j) / 12.0);
+}
+
 std::vector<Centre_Row> centre_rows() {
-  // Brightness fading from the centre, a little different for each pair g, -g together.
-  const auto fading = [](int i, int j) {
-    const double factor = 0.7 + 0.3 * std::fabs(std::sin(1.7 * i * i + 0.9 * j * j + i * j));
-    return 1e5 * factor * std::exp(-(i * i + j * j) / 12.0);
-  };
   const auto even = [](int, int) { return 1e4; };
   return {
       // A stop or clipping puts the hint on a reflection one cell away: the pairs still tell.
@@ -90,6 +92,41 @@ TEST(Pattern_Centre, TheDiscWhenTooFewPairsAgree) {
   EXPECT_DOUBLE_EQ(centre->centre.x_px, 50);
   EXPECT_DOUBLE_EQ(centre->uncertainty_px, 7);
   EXPECT_FALSE(find_pattern_centre(one, std::nullopt).has_value());
+}
+
+// About the direct beam every spot has a mate as bright; about the net point one cell along
+// the mates of a spot (i, j) is the spot (2 - i, -j), of another brightness, or none beyond
+// the net, and the spot there has none. A mirror off the image finds no mate.
+TEST(Pattern_Centre, FriedelAgreementIsFullOnlyAboutTheDirectBeam) {
+  constexpr int reach = 5;
+  const std::vector<Found_Spot> spots = net(reach, fading);
+  const auto agreement = [&](double x, double y, int width) {
+    return friedel_agreement(spots, spots.size(), {x, y}, width, 1000, 1.5, 4.0);
+  };
+  EXPECT_NEAR(agreement(true_x, true_y, 1000).value_or(-1), 1.0, 1e-12);
+
+  double sum = 0;
+  for (int i = -reach; i <= reach; ++i) {
+    for (int j = -reach; j <= reach; ++j) {
+      const int mi = 2 - i;
+      if ((i != 0 || j != 0) && (i != 1 || j != 0) && mi >= -reach && mi <= reach &&
+          (mi != 0 || j != 0)) {
+        sum += std::min(fading(i, j), fading(mi, -j)) / std::max(fading(i, j), fading(mi, -j));
+      }
+    }
+  }
+  EXPECT_NEAR(agreement(true_x + spacing_px, true_y - 0.1, 1000).value_or(-1),
+              sum / static_cast<double>(spots.size()), 1e-9);
+
+  // An image ending two cells right of the beam: the spots more than two cells left of it
+  // mirror off the image.
+  const int width = static_cast<int>(true_x + 2.5 * spacing_px);
+  const double in_view = (2 * reach + 1 - 3) * (2 * reach + 1) - 1;
+  EXPECT_NEAR(agreement(true_x, true_y, width).value_or(-1),
+              in_view / static_cast<double>(spots.size()), 1e-12);
+  EXPECT_FALSE(
+      friedel_agreement(std::span(spots).first(2), 2, {true_x, true_y}, 1000, 1000, 1.5, 4.0)
+          .has_value());
 }
 
 }  // namespace

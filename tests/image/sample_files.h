@@ -1,3 +1,4 @@
+// Sample images of every pixel type as raw bytes, TIFF and DM files, and byte patching.
 #pragma once
 
 #include <cmath>

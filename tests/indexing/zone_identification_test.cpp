@@ -261,6 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
                         q.crystal.system_no = system_code::triclinic;
                         return q;
                       }()},
+        Bounded_Query{"triclinic_three_spots_wide",
+                      [] {
+                        Zone_Query q = widened(
+                            cubic_query(lattice_code::primitive, {{4.4, 4.8, 6.1}, {86, 48}}),
+                            0.2, 15);
+                        q.crystal.cell = {1.3, 1.4, 1.5, 80, 105, 95};
+                        q.crystal.system_no = system_code::triclinic;
+                        return q;
+                      }()},
         Bounded_Query{"orthorhombic_three_spots_wide",
                       [] {
                         Zone_Query q = widened(

@@ -1,3 +1,4 @@
+// Test fixture: one input window on its own state, driven as a user would.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -260,6 +260,23 @@ TEST_F(Input_Window_Handlers, FourIndexSwitchIsTakenByAnAcceptedPressAndRemember
   EXPECT_EQ(state.fidx, 1);
 }
 
+TEST_F(Input_Window_Handlers, KikuchiSwitchIsTakenByAnAcceptedPressAndRemembered) {
+  EXPECT_EQ(state.kikuchi, 0);
+  fill_cubic();
+  click("kikuchi_buttonkikuchi1");
+  press_run();
+  ASSERT_TRUE(window_deleted());
+  EXPECT_EQ(state.kikuchi, 1);
+
+  open_window();
+  fill_cubic();
+  EXPECT_TRUE(find<QRadioButton>("kikuchi_buttonkikuchi1")->isChecked());
+  click("kikuchi_buttonkikuchi2");
+  press_run();
+  ASSERT_TRUE(window_deleted());
+  EXPECT_EQ(state.kikuchi, 0);
+}
+
 TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn) {
   choose_system(system_code::cubic);
   choose_lattice(0);

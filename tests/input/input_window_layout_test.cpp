@@ -459,6 +459,51 @@ INSTANTIATE_TEST_SUITE_P(
                       Four_Index_Case{"Triclinic", system_code::triclinic, 0, false}),
     test::Row_Name());
 
+// The Kikuchi switch stands beside the "Lattice Constant" heading in every system, above
+// "Grid Line" and aligned with it, clear of every other widget, and opens Off.
+struct Switch_Form_Case {
+  const char* name;
+  Whole system_no;
+  int lattice_button;  // 0: the system's default
+};
+
+class Kikuchi_Switch : public Input_Window_Test,
+                       public ::testing::WithParamInterface<Switch_Form_Case> {};
+
+TEST_P(Kikuchi_Switch, StandsBesideTheHeadingClearOfEveryWidget) {
+  choose_system(GetParam().system_no);
+  choose_lattice(GetParam().lattice_button);
+  const Placed placed[] = {
+      {"radiobutton_label_kikuchi", "Kikuchi", 345, 370, 15},
+      {"kikuchi_buttonkikuchi1", "On", 425, 370, 0},
+      {"kikuchi_buttonkikuchi2", "Off", 475, 370, 0},
+  };
+  for (const Placed& widget : placed) {
+    expect_placed(window, widget);
+    const QWidget* own = find(widget.name);
+    EXPECT_TRUE(window->rect().contains(own->geometry())) << widget.name;
+    EXPECT_EQ(window->childAt(own->geometry().center()), own) << widget.name;
+    for (const QWidget* other : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == own || !other->isVisible() || other->objectName() == "blank_label" ||
+          other->objectName().contains("kikuchi")) {
+        continue;
+      }
+      EXPECT_FALSE(own->geometry().intersects(other->geometry()))
+          << widget.name << " covers " << other->objectName().toStdString();
+    }
+  }
+  EXPECT_FALSE(find<QRadioButton>("kikuchi_buttonkikuchi1")->isChecked());
+  EXPECT_TRUE(find<QRadioButton>("kikuchi_buttonkikuchi2")->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, Kikuchi_Switch,
+    ::testing::Values(Switch_Form_Case{"Hexagonal", system_code::hexagonal, 0},
+                      Switch_Form_Case{"TrigonalRhombohedral", system_code::trigonal, 7},
+                      Switch_Form_Case{"Cubic", system_code::cubic, 0},
+                      Switch_Form_Case{"Triclinic", system_code::triclinic, 0}),
+    test::Row_Name());
+
 TEST_F(Input_Window_Layout, StylesShowTheirBackgrounds) {
   choose_system(system_code::cubic);
   choose_lattice(0);

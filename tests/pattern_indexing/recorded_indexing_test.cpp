@@ -173,11 +173,11 @@ TEST_P(Wrong_Crystal_Indexing, AcceptsNoFit) {
 }
 
 // The same sets with the absences of the structure: hexagonal close packing leaves out 000l
-// with l odd, a vector of the net that the spots span, and [1 0 0] and [1 1 0] of magnesium
-// then match no zone. Waits for the identification to take such nets.
+// with l odd, yet 0 0 1 is a vector of the net the spots of magnesium [1 0 0] and [1 1 0]
+// span; silicon leaves out 0 0 2 and rutile 0 1 0, vectors of the nets of theirs.
 class Structure_Absences_Indexing : public testing::TestWithParam<Set_Row> {};
 
-TEST_P(Structure_Absences_Indexing, DISABLED_IndexesTheTrueZone) {
+TEST_P(Structure_Absences_Indexing, IndexesTheTrueZone) {
   EXPECT_GE(right_in_set(GetParam()), required_share * GetParam().patterns);
 }
 
@@ -192,12 +192,16 @@ std::vector<Set_Row> true_crystal_rows() {
   };
 }
 
-// The 1k sets told a wrong crystal.
+// The 1k sets told a wrong crystal, by its lattice and by its structure: the structure's
+// absences leave fewer spots to miss.
 std::vector<Set_Row> wrong_crystal_rows() {
   std::vector<Set_Row> rows;
   for (Set_Row row : true_crystal_rows()) {
     if (row.side_px == 1024) {
       row.wrong_crystal = true;
+      rows.push_back(row);
+      row.name += "_structure";
+      row.absences_from_structure = true;
       rows.push_back(row);
     }
   }

@@ -1,3 +1,4 @@
+// Check that a set of spots is symmetric through the origin.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Parameter states with a given cell (nm, degrees) and beam, for the physics tests.
 #pragma once
 
 #include "control/number.h"

@@ -1,3 +1,4 @@
+// Loading the crystal structures of the fixture CIF files.
 #pragma once
 
 #include <gtest/gtest.h>

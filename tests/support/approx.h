@@ -1,3 +1,4 @@
+// Comparison of doubles within a relative or absolute tolerance.
 #pragma once
 
 #include <gtest/gtest.h>

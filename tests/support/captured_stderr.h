@@ -1,3 +1,4 @@
+// Collects what is written to stderr while it lives.
 #pragma once
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// Cell built in Cartesian space, independent of any metric tensor, and random cells.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Running a command-line tool in-process: its exit status, stdout and stderr.
 #pragma once
 
 #include <sstream>
@@ -30,6 +31,13 @@ inline Cli_Run run_pattern(const std::vector<std::string>& arguments) {
 
 inline Cli_Run run_index(const std::vector<std::string>& arguments) {
   return run_tool(run_index_cli, arguments);
+}
+
+// The arguments followed by more.
+inline std::vector<std::string> with(std::vector<std::string> arguments,
+                                     const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
 }
 
 }  // namespace orlenta::test

@@ -1,3 +1,4 @@
+// Dialogs that answer at once and record each request, for the window tests.
 #pragma once
 
 #include <gtest/gtest.h>

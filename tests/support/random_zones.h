@@ -1,3 +1,4 @@
+// Random crystals and zones of every lattice system as spot lists in nm^-1.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Synthetic recording of face-centred cubic along [1 1 0], written as TIFF and DM4 files.
 #pragma once
 
 #include <gtest/gtest.h>

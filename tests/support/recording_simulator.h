@@ -1,3 +1,4 @@
+// Spot patterns recorded as a microscope's camera records them, from a cell and a zone.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Parameter state that opening a crystal structure sets, along a given beam.
 #pragma once
 
 #include <array>

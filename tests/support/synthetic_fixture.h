@@ -1,3 +1,4 @@
+// Synthetic recording of a random zone with a shifted centre, rotation and scale error.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Judging an automatic indexing of a synthetic recording against its truth.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Naming and printing the rows of parameterised test tables by their name.
 #pragma once
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// Running the event loop until a signal arrives or an object is gone, in headless tests.
 #pragma once
 
 #include <QObject>

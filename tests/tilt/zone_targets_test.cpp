@@ -373,5 +373,34 @@ TEST(Tilt_Targets, ThePatternAtEachTargetIsIndexedAsItsZone) {
   }
 }
 
+// After the turn about +x by atan(1 / 3) that brings [0 1 3] onto the beam, the zone shows
+// [0 1 3] x [1 0 0] = (0 3 -1), whose normal (0, 3, -1) / sqrt 10 the turn takes to +y; and the
+// crystal read off that pattern at those angles is the crystal the holder held before.
+TEST(Tilt_Seen, TheZoneReachedShowsItsSpotsTurnedByTheTilt) {
+  Tilt_Query query;
+  query.crystal = cubic;
+  query.zone = cubic_001.zone;
+  query.spot = cubic_001.spot;
+  query.spot_angle_deg = cubic_001.spot_angle;
+  const Holder_Angles angles{std::atan(1.0 / 3) * deg_per_rad, 0};
+  const Result<Seen_Zone> seen = seen_after_tilt(query, {0, 2, 6}, angles);
+  ASSERT_TRUE(seen) << seen.error();
+  EXPECT_EQ(seen->zone, (Zone_Axis{0, 1, 3}));
+  EXPECT_EQ(seen->spot, (Miller_Index{0, 3, -1}));
+  EXPECT_NEAR(seen->spot_angle_deg, 90, angle_tolerance);
+
+  Tilt_Query after = query;
+  after.zone = seen->zone;
+  after.spot = seen->spot;
+  after.spot_angle_deg = seen->spot_angle_deg;
+  after.current = angles;
+  const Result<Crystal_Orientation> before_tilt = untilted_orientation(query);
+  const Result<Crystal_Orientation> after_tilt = untilted_orientation(after);
+  ASSERT_TRUE(before_tilt && after_tilt);
+  EXPECT_TRUE(before_tilt->crystal_to_pattern.isApprox(after_tilt->crystal_to_pattern, 1e-12));
+
+  EXPECT_FALSE(seen_after_tilt(query, {0, 1, 1}, angles));
+}
+
 }  // namespace
 }  // namespace orlenta

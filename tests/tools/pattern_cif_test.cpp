@@ -28,6 +28,7 @@ const std::string silicon = ORLENTA_STRUCTURE_DATA "/si.cif";
 
 using test::Cli_Run;
 using test::run_pattern;
+using test::with;
 
 QJsonObject json_of(const Cli_Run& run) {
   EXPECT_EQ(run.status, 0) << run.err;
@@ -149,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Case{"GmaxHoldsNoBeam",
                      {"--cif", silicon, "--dynamical", "--thickness", "10", "--gmax", "2"},
                      "--gmax '2': g_max 2 nm^-1 holds no reflection"},
+        Refused_Case{"DynamicalWithTilt",
+                     {"--cif", silicon, "--dynamical", "--thickness", "10", "--tilt", "1,0"},
+                     "--tilt '1,0': not with --dynamical"},
         Refused_Case{"DynamicalWithoutStructure",
                      {"--dynamical", "--thickness", "10"},
                      "--dynamical: needs a crystal structure"},
@@ -167,12 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::vector<std::string> silicon_110{"--cif",   silicon, "--zone",    "1,1,0",
                                            "--order", "2",     "--voltage", "200"};
-
-std::vector<std::string> with(std::vector<std::string> arguments,
-                              const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
 
 TEST(Pattern_Cif_Dynamical, JsonGivesTheSettingsAndEachBeamsIntensityPerThickness) {
   const Cli_Run run = run_pattern(with(silicon_110, {"--dynamical", "--thickness", "0:50:25"}));

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -247,7 +250,41 @@ const std::vector<Bad_Row> bad_rows = {
     {"MaxIndexZero", with(cubic_001, {"--max-index", "0"}), "--max-index"},
     {"ZeroTarget", with(cubic_001, {"--target", "0,0,0"}), "--target"},
     {"CellRefused", with(cubic_001, {"-a", "-1"}), "-a"},
+    {"StereogramOfAnUnknownKind", with(cubic_001, {"--stereogram", "net.jpg"}), "--stereogram"},
 };
+
+struct Picture_Row {
+  const char* name;
+  const char* file;
+  QByteArray opening;  // the format's own first bytes
+};
+
+class Tilt_Stereogram : public ::testing::TestWithParam<Picture_Row> {};
+
+// The picture is written beside the JSON, which stays as it is without it; the PNG is the
+// 5-inch square at 400 dots per inch, the pole of the zone on the beam black at its centre.
+TEST_P(Tilt_Stereogram, SavesThePictureInTheFormatOfItsName) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath(GetParam().file).toStdString();
+  const Cli_Run run = run_tilt(with(cubic_001, {"--stereogram", path}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, run_tilt(cubic_001).out);
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.startsWith(GetParam().opening)) << bytes.left(16).toStdString();
+  if (std::string(GetParam().name) == "Png") {
+    const QImage image = QImage::fromData(bytes);
+    ASSERT_EQ(image.size(), QSize(2000, 2000));
+    EXPECT_EQ(qGray(image.pixel(1000, 1000)), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tilt, Tilt_Stereogram,
+                         ::testing::Values(Picture_Row{"Svg", "net.svg", "<?xml"},
+                                           Picture_Row{"Png", "net.PNG", "\x89PNG"},
+                                           Picture_Row{"Pdf", "net.pdf", "%PDF-"}),
+                         test::Row_Name{});
 
 class Tilt_Refusal : public ::testing::TestWithParam<Bad_Row> {};
 

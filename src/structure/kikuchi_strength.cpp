@@ -1,0 +1,17 @@
+#include "structure/kikuchi_strength.h"
+
+#include <complex>
+#include <memory>
+
+#include "structure/structure_factor.h"
+
+namespace orlenta {
+
+Reflection_Strength kikuchi_strength(const Crystal_Structure& structure,
+                                     const Parameter_State& state) {
+  auto model = std::make_shared<const Structure_Factor_Model>(
+      make_structure_factor_model(structure, cell_of(state)));
+  return [model](const Reflection& g) { return std::norm((*model)(g.h, g.k, g.l)); };
+}
+
+}  // namespace orlenta
