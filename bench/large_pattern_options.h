@@ -1,3 +1,4 @@
+// The indexing settings the benchmarks use for 2k x 2k recorded patterns.
 #pragma once
 
 #include "pattern_indexing/auto_indexing.h"

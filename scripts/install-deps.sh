@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-dev libpng-dev
   gemmi-dev tao-pegtl-dev libstb-dev libeigen3-dev
+  pybind11-dev python3-dev python3-numpy
   fonts-liberation fontconfig
 )
 

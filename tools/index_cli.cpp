@@ -58,6 +58,35 @@ std::vector<Candidate_Phase> phases_from_options(const Option_Values& given,
 void run_image_index(const Image_Options& options, const Option_Values& given,
                      const std::vector<std::string>& cif_paths, std::ostream& text,
                      std::ostream& notes) {
+  const Recorded_Index pass = run_recorded_index(options, given, cif_paths);
+  if (pass.rings) {
+    write_ring_calibration_json(text, *pass.rings);
+    if (!pass.rings->match.confident) {
+      notes << index_program_name << ": no confident match for " << options.path << ": "
+            << pass.rings->match.doubt << '\n';
+    }
+  } else if (pass.phases) {
+    write_phase_index_json(text, *pass.phases, pass.top);
+    if (!pass.phases->confident) {
+      notes << index_program_name << ": not sure of " << options.path << ": "
+            << pass.phases->verdict << '\n';
+    }
+  } else if (pass.result) {
+    write_auto_index_json(text, *pass.result, pass.top);
+    if (!pass.result->accepted) {
+      notes << index_program_name << ": not sure of " << options.path << ": "
+            << pass.result->verdict << '\n';
+    }
+  } else {
+    write_image_description_json(text, *pass.image);
+  }
+}
+
+}  // namespace
+
+Recorded_Index run_recorded_index(const Image_Options& options, const Option_Values& given,
+                                  const std::vector<std::string>& cif_paths,
+                                  std::shared_ptr<const Pattern_Image> image) {
   for (const std::string_view measured : {"r", "angle", "spots"}) {
     if (const std::string* value = find_option(given, measured)) {
       throw Cli_Error(option_error(measured, *value,
@@ -70,8 +99,9 @@ void run_image_index(const Image_Options& options, const Option_Values& given,
                                  "a recorded pattern's indexing is written as JSON only"));
   }
   if (find_option(given, "rings")) {
-    run_ring_index(options, given, text, notes);
-    return;
+    Recorded_Index pass;
+    pass.rings = run_ring_calibration(options, given, image);
+    return pass;
   }
   const int top = parse_top(given, default_image_top);
   const Image_Index_Settings sureness =
@@ -79,21 +109,23 @@ void run_image_index(const Image_Options& options, const Option_Values& given,
   const std::optional<Crystal_Structure> structure = structure_from_options(given);
   Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
   set_names(state);
-  const std::shared_ptr<const Pattern_Image> image = open_image_option(options);
+  Recorded_Index pass;
+  pass.top = top;
+  pass.image = image ? std::move(image) : open_image_option(options);
   if (find_option(given, "describe")) {
-    write_image_description_json(text, *image);
-    return;
+    return pass;
   }
   // One spot search serves the centre and the indexing; a given centre needs none of its own.
-  const Spot_Search search = find_spots(*image);
-  Pixel_Point centre{(image->width() - 1) / 2.0, (image->height() - 1) / 2.0};
+  const Spot_Search search = find_spots(*pass.image);
+  Pixel_Point centre{(pass.image->width() - 1) / 2.0, (pass.image->height() - 1) / 2.0};
   if (options.centre) {
     centre = *options.centre;
   } else if (const std::optional<Pattern_Centre> found =
                  find_pattern_centre(search.spots, search.direct_beam)) {
     centre = found->centre;
   }
-  const Recorded_Pattern recorded = indexed_recording_from_options(options, image, state, centre);
+  const Recorded_Pattern recorded =
+      indexed_recording_from_options(options, pass.image, state, centre);
   Auto_Index_Query query = recorded_index_query(state, structure ? &*structure : nullptr, recorded);
   query.centre = centre;
   if (options.centre) {
@@ -106,30 +138,44 @@ void run_image_index(const Image_Options& options, const Option_Values& given,
   if (cif_paths.size() > 1) {
     const std::vector<Candidate_Phase> phases = phases_from_options(given, cif_paths);
     const Result<Phase_Identification> identified =
-        identify_phase_spots(search, image->width(), image->height(), query, phases);
+        identify_phase_spots(search, pass.image->width(), pass.image->height(), query, phases);
     if (!identified) {
       throw Cli_Error("no indexing of " + options.path + ": " + identified.error());
     }
-    write_phase_index_json(text, *identified, top);
-    if (!identified->confident) {
-      notes << index_program_name << ": not sure of " << options.path << ": " << identified->verdict
-            << '\n';
-    }
-    return;
+    pass.phases = *identified;
+    return pass;
   }
   const Result<Auto_Index_Result> indexed =
-      auto_index_spots(search, image->width(), image->height(), query);
+      auto_index_spots(search, pass.image->width(), pass.image->height(), query);
   if (!indexed) {
     throw Cli_Error("no indexing of " + options.path + ": " + indexed.error());
   }
-  write_auto_index_json(text, *indexed, top);
-  if (!indexed->accepted) {
-    notes << index_program_name << ": not sure of " << options.path << ": " << indexed->verdict
-          << '\n';
-  }
+  pass.result = *indexed;
+  return pass;
 }
 
-}  // namespace
+Zone_Search run_zone_search(const Option_Values& given) {
+  parse_image_index_settings(given, false, false);
+  check_ring_option(given);
+  Zone_Search search{parse_index_settings(given), {}};
+  const Index_Settings& settings = search.settings;
+  const std::optional<Crystal_Structure> structure = structure_from_options(given);
+  Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
+  set_names(state);
+
+  // With a structure its space group gives the absences and the Laue group.
+  Zone_Query query = state_zone_query(state, settings.spots, settings.tolerances);
+  query.crystal = pass_indexing_crystal(state, structure ? &*structure : nullptr);
+  query.max_candidates = static_cast<std::size_t>(settings.top);
+  Result<std::vector<Zone_Candidate>> found = identify_zone(query);
+  if (!found) {
+    throw Cli_Error("no search: " + found.error());
+  }
+  search.candidates = std::move(found.value());
+  search.candidates.resize(
+      std::min(search.candidates.size(), static_cast<std::size_t>(settings.top)));
+  return search;
+}
 
 int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return run_at_boundary(index_program_name, err, [&] {
@@ -157,24 +203,9 @@ int run_index_cli(const std::vector<std::string>& arguments, std::ostream& out, 
     if (find_option(request.given, "describe")) {
       throw Cli_Error("--describe needs a recorded pattern (--image)");
     }
-    parse_image_index_settings(request.given, false, false);
-    check_ring_option(request.given);
-    const Index_Settings settings = parse_index_settings(request.given);
-    const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
-    Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
-    set_names(state);
-
-    // With a structure its space group gives the absences and the Laue group.
-    Zone_Query query = state_zone_query(state, settings.spots, settings.tolerances);
-    query.crystal = pass_indexing_crystal(state, structure ? &*structure : nullptr);
-    query.max_candidates = static_cast<std::size_t>(settings.top);
-    const Result<std::vector<Zone_Candidate>> found = identify_zone(query);
-    if (!found) {
-      throw Cli_Error("no search: " + found.error());
-    }
-    const std::span<const Zone_Candidate> candidates(
-        found.value().data(),
-        std::min(found.value().size(), static_cast<std::size_t>(settings.top)));
+    const Zone_Search search = run_zone_search(request.given);
+    const Index_Settings& settings = search.settings;
+    const std::span<const Zone_Candidate> candidates = search.candidates;
 
     std::ostringstream text;
     if (settings.format == Output_Format::csv) {

@@ -124,19 +124,6 @@ std::string refusal_message(const Pattern_Computation& computation, const Option
   return rule;
 }
 
-// An image saved over an input file would destroy the input.
-void refuse_output_over_input(const Option_Values& given, const std::string& output) {
-  for (const std::string_view input : {"image", "cif"}) {
-    const std::string* path = find_option(given, input);
-    std::error_code unknown;
-    if (path && std::filesystem::equivalent(*path, output, unknown)) {
-      throw Cli_Error(option_error("output", output,
-                                   "is the file of --" + std::string(input) +
-                                       ", which the image would overwrite: give another file"));
-    }
-  }
-}
-
 // The recorded pattern of --image under the figure's spots, laid and shown as the options say.
 void lay_recorded_pattern(Figure& figure, const Image_Options& options, const Option_Values& given,
                           const Parameter_State& state) {
@@ -160,6 +147,74 @@ void lay_recorded_pattern(Figure& figure, const Image_Options& options, const Op
 
 }  // namespace
 
+void refuse_output_over_input(const Option_Values& given, const std::string& output) {
+  for (const std::string_view input : {"image", "cif"}) {
+    const std::string* path = find_option(given, input);
+    std::error_code unknown;
+    if (path && std::filesystem::equivalent(*path, output, unknown)) {
+      throw Cli_Error(option_error("output", output,
+                                   "is the file of --" + std::string(input) +
+                                       ", which the image would overwrite: give another file"));
+    }
+  }
+}
+
+Pattern_Pass run_pattern_pass(Option_Values given, const Output_Settings& settings) {
+  const Option_Values typed = given;
+  take_four_index_zone(given);
+  Pattern_Pass pass;
+  pass.structure = structure_from_options(given);
+  const std::optional<Crystal_Structure>& structure = pass.structure;
+  Parameter_State& state = pass.state;
+  state = state_from_options(given, structure ? &*structure : nullptr);
+  check_hexagonal_axes(typed, state, settings);
+  const Crystal_Tilt tilt = parse_tilt(given);
+  state.tilt_x_deg = tilt.x_deg;
+  state.tilt_y_deg = tilt.y_deg;
+
+  set_names(state);
+  pass.computation = compute_pattern(state);
+  const Pattern_Computation& computation = pass.computation;
+  if (!computation.result.failure.empty()) {
+    throw Cli_Error(refusal_message(computation, given));
+  }
+  if (structure) {
+    pass.annotation = annotate_pattern(computation.result, state, *structure);
+  }
+  const std::optional<Pattern_Annotation>& annotation = pass.annotation;
+  const std::optional<Dynamical_Options> dynamical_options =
+      parse_dynamical_options(given, structure.has_value());
+  if (dynamical_options && is_tilted(tilt)) {
+    throw Cli_Error(option_error("tilt", *find_option(given, "tilt"),
+                                 "not with --dynamical, which is computed on the zone"));
+  }
+  if (dynamical_options) {
+    pass.dynamical =
+        compute_dynamical_pass(*dynamical_options, *structure, state, computation.result, given);
+  }
+  const std::optional<Dynamical_Pass>& dynamical = pass.dynamical;
+  const Pattern_Annotation* notes = annotation ? &*annotation : nullptr;
+  const std::optional<Pattern_Annotation> drawn_notes =
+      dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
+                                                     dynamical->intensities.front()))
+                : std::nullopt;
+  if (structure && settings.switches.kikuchi) {
+    pass.kikuchi_strength = kikuchi_strength(*structure, state);
+  }
+  pass.figure = build_pattern_figure(computation.result, state, settings.switches,
+                                     drawn_notes ? &*drawn_notes : notes, pass.kikuchi_strength);
+  if (const std::optional<Image_Options> image = parse_image_options(given)) {
+    lay_recorded_pattern(pass.figure, *image, given, state);
+  } else {
+    for (const std::string_view option : {"rotation", "display"}) {
+      if (const std::string* text = find_option(given, option)) {
+        throw Cli_Error(option_error(option, *text, "needs a recorded pattern (--image)"));
+      }
+    }
+  }
+  return pass;
+}
+
 int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err) {
   return run_at_boundary(program_name, err, [&] {
@@ -172,64 +227,20 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
     if (settings.image_path) {
       refuse_output_over_input(request.given, *settings.image_path);
     }
-    const Option_Values typed = request.given;
-    take_four_index_zone(request.given);
-    const std::optional<Crystal_Structure> structure = structure_from_options(request.given);
-    Parameter_State state = state_from_options(request.given, structure ? &*structure : nullptr);
-    check_hexagonal_axes(typed, state, settings);
-    const Crystal_Tilt tilt = parse_tilt(request.given);
-    state.tilt_x_deg = tilt.x_deg;
-    state.tilt_y_deg = tilt.y_deg;
-
-    set_names(state);
-    const Pattern_Computation computation = compute_pattern(state);
-    if (!computation.result.failure.empty()) {
-      throw Cli_Error(refusal_message(computation, request.given));
-    }
-    const std::optional<Pattern_Annotation> annotation =
-        structure ? std::optional(annotate_pattern(computation.result, state, *structure))
-                  : std::nullopt;
-    const std::optional<Dynamical_Options> dynamical_options =
-        parse_dynamical_options(request.given, structure.has_value());
-    if (dynamical_options && is_tilted(tilt)) {
-      throw Cli_Error(option_error("tilt", *find_option(request.given, "tilt"),
-                                   "not with --dynamical, which is computed on the zone"));
-    }
-    const std::optional<Dynamical_Pass> dynamical =
-        dynamical_options
-            ? std::optional(compute_dynamical_pass(*dynamical_options, *structure, state,
-                                                   computation.result, request.given))
-            : std::nullopt;
-    const Dynamical_Pass* dynamics = dynamical ? &*dynamical : nullptr;
-    const Pattern_Annotation* notes = annotation ? &*annotation : nullptr;
-    const std::optional<Pattern_Annotation> drawn_notes =
-        dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
-                                                       dynamical->intensities.front()))
-                  : std::nullopt;
-    const Reflection_Strength strength = structure && settings.switches.kikuchi
-                                             ? kikuchi_strength(*structure, state)
-                                             : Reflection_Strength{};
-    Figure figure = build_pattern_figure(computation.result, state, settings.switches,
-                                         drawn_notes ? &*drawn_notes : notes, strength);
-    if (const std::optional<Image_Options> image = parse_image_options(request.given)) {
-      lay_recorded_pattern(figure, *image, request.given, state);
-    } else {
-      for (const std::string_view option : {"rotation", "display"}) {
-        if (const std::string* text = find_option(request.given, option)) {
-          throw Cli_Error(option_error(option, *text, "needs a recorded pattern (--image)"));
-        }
-      }
-    }
+    const Pattern_Pass pass = run_pattern_pass(request.given, settings);
+    const Crystal_Structure* structure = pass.structure ? &*pass.structure : nullptr;
+    const Pattern_Annotation* notes = pass.annotation ? &*pass.annotation : nullptr;
+    const Dynamical_Pass* dynamics = pass.dynamical ? &*pass.dynamical : nullptr;
 
     std::ostringstream text;
     if (settings.format == Output_Format::csv) {
-      write_pattern_csv(text, computation, notes, dynamics);
+      write_pattern_csv(text, pass.computation, notes, dynamics);
     } else {
-      write_pattern_json(text, state, computation, figure, settings.switches,
-                         structure ? &*structure : nullptr, notes, dynamics, strength);
+      write_pattern_json(text, pass.state, pass.computation, pass.figure, settings.switches,
+                         structure, notes, dynamics, pass.kikuchi_strength);
     }
     if (settings.image_path) {
-      write_pattern_image(figure, *settings.image_path, settings.dpi, err);
+      write_pattern_image(pass.figure, *settings.image_path, settings.dpi, err);
     }
     out << text.str();
     return finish_output(out);

@@ -18,41 +18,6 @@ namespace orlenta {
 
 namespace {
 
-struct Spot_Row {
-  Whole h = 0;  // Miller indices
-  Whole k = 0;
-  Whole l = 0;
-  Spot spot;
-  bool allowed = false;
-  double d_nm = 0.0;  // infinite for 0 0 0
-};
-
-// The excited points in grid order; the allowed set is an ordered subset of them, so one walk
-// along both tells each point's verdict.
-std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
-  const Diffraction_Result& result = computation.result;
-  const Whole n = result.hkl_order;
-  std::vector<Spot_Row> rows;
-  rows.reserve(result.indices_all.size());
-  std::size_t next_allowed = 0;
-  for (std::size_t row = 0; row < result.indices_all.size(); ++row) {
-    const Grid_Position& position = result.indices_all[row];
-    Spot_Row out;
-    out.h = position.i - n;
-    out.k = position.j - n;
-    out.l = position.m - n;
-    out.spot = result.diff_spot_all[row];
-    out.allowed = next_allowed < result.indices.size() && result.indices[next_allowed] == position;
-    if (out.allowed) {
-      ++next_allowed;
-    }
-    out.d_nm = plane_spacing(computation.geometry, static_cast<int>(out.h), static_cast<int>(out.k),
-                             static_cast<int>(out.l));
-    rows.push_back(out);
-  }
-  return rows;
-}
-
 std::string bool_text(bool value) {
   return value ? "true" : "false";
 }
@@ -121,6 +86,32 @@ void write_kikuchi_json(std::ostream& out, const Cell_Geometry& geometry, const 
 }
 
 }  // namespace
+
+// The allowed set is an ordered subset of the excited points, so one walk along both tells
+// each point's verdict.
+std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
+  const Diffraction_Result& result = computation.result;
+  const Whole n = result.hkl_order;
+  std::vector<Spot_Row> rows;
+  rows.reserve(result.indices_all.size());
+  std::size_t next_allowed = 0;
+  for (std::size_t row = 0; row < result.indices_all.size(); ++row) {
+    const Grid_Position& position = result.indices_all[row];
+    Spot_Row out;
+    out.h = position.i - n;
+    out.k = position.j - n;
+    out.l = position.m - n;
+    out.spot = result.diff_spot_all[row];
+    out.allowed = next_allowed < result.indices.size() && result.indices[next_allowed] == position;
+    if (out.allowed) {
+      ++next_allowed;
+    }
+    out.d_nm = plane_spacing(computation.geometry, static_cast<int>(out.h), static_cast<int>(out.k),
+                             static_cast<int>(out.l));
+    rows.push_back(out);
+  }
+  return rows;
+}
 
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,

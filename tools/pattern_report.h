@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "control/parameter_state.h"
 #include "display/figure.h"
@@ -12,6 +13,19 @@
 #include "tools/dynamical_report.h"
 
 namespace orlenta {
+
+// One excited point as the writers give it.
+struct Spot_Row {
+  Whole h = 0;  // Miller indices
+  Whole k = 0;
+  Whole l = 0;
+  Spot spot;
+  bool allowed = false;
+  double d_nm = 0.0;  // infinite for 0 0 0
+};
+
+// The excited points in grid order, each with its centring verdict and plane spacing.
+std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation);
 
 // The pattern as one JSON object: system and lattice names, wavelength (nm), cell volume (nm^3),
 // rec_const_ave (dimensionless), deviation fraction, order, the plot range and label offset (mm),

@@ -62,8 +62,8 @@ void check_ring_option(const Option_Values& given) {
   }
 }
 
-void run_ring_index(const Image_Options& options, const Option_Values& given, std::ostream& text,
-                    std::ostream& notes) {
+Ring_Calibration run_ring_calibration(const Image_Options& options, const Option_Values& given,
+                                      std::shared_ptr<const Pattern_Image> image) {
   for (const std::string_view other : {"describe", "flip", "centre-tolerance"}) {
     if (const std::string* value = find_option(given, other)) {
       throw Cli_Error(option_error(other, *value, "does not go with --rings"));
@@ -74,7 +74,9 @@ void run_ring_index(const Image_Options& options, const Option_Values& given, st
   Parameter_State state = state_from_options(given, structure ? &*structure : nullptr);
   set_names(state);
   const std::vector<Ring_Phase> phases = {phase_of(given, structure, state)};
-  const std::shared_ptr<const Pattern_Image> image = open_image_option(options);
+  if (!image) {
+    image = open_image_option(options);
+  }
 
   Ring_Calibration_Options calibration_options;
   if (options.centre) {
@@ -94,11 +96,7 @@ void run_ring_index(const Image_Options& options, const Option_Values& given, st
   if (!calibration) {
     throw Cli_Error("no ring calibration of " + options.path + ": " + calibration.error());
   }
-  write_ring_calibration_json(text, *calibration);
-  if (!calibration->match.confident) {
-    notes << index_program_name << ": no confident match for " << options.path << ": "
-          << calibration->match.doubt << '\n';
-  }
+  return *calibration;
 }
 
 void write_ring_calibration_json(std::ostream& out, const Ring_Calibration& calibration) {

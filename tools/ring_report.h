@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <ostream>
 
+#include "image/pattern_image.h"
 #include "powder/ring_calibration.h"
 #include "tools/cli_options.h"
 #include "tools/image_options.h"
@@ -22,10 +24,10 @@ inline constexpr std::array<Option_Row, 1> ring_option_rows{{
 void check_ring_option(const Option_Values& given);
 
 // --image with --rings: the ring calibration of the recorded pattern against the crystal of the
-// options, written as JSON to `text`; a line on `notes` when the match is not confident. Throws
+// options; `image`, when given, holds the pixels in place of the file of `options`. Throws
 // Cli_Error for options that do not go with it, an unreadable file or an image without rings.
-void run_ring_index(const Image_Options& options, const Option_Values& given, std::ostream& text,
-                    std::ostream& notes);
+Ring_Calibration run_ring_calibration(const Image_Options& options, const Option_Values& given,
+                                      std::shared_ptr<const Pattern_Image> image = nullptr);
 
 // One JSON object: "match" ("confident" or "no confident match", then "doubt"), with a
 // confident match "calibration" {"centre_px", "scale_nm_inv_per_px", "ellipticity",

@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli_options.h"
+
 namespace orlenta {
+
+// The JSON orlenta-tilt writes for the options `given`, checked as the tool checks them, with
+// the stereogram of --stereogram saved (a Qt platform that cannot start says so on `err`); throws
+// Cli_Error with the option, its value and the rule broken.
+std::string tilt_targets_json(const Option_Values& given, std::ostream& err);
 
 // orlenta-tilt: from the zone on the beam, a spot's direction on the pattern and the holder's
 // angles and profile, the zones of the crystal (given as orlenta-pattern takes it) that the

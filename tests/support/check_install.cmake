@@ -1,5 +1,6 @@
 # Installs the build into a fresh folder and checks that a desktop finds Orlenta there: the
-# programs, the desktop entry with its keys, and the icon the entry names.
+# programs, the desktop entry with its keys, the icon the entry names, and the Python module,
+# which python3 imports from the installed tree.
 set(prefix ${BUILD_DIR}/install-check)
 file(REMOVE_RECURSE ${prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -40,5 +41,24 @@ endif()
 file(READ ${icon} svg)
 if(NOT svg MATCHES "<svg[^>]*xmlns=\"http://www.w3.org/2000/svg\"")
   message(FATAL_ERROR "the icon is not an SVG image")
+endif()
+set(module_dir ${prefix}/${PYTHON_DIR})
+if(NOT EXISTS ${module_dir}/orlenta.pyi)
+  message(FATAL_ERROR "the Python module's type stubs were not installed in ${PYTHON_DIR}")
+endif()
+set(environment PYTHONPATH=${module_dir})
+if(PRELOAD)
+  list(APPEND environment "LD_PRELOAD=${PRELOAD}" ASAN_OPTIONS=detect_leaks=0)
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env ${environment} ${PYTHON} -c
+          "import orlenta; print(orlenta.__file__); print(len(orlenta.pattern(orlenta.Crystal())))"
+  RESULT_VARIABLE status OUTPUT_VARIABLE imported ERROR_VARIABLE import_error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "python3 cannot import orlenta from ${PYTHON_DIR}: ${import_error}")
+endif()
+string(FIND "${imported}" "${module_dir}/" at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "python3 imported orlenta from elsewhere: ${imported}")
 endif()
 file(REMOVE_RECURSE ${prefix})

@@ -1,0 +1,164 @@
+"""Electron diffraction spot patterns of single crystals, on the code of the Orlenta tools."""
+
+import os
+from typing import Any, Optional, Sequence, Tuple, Union
+
+import numpy as np
+import numpy.typing as npt
+
+_Path = Union[str, os.PathLike[str]]
+_Image = Union[_Path, npt.ArrayLike]
+
+class Crystal:
+    """A crystal as the tools take it: a typed cell, or a structure from a CIF."""
+
+    def __init__(
+        self,
+        *,
+        system: Union[str, int, None] = ...,
+        lattice: Union[str, int, None] = ...,
+        a: Optional[float] = ...,
+        b: Optional[float] = ...,
+        c: Optional[float] = ...,
+        alpha: Optional[float] = ...,
+        beta: Optional[float] = ...,
+        gamma: Optional[float] = ...,
+    ) -> None: ...
+    @staticmethod
+    def from_cif(path: _Path, block: Optional[str] = None, **cell: float) -> Crystal:
+        """The structure of a CIF; OSError for a file that gives none."""
+    @property
+    def system(self) -> str: ...
+    @property
+    def lattice(self) -> str: ...
+    @property
+    def cell(self) -> Tuple[float, float, float, float, float, float]: ...
+    @property
+    def structure_name(self) -> Optional[str]: ...
+
+class Pattern:
+    """A computed pattern; per-spot arrays in the order of orlenta-pattern's spots."""
+
+    @property
+    def hkl(self) -> npt.NDArray[np.int64]: ...
+    @property
+    def hkil(self) -> Optional[npt.NDArray[np.int64]]: ...
+    @property
+    def xy_mm(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def weight(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def allowed(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def d_nm(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def f_abs(self) -> Optional[npt.NDArray[np.float64]]: ...
+    @property
+    def intensity(self) -> Optional[npt.NDArray[np.float64]]: ...
+    @property
+    def absence(self) -> Optional[list[Optional[str]]]: ...
+    @property
+    def double_diffraction(self) -> Optional[npt.NDArray[np.bool_]]: ...
+    @property
+    def dynamical_intensity(self) -> Optional[npt.NDArray[np.float64]]: ...
+    @property
+    def wavelength_nm(self) -> float: ...
+    @property
+    def cell_volume_nm3(self) -> float: ...
+    @property
+    def rec_const_ave(self) -> float: ...
+    @property
+    def deviation_fraction(self) -> float: ...
+    @property
+    def order(self) -> int: ...
+    @property
+    def range_mm(self) -> Optional[Tuple[float, float]]: ...
+    @property
+    def label_offset_mm(self) -> float: ...
+    @property
+    def system(self) -> str: ...
+    @property
+    def lattice(self) -> str: ...
+    @property
+    def json(self) -> str:
+        """The JSON text orlenta-pattern writes for the same options."""
+    def to_dict(self) -> dict[str, Any]: ...
+    def save(self, path: _Path, dpi: Optional[int] = None) -> None:
+        """Saves the figure as orlenta-pattern --output does."""
+    def __len__(self) -> int: ...
+
+def pattern(
+    crystal: Crystal,
+    *,
+    zone: Optional[Sequence[int]] = ...,
+    zone_uvtw: Optional[Sequence[int]] = ...,
+    voltage_kv: Optional[float] = ...,
+    camera_m: Optional[float] = ...,
+    deviation: Optional[float] = ...,
+    order: Optional[int] = ...,
+    four_index: Optional[bool] = ...,
+    **options: Any,
+) -> Pattern:
+    """The pattern as orlenta-pattern computes it; other options by name, '_' for '-'."""
+
+def figure(crystal: Crystal, **options: Any) -> Pattern:
+    """The pattern whose save(path, dpi=...) writes the picture of --output."""
+
+def patterns(
+    crystal: Crystal,
+    zones: npt.ArrayLike,
+    threads: Optional[int] = None,
+    *,
+    voltage_kv: Optional[float] = ...,
+    camera_m: Optional[float] = ...,
+    deviation: Optional[float] = ...,
+    order: Optional[int] = ...,
+) -> dict[str, Any]:
+    """The geometric patterns of many zones at once, as flat arrays with offsets and index."""
+
+def identify_zone(
+    crystal: Crystal,
+    *,
+    r_mm: Optional[Sequence[float]] = ...,
+    angles_deg: Optional[Sequence[float]] = ...,
+    spots_mm: Optional[Sequence[Sequence[float]]] = ...,
+    voltage_kv: Optional[float] = ...,
+    camera_m: Optional[float] = ...,
+    top: Optional[int] = ...,
+    **options: Any,
+) -> list[dict[str, Any]]:
+    """The zones orlenta-index finds for the measured spots, best first."""
+
+def read_image(path: _Path) -> Tuple[npt.NDArray[np.float32], Optional[dict[str, Any]]]:
+    """A recorded pattern as a read-only float32 array and the file's calibration."""
+
+def find_spots(image: _Image) -> dict[str, Any]:
+    """The spots of a recorded pattern, brightest first."""
+
+def auto_index(
+    image: _Image,
+    crystal: Crystal,
+    *,
+    scale: Optional[float] = ...,
+    pixel_size_mm: Optional[float] = ...,
+    centre: Optional[Sequence[float]] = ...,
+    flip: Optional[bool] = ...,
+    top: Optional[int] = ...,
+    **options: Any,
+) -> dict[str, Any]:
+    """A recorded pattern indexed as orlenta-index --image does."""
+
+def tilt_targets(
+    crystal: Crystal,
+    *,
+    zone: Optional[Sequence[int]] = ...,
+    spot: Optional[Sequence[int]] = ...,
+    spot_angle: Optional[float] = ...,
+    tilt_alpha: Optional[float] = ...,
+    tilt_beta: Optional[float] = ...,
+    alpha_axis: Optional[float] = ...,
+    max_index: Optional[int] = ...,
+    target: Optional[Sequence[int]] = ...,
+    **options: Any,
+) -> dict[str, Any]:
+    """The holder angles to each zone within reach, as orlenta-tilt writes them."""
