@@ -9,6 +9,7 @@
 #include "control/units.h"
 #include "display/pattern_figure.h"
 #include "display/recorded_pattern.h"
+#include "indexing/index_text.h"
 #include "physics/electron_wavelength.h"
 #include "structure/structure_attachment.h"
 #include "structure/structure_factor.h"
@@ -17,7 +18,7 @@ namespace orlenta {
 namespace {
 
 std::string indices_text(const Miller_Index& g) {
-  return "(" + std::to_string(g.h) + " " + std::to_string(g.k) + " " + std::to_string(g.l) + ")";
+  return index_text(g, Index_Notation::three);
 }
 
 std::string degrees_text(double value) {

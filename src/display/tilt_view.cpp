@@ -14,6 +14,7 @@
 #include "control/text_to_number.h"
 #include "display/figure_resolution.h"
 #include "indexing/four_index.h"
+#include "indexing/index_text.h"
 #include "widgets/styles.h"
 
 namespace orlenta {
@@ -26,12 +27,7 @@ const QString alpha_limit_key = QStringLiteral("holder/alpha_limit_deg");
 const QString beta_limit_key = QStringLiteral("holder/beta_limit_deg");
 
 std::string zone_text(const Zone_Axis& z, bool four_index) {
-  if (four_index) {
-    const Four_Index_Direction d = orlenta::four_index(z);
-    return "[" + std::to_string(d.u) + " " + std::to_string(d.v) + " " + std::to_string(d.t) + " " +
-           std::to_string(d.w) + "]";
-  }
-  return "[" + std::to_string(z.u) + " " + std::to_string(z.v) + " " + std::to_string(z.w) + "]";
+  return orlenta::zone_text(z, four_index ? Index_Notation::four : Index_Notation::three);
 }
 
 // Two decimals, never "-0.00".

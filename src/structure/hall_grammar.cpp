@@ -39,7 +39,9 @@ bool is_order(char c) {
 
 // One matrix symbol at position `pos` (1-based) after a symbol of order `previous`.
 Result<void> check_matrix_symbol(std::string_view symbol, int pos, int& previous) {
-  const std::string quoted = "'" + std::string(symbol) + "'";
+  std::string quoted(1, '\'');
+  quoted += symbol;
+  quoted += '\'';
   std::string_view rest = symbol;
   if (rest.starts_with('-')) {
     rest.remove_prefix(1);

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "control/units.h"
+#include "indexing/index_text.h"
 #include "tilt/direction_family.h"
 
 namespace orlenta {
@@ -99,7 +100,7 @@ std::string degrees_text(double value) {
 }
 
 std::string zone_text(const Zone_Axis& z) {
-  return "[" + std::to_string(z.u) + " " + std::to_string(z.v) + " " + std::to_string(z.w) + "]";
+  return zone_text(z, Index_Notation::three);
 }
 
 std::string unreachable_reason(const Tilt_Target& target, const Holder_Profile& profile) {

@@ -325,7 +325,8 @@ TEST(Read_Cif, refuses_a_cell_of_too_many_atoms) {
   constexpr int sites = 530;
   for (int s = 0; s < sites; ++s) {
     const double x = 0.011 + 0.0003 * s;
-    text += "C" + std::to_string(s) + " " + std::to_string(x) + " " + std::to_string(2 * x) + " " +
+    text += 'C';
+    text += std::to_string(s) + " " + std::to_string(x) + " " + std::to_string(2 * x) + " " +
             std::to_string(3 * x) + " 1 0.01\n";
   }
   Result<Crystal_Structure> read = read_cif_text(text);
