@@ -151,17 +151,25 @@ class Phases_Against_Tool(unittest.TestCase):
         return found
 
     def test_the_phase_among_several_as_the_tool(self):
-        found = self.index_both([self.gold, *self.others], {"scale": 0.05})
+        # The scale known within 3 %: silicon's 220 net, 6 % finer than gold's 200, is ruled out.
+        found = self.index_both([self.gold, *self.others], {"scale": 0.05, "scale_tolerance": 3})
         self.assertEqual(found["phases"], ["Gold", "Halite", "Silicon"])
         self.assertTrue(found["confident"])
         self.assertEqual(found["phase"], "Gold")
         self.assertEqual(found["candidates"][0]["phase"], "Gold")
+        self.assertTrue(found["candidates"][0]["confident"])
 
-    def test_no_confident_match_without_the_phase(self):
-        found = self.index_both(self.others, {"scale": 0.05})
-        self.assertFalse(found["confident"])
-        self.assertTrue(found["verdict"].startswith("no confident match"))
-        self.assertNotIn("phase", found)
+    def test_no_confident_match_without_the_phase_or_with_a_loose_scale(self):
+        for name, paths, keywords in [
+            ("gold left out", self.others, {"scale": 0.05, "scale_tolerance": 3}),
+            ("gold and silicon at a loose scale", [self.gold, *self.others], {"scale": 0.05}),
+        ]:
+            with self.subTest(name):
+                found = self.index_both(paths, keywords)
+                self.assertFalse(found["confident"])
+                self.assertTrue(found["verdict"].startswith("no confident match"))
+                self.assertNotIn("phase", found)
+                self.assertFalse(any(c["confident"] for c in found["candidates"]))
 
     def test_phases_that_the_tool_cannot_take_are_refused(self):
         gold = orlenta.Crystal.from_cif(self.gold)
