@@ -59,6 +59,8 @@ std::map<Index, Spot> spots_by_index(const Diffraction_Result& result) {
   return spots;
 }
 
+using ::orlenta::PrintTo;  // found by argument-dependent lookup for the rows here
+
 struct Zone_Case {
   const char* name;
   test::Request_Builder request;
