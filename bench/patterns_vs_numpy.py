@@ -99,12 +99,14 @@ def main():
     print(f"{'numpy reference':24}"
           f"{rate(lambda: numpy_patterns(zones.astype(float), lam), len(zones)):>14.0f}")
     print(f"{len(turns)} orientations, the same spots from both")
-    print(f"{'orlenta, 1 thread':24}"
-          f"{rate(lambda: orlenta.patterns(crystal, orientations=turns, threads=1, **options), len(turns)):>14.0f}")
-    print(f"{f'orlenta, {cores} threads':24}"
-          f"{rate(lambda: orlenta.patterns(crystal, orientations=turns, **options), len(turns)):>14.0f}")
-    print(f"{'numpy reference':24}"
-          f"{rate(lambda: numpy_patterns(turns[:, 2, :], lam), len(turns)):>14.0f}")
+    for name, call in [
+        ("orlenta, 1 thread",
+         lambda: orlenta.patterns(crystal, orientations=turns, threads=1, **options)),
+        (f"orlenta, {cores} threads",
+         lambda: orlenta.patterns(crystal, orientations=turns, **options)),
+        ("numpy reference", lambda: numpy_patterns(turns[:, 2, :], lam)),
+    ]:
+        print(f"{name:24}{rate(call, len(turns)):>14.0f}")
 
 
 if __name__ == "__main__":

@@ -41,7 +41,8 @@ def cartesian_cell(a, b, c, alpha, beta, gamma):
     sg = math.sin(math.radians(gamma))
     cx = c * cb
     cy = c * (ca - cb * cg) / sg
-    return np.array([[a, 0, 0], [b * cg, b * sg, 0], [cx, cy, math.sqrt(c * c - cx * cx - cy * cy)]])
+    cz = math.sqrt(c * c - cx * cx - cy * cy)
+    return np.array([[a, 0, 0], [b * cg, b * sg, 0], [cx, cy, cz]])
 
 
 def beam_along(direction, across):
