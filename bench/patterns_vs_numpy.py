@@ -3,8 +3,9 @@
 Run with the module of a Release build on the path:
     PYTHONPATH=build/rel/python python3 bench/patterns_vs_numpy.py
 It prints patterns per second for both, on one thread and on all cores, after checking that
-both give the same spots (the same indices and radii) for every zone. The goal is 100 000
-patterns per second per core for a face-centred cubic cell at order 3."""
+both give the same spots (the same indices and radii) for every zone, then the same for as many
+orientation matrices. The goal is 100 000 patterns per second per core for a face-centred cubic
+cell at order 3."""
 
 import itertools
 import os
@@ -51,6 +52,29 @@ def timed(call):
     return time.perf_counter() - start
 
 
+def random_rotations(count, seed=11):
+    """Rotations spread evenly over all orientations, from random unit quaternions."""
+    q = np.random.default_rng(seed).normal(size=(4, count))
+    w, x, y, z = q / np.linalg.norm(q, axis=0)
+    return np.stack([
+        np.stack([1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)], axis=1),
+        np.stack([2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)], axis=1),
+        np.stack([2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)], axis=1),
+    ], axis=1)
+
+
+def check_same(ours, beams, lam):
+    """The same indices and radii from orlenta and the numpy reference, pattern by pattern."""
+    hkl, excited, _, radius, _ = numpy_patterns(beams, lam)
+    for z in range(len(beams)):
+        rows = slice(ours["offsets"][z], ours["offsets"][z + 1])
+        mine = np.lexsort(ours["hkl"][rows].T)
+        theirs = np.lexsort(hkl[excited[z]].T)
+        assert np.array_equal(ours["hkl"][rows][mine], hkl[excited[z]][theirs]), beams[z]
+        r = np.hypot(*ours["xy_mm"][rows].T)[mine]
+        assert np.allclose(r, radius[z, excited[z]][theirs], rtol=1e-9, atol=1e-9), beams[z]
+
+
 def main():
     zones = np.array([z for z in itertools.product(range(-6, 7), repeat=3) if any(z)])
     crystal = orlenta.Crystal(system="cubic", lattice="F", a=A_NM)
@@ -59,14 +83,10 @@ def main():
 
     ours = orlenta.patterns(crystal, zones, threads=1, **options)
     lam = ours["wavelength_nm"]
-    hkl, excited, _, radius, _ = numpy_patterns(zones.astype(float), lam)
-    for z in range(len(zones)):
-        rows = slice(ours["offsets"][z], ours["offsets"][z + 1])
-        mine = np.lexsort(ours["hkl"][rows].T)
-        theirs = np.lexsort(hkl[excited[z]].T)
-        assert np.array_equal(ours["hkl"][rows][mine], hkl[excited[z]][theirs]), zones[z]
-        r = np.hypot(*ours["xy_mm"][rows].T)[mine]
-        assert np.allclose(r, radius[z, excited[z]][theirs], rtol=1e-9, atol=1e-9), zones[z]
+    check_same(ours, zones.astype(float), lam)
+    turns = random_rotations(len(zones))
+    check_same(orlenta.patterns(crystal, orientations=turns, threads=1, **options),
+               turns[:, 2, :], lam)
 
     cores = os.cpu_count() or 1
     print(f"{len(zones)} zones of fcc a = {A_NM} nm, order {ORDER}, {VOLTAGE_KV:g} kV; "
@@ -78,6 +98,15 @@ def main():
           f"{rate(lambda: orlenta.patterns(crystal, zones, **options), len(zones)):>14.0f}")
     print(f"{'numpy reference':24}"
           f"{rate(lambda: numpy_patterns(zones.astype(float), lam), len(zones)):>14.0f}")
+    print(f"{len(turns)} orientations, the same spots from both")
+    for name, call in [
+        ("orlenta, 1 thread",
+         lambda: orlenta.patterns(crystal, orientations=turns, threads=1, **options)),
+        (f"orlenta, {cores} threads",
+         lambda: orlenta.patterns(crystal, orientations=turns, **options)),
+        ("numpy reference", lambda: numpy_patterns(turns[:, 2, :], lam)),
+    ]:
+        print(f"{name:24}{rate(call, len(turns)):>14.0f}")
 
 
 if __name__ == "__main__":

@@ -12,10 +12,14 @@
 #include "display/pattern_figure.h"
 #include "image/spot_finder.h"
 #include "indexing/four_index.h"
+#include "python/checked.h"
 #include "python/crystal.h"
 #include "python/image_array.h"
+#include "python/image_source.h"
 #include "python/option_arguments.h"
 #include "python/pattern_batch.h"
+#include "python/phase_crystals.h"
+#include "python/ring_calibration.h"
 #include "tools/cli_options.h"
 #include "tools/image_options.h"
 #include "tools/image_report.h"
@@ -39,16 +43,6 @@ namespace {
 
 // The pattern options the module takes in other ways: the format of the text and the image file.
 constexpr std::array<std::string_view, 3> writer_options{"format", "output", "dpi"};
-
-// Runs `body`, a tool's failure becoming `Error` with the tool's message.
-template <class Error = py::value_error, class Body>
-auto checked(Body&& body) {
-  try {
-    return body();
-  } catch (const Cli_Error& error) {
-    throw Error(error.what());
-  }
-}
 
 void refuse_writer_options(const py::kwargs& keywords) {
   for (const std::string_view option : writer_options) {
@@ -195,11 +189,6 @@ py::object json_value(const std::string& text) {
   return py::module_::import("json").attr("loads")(text);
 }
 
-// The path of a str or an os.PathLike.
-std::string path_text(const py::object& path) {
-  return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
-}
-
 void save_pattern(const Pattern& pattern, const py::object& path_object, const py::object& dpi) {
   const std::string path = path_text(path_object);
   Option_Values given = pattern.given;
@@ -223,26 +212,6 @@ void save_pattern(const Pattern& pattern, const py::object& path_object, const p
     }
     return 0;
   });
-}
-
-// The image of `source`: a path, opened as --image opens it, or an array of pixels.
-std::shared_ptr<const Pattern_Image> source_image(const py::object& source, Option_Values& given) {
-  if (py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__")) {
-    given["image"] = path_text(source);
-    Image_Options options;
-    options.path = given["image"];
-    return checked<py::value_error>([&] {
-      try {
-        const py::gil_scoped_release unlocked;
-        return open_image_option(options);
-      } catch (const Cli_Error& error) {
-        PyErr_SetString(PyExc_OSError, error.what());
-        throw py::error_already_set();
-      }
-    });
-  }
-  given["image"] = "the array";
-  return image_from_array(py::array::ensure(source));
 }
 
 py::dict spot_search_dict(const Spot_Search& search) {
@@ -470,7 +439,9 @@ PYBIND11_MODULE(orlenta, m) {
       "The pattern as orlenta-pattern computes it. Any other option of orlenta-pattern is a "
       "keyword with '_' for '-': zone_uvtw, four_index, the dynamical options (thickness, gmax, "
       "...), image with scale, rotation, display for the figure; labels, grid, extinct. "
-      "deviation is a percentage, as --deviation.");
+      "deviation is a percentage, as --deviation. tilt=(tx, ty) turns the crystal off the zone "
+      "about the pattern's x, then y axis (degrees, within 45); kikuchi=True adds the Kikuchi "
+      "line pairs to the figure and the JSON.");
   m.def(
       "figure",
       [](const Crystal& crystal, const py::kwargs& keywords) { return compute(crystal, keywords); },
@@ -529,18 +500,22 @@ PYBIND11_MODULE(orlenta, m) {
 
   m.def(
       "auto_index",
-      [](const py::object& source, const Crystal& crystal, const py::kwargs& keywords) {
-        Option_Values given = crystal.given;
+      [](const py::object& source, const py::object& crystal, const py::object& crystals,
+         const py::kwargs& keywords) {
+        const Phase_Arguments phases = phase_arguments(crystal, crystals);
+        Option_Values given = phases.given;
         const std::shared_ptr<const Pattern_Image> image = source_image(source, given);
         given = checked(
             [&] { return parse_keywords(index_program(), given, keywords, unit_keywords); });
         const std::string text = checked([&] {
           const py::gil_scoped_release unlocked;
           const std::optional<Image_Options> options = parse_image_options(given);
-          const Recorded_Index pass = run_recorded_index(*options, given, {}, image);
+          const Recorded_Index pass = run_recorded_index(*options, given, phases.cif_paths, image);
           std::ostringstream out;
           if (pass.rings) {
             write_ring_calibration_json(out, *pass.rings);
+          } else if (pass.phases) {
+            write_phase_index_json(out, *pass.phases, pass.top);
           } else if (pass.result) {
             write_auto_index_json(out, *pass.result, pass.top);
           } else {
@@ -550,12 +525,17 @@ PYBIND11_MODULE(orlenta, m) {
         });
         return json_value(text);
       },
-      py::arg("image"), py::arg("crystal"),
-      "auto_index(image, crystal, scale=..., pixel_size_mm=..., centre=(x, y), flip=False, "
-      "top=5, scale_tolerance=..., centre_tolerance=..., voltage_kv=..., camera_m=...)\n\n"
+      py::arg("image"), py::arg("crystal") = py::none(), py::kw_only(),
+      py::arg("crystals") = py::none(),
+      "auto_index(image, crystal | crystals=[c1, c2, ...], scale=..., pixel_size_mm=..., "
+      "centre=(x, y), flip=False, top=5, scale_tolerance=..., centre_tolerance=..., "
+      "voltage_kv=..., camera_m=..., rings=False)\n\n"
       "Indexes a recorded pattern (a 2-D array of any integer or float type, or a path) as "
       "orlenta-index --image does and returns its JSON as Python values; 'accepted' false "
-      "with a 'verdict' when it is not sure.");
+      "with a 'verdict' when it is not sure. Several crystals, each from a CIF, are the phases "
+      "of orlenta-index's repeated --cif: each candidate names its 'phase' and whether it is "
+      "'confident', and the top level says 'confident' with the 'phase', or the 'verdict' "
+      "(\"no confident match: ...\") when none is.");
 
   m.def(
       "tilt_targets",
@@ -571,8 +551,11 @@ PYBIND11_MODULE(orlenta, m) {
       },
       py::arg("crystal"),
       "tilt_targets(crystal, zone=(u, v, w), spot=(h, k, l), spot_angle=..., tilt_alpha=0, "
-      "tilt_beta=0, alpha_axis=..., alpha_limit=40, beta_limit=30, max_index=3, target=...)\n\n"
-      "The holder angles to each zone within reach, as orlenta-tilt writes them.");
+      "tilt_beta=0, alpha_axis=..., alpha_sign=1, beta_sign=1, alpha_limit=40, beta_limit=30, "
+      "max_index=3, target=..., stereogram=None)\n\n"
+      "The holder angles to each zone within reach, as orlenta-tilt writes them; "
+      "stereogram=path (.svg, .png or .pdf) also saves the stereogram of --stereogram.");
 
   define_pattern_batch(m);
+  define_ring_calibration(m);
 }

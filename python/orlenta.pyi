@@ -97,24 +97,39 @@ def pattern(
     deviation: Optional[float] = ...,
     order: Optional[int] = ...,
     four_index: Optional[bool] = ...,
+    tilt: Optional[Sequence[float]] = ...,
+    kikuchi: Optional[bool] = ...,
     **options: Any,
 ) -> Pattern:
-    """The pattern as orlenta-pattern computes it; other options by name, '_' for '-'."""
+    """The pattern as orlenta-pattern computes it; other options by name, '_' for '-'.
+
+    tilt=(tx, ty): the crystal turned off the zone about the pattern's x, then y axis, degrees
+    (within 45); kikuchi=True: the Kikuchi line pairs in the figure and the JSON.
+    """
 
 def figure(crystal: Crystal, **options: Any) -> Pattern:
     """The pattern whose save(path, dpi=...) writes the picture of --output."""
 
 def patterns(
     crystal: Crystal,
-    zones: npt.ArrayLike,
+    zones: Optional[npt.ArrayLike] = None,
     threads: Optional[int] = None,
     *,
+    orientations: Optional[npt.ArrayLike] = None,
     voltage_kv: Optional[float] = ...,
     camera_m: Optional[float] = ...,
     deviation: Optional[float] = ...,
     order: Optional[int] = ...,
+    tilt: Optional[Sequence[float]] = ...,
 ) -> dict[str, Any]:
-    """The geometric patterns of many zones at once, as flat arrays with offsets and index."""
+    """The geometric patterns of many zones (M x 3) or orientations (M x 3 x 3) at once, as
+    flat arrays hkl, xy_mm, weight, allowed with offsets and index, over `threads` threads.
+
+    An orientation O takes the crystal's Cartesian axes (x along a, y in the a-b plane, z
+    completing a right-handed frame) to the pattern's (x, y of xy_mm, z along the beam):
+    v_pattern = O @ v_crystal; its last row is the beam direction in crystal axes. Each must be
+    a rotation; tilt applies to zones only.
+    """
 
 def identify_zone(
     crystal: Crystal,
@@ -137,16 +152,45 @@ def find_spots(image: _Image) -> dict[str, Any]:
 
 def auto_index(
     image: _Image,
-    crystal: Crystal,
+    crystal: Union[Crystal, Sequence[Crystal], None] = None,
     *,
+    crystals: Optional[Sequence[Crystal]] = None,
     scale: Optional[float] = ...,
     pixel_size_mm: Optional[float] = ...,
     centre: Optional[Sequence[float]] = ...,
     flip: Optional[bool] = ...,
     top: Optional[int] = ...,
+    scale_tolerance: Optional[float] = ...,
+    centre_tolerance: Optional[float] = ...,
+    voltage_kv: Optional[float] = ...,
+    camera_m: Optional[float] = ...,
+    rings: Optional[bool] = ...,
     **options: Any,
 ) -> dict[str, Any]:
-    """A recorded pattern indexed as orlenta-index --image does."""
+    """A recorded pattern indexed as orlenta-index --image does.
+
+    crystals=[c1, c2, ...], each from a CIF: the phases of repeated --cif; each candidate has
+    'phase' and 'confident', the top level 'confident' with 'phase', or a 'verdict' ("no
+    confident match: ...") when none is. rings=True: the JSON of --rings (see calibrate_rings).
+    """
+
+def calibrate_rings(
+    image: _Image,
+    crystal: Crystal,
+    *,
+    scale: Optional[float] = None,
+    pixel_size_mm: Optional[float] = None,
+    voltage_kv: Optional[float] = None,
+    centre: Optional[Sequence[float]] = ...,
+    scale_tolerance: Optional[float] = ...,
+) -> dict[str, Any]:
+    """A ring pattern calibrated as orlenta-index --image --rings does.
+
+    'match' ('confident' or 'no confident match'), 'confident', 'doubt', 'phase';
+    'calibration' (centre_px, scale_nm_inv_per_px, ellipticity, ellipse_angle_deg,
+    camera_length_m) or None; 'rings' and 'profile' as numpy arrays. ValueError with the tool's
+    message for an image without rings.
+    """
 
 def tilt_targets(
     crystal: Crystal,
@@ -157,8 +201,16 @@ def tilt_targets(
     tilt_alpha: Optional[float] = ...,
     tilt_beta: Optional[float] = ...,
     alpha_axis: Optional[float] = ...,
+    alpha_sign: Optional[int] = ...,
+    beta_sign: Optional[int] = ...,
+    alpha_limit: Optional[float] = ...,
+    beta_limit: Optional[float] = ...,
     max_index: Optional[int] = ...,
     target: Optional[Sequence[int]] = ...,
+    stereogram: Optional[_Path] = ...,
     **options: Any,
 ) -> dict[str, Any]:
-    """The holder angles to each zone within reach, as orlenta-tilt writes them."""
+    """The holder angles to each zone within reach, as orlenta-tilt writes them.
+
+    stereogram=path (.svg, .png or .pdf) also saves the stereogram of --stereogram.
+    """

@@ -10,7 +10,7 @@ namespace orlenta::python {
 
 namespace {
 
-// One thread's share: its zones' spots, or the first refusal among them.
+// One thread's share: its patterns' spots, or the first refusal among them.
 struct Share {
   std::vector<std::size_t> counts;
   std::vector<Spot_Row> rows;
@@ -18,11 +18,13 @@ struct Share {
   std::string failure;
 };
 
-void compute_share(Pattern_Request request, std::span<const Beam_Direction> zones, Share& share) {
-  share.counts.reserve(zones.size());
-  for (std::size_t z = 0; z < zones.size(); ++z) {
-    request.zone = zones[z];
-    const Pattern_Computation computation = compute_pattern(request);
+// Pattern z of the share is `compute(request, items[z])`.
+template <class Item, class Compute>
+void compute_share(const Pattern_Request& request, std::span<const Item> items,
+                   const Compute& compute, Share& share) {
+  share.counts.reserve(items.size());
+  for (std::size_t z = 0; z < items.size(); ++z) {
+    const Pattern_Computation computation = compute(request, items[z]);
     if (!computation.result.failure.empty()) {
       share.refused = z;
       share.failure = computation.result.failure;
@@ -34,33 +36,32 @@ void compute_share(Pattern_Request request, std::span<const Beam_Direction> zone
   }
 }
 
-}  // namespace
-
-Pattern_Set compute_pattern_set(const Pattern_Request& request,
-                                std::span<const Beam_Direction> zones, unsigned threads) {
-  threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(zones.size())));
+// The patterns of `items` in even shares over the threads, joined in order; `name` names the
+// items in a refusal.
+template <class Item, class Compute>
+Pattern_Set compute_set(const Pattern_Request& request, std::span<const Item> items,
+                        unsigned threads, const Compute& compute, const std::string& name) {
+  threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(items.size())));
   std::vector<Share> shares(threads);
   {
     std::vector<std::jthread> workers;
-    const std::size_t per_thread = (zones.size() + threads - 1) / threads;
+    const std::size_t per_thread = (items.size() + threads - 1) / threads;
     for (unsigned t = 0; t < threads; ++t) {
-      const std::size_t first = std::min(zones.size(), t * per_thread);
-      const std::size_t count = std::min(per_thread, zones.size() - first);
-      workers.emplace_back(compute_share, request, zones.subspan(first, count),
-                           std::ref(shares[t]));
+      const std::size_t first = std::min(items.size(), t * per_thread);
+      const std::size_t count = std::min(per_thread, items.size() - first);
+      workers.emplace_back([&, first, count, t] {
+        compute_share(request, items.subspan(first, count), compute, shares[t]);
+      });
     }
   }
   Pattern_Set set;
-  Pattern_Request first = request;
-  if (!zones.empty()) {
-    first.zone = zones.front();
-  }
-  set.wavelength_nm = compute_pattern(first).geometry.wavelength;
-  std::size_t zone = 0;
+  set.wavelength_nm = items.empty() ? compute_pattern(request).geometry.wavelength
+                                    : compute(request, items.front()).geometry.wavelength;
+  std::size_t item = 0;
   for (const Share& share : shares) {
     if (!share.failure.empty()) {
       set.failure =
-          "zones[" + std::to_string(zone + share.refused) + "]: no pattern: " + share.failure;
+          name + "[" + std::to_string(item + share.refused) + "]: no pattern: " + share.failure;
       return set;
     }
     std::size_t row = 0;
@@ -74,9 +75,28 @@ Pattern_Set compute_pattern_set(const Pattern_Request& request,
       }
       set.offsets.push_back(static_cast<std::int64_t>(set.weight.size()));
     }
-    zone += share.counts.size();
+    item += share.counts.size();
   }
   return set;
+}
+
+}  // namespace
+
+Pattern_Set compute_pattern_set(const Pattern_Request& request,
+                                std::span<const Beam_Direction> zones, unsigned threads) {
+  return compute_set(
+      request, zones, threads,
+      [](Pattern_Request one, const Beam_Direction& zone) {
+        one.zone = zone;
+        return compute_pattern(one);
+      },
+      "zones");
+}
+
+Pattern_Set compute_pattern_set(const Pattern_Request& request,
+                                std::span<const Orientation_Matrix> orientations,
+                                unsigned threads) {
+  return compute_set(request, orientations, threads, compute_oriented_pattern, "orientations");
 }
 
 }  // namespace orlenta::python

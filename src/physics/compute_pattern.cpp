@@ -12,6 +12,17 @@
 namespace orlenta {
 
 Pattern_Computation compute_pattern(const Pattern_Request& request) {
+  return compute_pattern_with(request, [&request](const Cell_Geometry& geometry) {
+    return is_tilted(request.tilt)
+               ? tilted_excited_points(geometry, request.order, request.camera_length_m,
+                                       request.deviation, request.tilt)
+               : excited_points(geometry, request.order, request.camera_length_m,
+                                request.deviation);
+  });
+}
+
+Pattern_Computation compute_pattern_with(const Pattern_Request& request,
+                                         const Point_Excitation& excite) {
   Pattern_Computation pass;
   pass.result.hkl_order = request.order;
   if (const std::optional<Rule_Break> broken = check_request(request)) {
@@ -29,12 +40,7 @@ Pattern_Computation compute_pattern(const Pattern_Request& request) {
     return pass;
   }
 
-  Diffraction_Result excited =
-      is_tilted(request.tilt)
-          ? tilted_excited_points(pass.geometry, request.order, request.camera_length_m,
-                                  request.deviation, request.tilt)
-          : excited_points(pass.geometry, request.order, request.camera_length_m,
-                           request.deviation);
+  Diffraction_Result excited = excite(pass.geometry);
   if (auto refusal = spots_refusal(excited)) {
     pass.result.failure = std::move(refusal->reason);
     pass.failure_cause = refusal->cause;

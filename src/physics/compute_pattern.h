@@ -1,6 +1,8 @@
 // The computation of one pattern, from a request or from the input form's record.
 #pragma once
 
+#include <functional>
+
 #include "control/parameter_state.h"
 #include "control/pattern_request.h"
 #include "physics/cell_geometry.h"
@@ -25,6 +27,14 @@ struct Pattern_Computation {
 // empty result with a reason (hkl_order from the request, rec_const_ave when known and finite,
 // else 0); it never yields not-a-number spots nor allocates beyond the 21^3 grid.
 Pattern_Computation compute_pattern(const Pattern_Request& request);
+
+// The excited points of a geometry, for compute_pattern_with.
+using Point_Excitation = std::function<Diffraction_Result(const Cell_Geometry&)>;
+
+// compute_pattern with the points `excite` gives in place of those of the zone and tilt: the
+// same checks, geometry, refusals and centring split around them.
+Pattern_Computation compute_pattern_with(const Pattern_Request& request,
+                                         const Point_Excitation& excite);
 
 // The pass of the form: replaces spotD in the state by the fraction of request_from_state, so
 // that a pass without a new RUN divides the stored fraction once more, then computes it.
