@@ -44,7 +44,7 @@ void lay_ring_calibration(Recorded_Pattern& recorded, const Ring_Calibration& ca
 void lay_profile(Recorded_Pattern& recorded, const Calibration_Profile& profile);
 
 // "Calibrated "200 kV, 300 mm" on Gold (5 rings): 0.012346 nm⁻¹/px, ellipticity 1.20 % at
-// 30.0°, centre 511.6, 512.3 px", with "camera length 0.301 m" when known.
+// 30.0°, centre 511.6, 512.3 px", with "camera length 0.301 m" before the centre when known.
 std::string calibration_text(const Ring_Calibration& calibration,
                              const Calibration_Profile& profile);
 

@@ -297,6 +297,20 @@ TEST_F(Calibrate_Window_Test, AKeptProfileCalibratesALaterImage) {
   EXPECT_TRUE(readout().startsWith("Profile \"Gold, 200 kV\": ")) << readout().toStdString();
 }
 
+// A profile that cannot be written is named in the readout; the calibration still holds.
+TEST_F(Calibrate_Window_Test, AProfileThatCannotBeWrittenIsSaidSo) {
+  {
+    QFile blocker(profiles.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  window->set_profiles_path(profiles.filePath("blocker/profiles.json"));
+  open(*gold_dm4);
+  calibrate();
+  EXPECT_TRUE(near(window->recorded()->calibration.scale_nm_inv_per_px, true_scale, 0.003));
+  EXPECT_TRUE(readout().contains("; not kept: cannot make the folder of "))
+      << readout().toStdString();
+}
+
 TEST_F(Calibrate_Window_Test, ProfileWithNoneKeptSaysSo) {
   open(*gold_tif);
   const double scale = window->recorded()->calibration.scale_nm_inv_per_px;
