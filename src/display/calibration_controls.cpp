@@ -20,7 +20,7 @@ Calibration_Controls::Calibration_Controls(QWidget* parent) : QWidget(parent) {
   QPushButton* profile = place_button(this, "calibration_profile_button", "Profile ...", 0,
                                       calibrate->geometry().bottom() + 1 + gap_px);
   profile->setToolTip("Lay the calibration of a kept profile on the image");
-  // One width for both, right-aligned in the row they share with the window's edge.
+  // One width for both, so that they line up along the window's right edge.
   const int width = std::max(calibrate->width(), profile->width());
   calibrate->resize(width, calibrate->height());
   profile->resize(width, profile->height());

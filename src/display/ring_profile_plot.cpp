@@ -1,5 +1,6 @@
 #include "display/ring_profile_plot.h"
 
+#include <QPainter>
 #include <QPainterPath>
 #include <QString>
 #include <algorithm>

@@ -1,12 +1,14 @@
 #pragma once
 // The ring profile plot: a recording's azimuthal profile against q, with a standard's rings.
 
-#include <QPainter>
+#include <QPointF>
 #include <QRectF>
 #include <string>
 #include <vector>
 
 #include "powder/ring_calibration.h"
+
+class QPainter;
 
 namespace orlenta {
 
