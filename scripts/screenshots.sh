@@ -3,7 +3,8 @@
 # docs/output_window.png, and an output window with two spots measured to
 # docs/output_window_measured.png, silicon along [1 1 0] with the dynamical intensities on to
 # docs/output_window_dynamical.png and its I(t) plot to docs/silicon_110_thickness.png, and the
-# Tilt view of the typical pass to docs/tilt_view.png,
+# Tilt view of the typical pass to docs/tilt_view.png, and a synthetic gold ring pattern calibrated
+# to docs/output_window_calibrated.png with its profile plot docs/gold_ring_profile.png,
 # headless. Usage: scripts/screenshots.sh [BUILD_DIR]
 # (default build/screenshots; an existing build directory is used as configured).
 set -euo pipefail

@@ -6,12 +6,17 @@
 // Dynamical switch on and two spots clicked gives FOLDER/output_window_dynamical.png and their
 // I(t) plot FOLDER/silicon_110_thickness.png. The typical pass with (2 0 0) clicked
 // and Tilt pressed gives FOLDER/tilt_view.png, the pointer on the pole of [1 1 2], the default
-// holder profile.
+// holder profile. A synthetic recording of gold rings (as the test suite draws them), opened
+// over gold's pattern and calibrated, gives FOLDER/output_window_calibrated.png and its ring
+// profile FOLDER/gold_ring_profile.png; with RECORDINGS, the recording is written there too
+// (gold_rings.tif), with aluminium along [0 0 1] (al_001.tif) and the CIFs of aluminium and
+// magnesium, for the README's command-line examples.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -21,6 +26,9 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "control/name_setting.h"
 #include "control/parameter_state.h"
@@ -30,14 +38,20 @@
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
 #include "display/output_window.h"
+#include "display/ring_profile_window.h"
 #include "display/save_thickness_plot.h"
 #include "display/thickness_plot_window.h"
 #include "display/tilt_view.h"
+#include "gold_cif.h"
+#include "image/synthetic_pattern.h"
+#include "image/tiff_io.h"
 #include "indexing/miller_index.h"
 #include "input/input_window.h"
+#include "phase_recordings.h"
 #include "physics/compute_pattern.h"
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
+#include "synthetic_rings.h"
 #include "widgets/dialogs.h"
 
 namespace {
@@ -61,6 +75,15 @@ class Headless_Dialogs : public orlenta::Dialogs {
   std::optional<orlenta::Zone_Candidate> ask_zone(QWidget*, const orlenta::Zone_Search&,
                                                   const std::vector<orlenta::Screen_Position>&,
                                                   orlenta::Index_Notation) override {
+    return std::nullopt;
+  }
+  // Calibrate keeps its profile under the name it offers.
+  std::optional<QString> ask_text(QWidget*, const QString&, const QString&,
+                                  const QString& initial) override {
+    return initial;
+  }
+  std::optional<int> ask_choice(QWidget*, const QString&, const QString&,
+                                const QStringList&) override {
     return std::nullopt;
   }
   bool failed = false;
@@ -233,11 +256,102 @@ bool silicon_dynamical(const QDir& folder, const char* cif, orlenta::Dialogs& di
   return ok && saved.ok;
 }
 
+// `image` as a 16-bit TIFF at `path`.
+bool write_tiff_file(const orlenta::Pattern_Image& image, const QString& path) {
+  const std::vector<std::byte> pixels = orlenta::uint16_pixels(image);
+  const orlenta::Result<std::vector<std::byte>> bytes =
+      orlenta::write_tiff({image.width(), image.height(), orlenta::Pixel_Type::uint16, pixels});
+  QFile file(path);
+  const bool written =
+      bytes && file.open(QIODevice::WriteOnly) &&
+      file.write(reinterpret_cast<const char*>(bytes->data()),
+                 static_cast<qint64>(bytes->size())) == static_cast<qint64>(bytes->size());
+  std::fprintf(stderr, "%s %s\n", written ? "wrote" : "could not write", qPrintable(path));
+  return written;
+}
+
+bool write_text_file(std::string_view text, const QString& path) {
+  QFile file(path);
+  const bool written =
+      file.open(QIODevice::WriteOnly) &&
+      file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+  std::fprintf(stderr, "%s %s\n", written ? "wrote" : "could not write", qPrintable(path));
+  return written;
+}
+
+// Gold rings at 0.03 nm^-1 per pixel, 1.5 % elliptic, with noise, a halo and a beam stop.
+orlenta::Pattern_Image gold_ring_recording() {
+  orlenta::test::Ring_Scene scene;
+  scene.centre_x_px = 517.4;
+  scene.centre_y_px = 503.2;
+  scene.ellipticity = 0.015;
+  scene.major_axis_deg = 35.0;
+  scene.stop_radius_px = 14.0;
+  scene.stop_x_px = scene.centre_x_px + 3.0;
+  scene.stop_y_px = scene.centre_y_px - 2.0;
+  scene.stop_arm_width_px = 9.0;
+  scene.texture = 0.15;
+  scene.rings = orlenta::test::gold_rings(0.03, 500, 2500);
+  return orlenta::test::draw_ring_scene(scene);
+}
+
+// Gold from its CIF at 200 kV and 0.3 m along [0 0 1], the ring recording opened and
+// calibrated: the window and the profile plot. The profile is kept in a folder of its own.
+bool gold_calibrated(const QDir& folder, const std::optional<QDir>& recordings,
+                     orlenta::Dialogs& dialogs) {
+  const orlenta::Crystal_Structure gold = orlenta::read_cif_text(orlenta::test::gold_cif).value();
+  orlenta::Parameter_State state;
+  orlenta::Structure_Attachment attachment;
+  attach_structure(attachment, state, gold);
+  state.incident_h = 0;
+  state.incident_k = 0;
+  state.incident_l = 1;
+  state.accvolt = orlenta::Number::whole(200);
+  state.cameraC = orlenta::Number::floating(0.3);
+  state.hkl_order = 3;
+  orlenta::set_names(state);
+  const QTemporaryDir scratch;
+  const QString image = scratch.filePath("gold_rings.tif");
+  const orlenta::Pattern_Image rings = gold_ring_recording();
+  bool ok = write_tiff_file(rings, image);
+  if (recordings) {
+    ok = write_tiff_file(rings, recordings->filePath("gold_rings.tif")) && ok;
+  }
+  const orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
+  orlenta::Output_Window window(state, pass.result, dialogs, &gold);
+  window.set_profiles_path(scratch.filePath("profiles.json"));
+  window.show();
+  ok = window.show_image(image) && ok;
+  ok = click(window, "calibrate_button") && ok;
+  ok = write_grab(window, folder.filePath("output_window_calibrated.png")) && ok;
+  orlenta::Ring_Profile_Window* profile = window.ring_profile_window();
+  if (profile == nullptr) {
+    std::fprintf(stderr, "orlenta-screenshots: Calibrate opened no profile plot\n");
+    return false;
+  }
+  return write_grab(*profile, folder.filePath("gold_ring_profile.png")) && ok;
+}
+
+// Aluminium along [0 0 1] at 0.08 nm^-1 per pixel, turned by 17 degrees, and the CIFs of
+// aluminium and magnesium.
+bool phase_recordings(const QDir& recordings) {
+  const orlenta::Crystal_Structure aluminium =
+      orlenta::read_cif_text(std::string(orlenta::test::aluminium_cif)).value();
+  orlenta::test::Phase_Recording recording;
+  recording.rotation_deg = 17.0;
+  recording.centre_x_px = 251.6;
+  recording.centre_y_px = 260.3;
+  bool ok = write_tiff_file(orlenta::test::phase_recording(aluminium, recording),
+                            recordings.filePath("al_001.tif"));
+  ok = write_text_file(orlenta::test::aluminium_cif, recordings.filePath("al.cif")) && ok;
+  return write_text_file(orlenta::test::magnesium_cif, recordings.filePath("mg.cif")) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: orlenta-screenshots FOLDER SILICON_CIF\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: orlenta-screenshots FOLDER SILICON_CIF [RECORDINGS]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -284,5 +398,11 @@ int main(int argc, char** argv) {
   ok = click_spot(reading, measured.result, {1, 1, 0}) && ok;
   ok = write_grab(reading, folder.filePath("output_window_measured.png")) && ok;
   ok = silicon_dynamical(folder, argv[2], dialogs) && ok;
+  std::optional<QDir> recordings;
+  if (argc == 4) {
+    recordings = QDir(QString::fromLocal8Bit(argv[3]));
+    ok = recordings->mkpath(".") && phase_recordings(*recordings) && ok;
+  }
+  ok = gold_calibrated(folder, recordings, dialogs) && ok;
   return ok && !dialogs.failed ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "indexing/state_crystal.h"
 #include "physics/unit_cell.h"
 #include "powder/powder_rings.h"
+#include "powder/ring_phase.h"
 #include "tools/index_options.h"
 #include "tools/pattern_state.h"
 #include "tools/report_text.h"
@@ -16,10 +17,6 @@
 namespace orlenta {
 
 namespace {
-
-// The crystal's rings are listed out to this q (d = 0.025 nm), or as far as max_ring_index
-// reaches on its longest axis: beyond any recorded ring pattern.
-constexpr double ring_list_q_max_nm_inv = 40.0;
 
 std::string json_list(const std::vector<double>& values) {
   std::string text = "[";
@@ -32,26 +29,21 @@ std::string json_list(const std::vector<double>& values) {
 // The crystal of the options on the state's cell: the structure's, else the typed lattice's.
 Ring_Phase phase_of(const Option_Values& given, const std::optional<Crystal_Structure>& structure,
                     const Parameter_State& state) {
-  const Unit_Cell cell = cell_of(state);
-  Ring_Phase phase;
+  std::string name = state.Crystal_System + " " + state.Bravais_Lattice;
   Ring_Crystal crystal;
   if (structure) {
-    crystal = structure_ring_crystal(*structure, cell);
-    phase.name = structure->name.empty()
-                     ? std::filesystem::path(*find_option(given, "cif")).filename().string()
-                     : structure->name;
+    crystal = structure_ring_crystal(*structure, cell_of(state));
+    name = structure->name.empty()
+               ? std::filesystem::path(*find_option(given, "cif")).filename().string()
+               : structure->name;
   } else {
     crystal.crystal = state_crystal(state);
-    phase.name = state.Crystal_System + " " + state.Bravais_Lattice;
   }
-  const double longest = std::max({cell.a, cell.b, cell.c});
-  const double q_max = std::min(ring_list_q_max_nm_inv, max_ring_index / longest);
-  Result<std::vector<Powder_Ring>> rings = powder_rings(crystal, q_max);
-  if (!rings) {
-    throw Cli_Error("no rings of the crystal: " + rings.error());
+  Result<Ring_Phase> phase = ring_phase(std::move(name), crystal);
+  if (!phase) {
+    throw Cli_Error(phase.error());
   }
-  phase.rings = std::move(rings).value();
-  return phase;
+  return std::move(phase).value();
 }
 
 }  // namespace

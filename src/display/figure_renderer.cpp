@@ -13,6 +13,7 @@
 #include "display/axis_ticks.h"
 #include "display/math_text.h"
 #include "display/underlay_painter.h"
+#include "display/underlay_rings_painter.h"
 
 namespace orlenta {
 
@@ -444,6 +445,7 @@ void paint_figure(QPainter& painter, const Figure& figure, double dots_per_inch)
   const QRectF& plot = scene.layout.plot_area;
   if (figure.underlay) {
     paint_underlay(painter, *figure.underlay, scene.layout);
+    paint_underlay_rings(painter, *figure.underlay, scene.layout, dots_per_inch);
   }
   if (figure.grid && scene.layout.view) {
     painter.setPen(QPen(grey_colour(grid_grey), scene.grid_width, Qt::SolidLine, Qt::FlatCap));

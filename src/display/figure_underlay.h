@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "display/fitted_rings.h"
 #include "image/detector_calibration.h"
 #include "image/display_mapping.h"
 #include "image/pattern_image.h"
@@ -12,11 +13,13 @@ namespace orlenta {
 // A recorded pattern shown under the simulated spots. The calibration takes a pixel to nm^-1
 // (centre, rotation, scale, flip); the camera constant lambda L (nm mm) takes nm^-1 to the
 // figure's mm. The mapping (limits and curve: linear, logarithmic or gamma) makes the greys.
+// Rings fitted to the image are drawn over it.
 struct Figure_Underlay {
   std::shared_ptr<const Pattern_Image> image;  // shared: a figure is rebuilt on every pass
   Detector_Calibration calibration;
   double camera_constant_nm_mm = 1.0;
   Display_Mapping mapping;
+  Fitted_Rings rings;
 };
 
 // The figure's data position (mm, y up) of a pixel position of the image.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "control/number_text.h"
+#include "display/calibration_controls.h"
+#include "display/calibration_profiles.h"
 #include "display/dynamical_controls.h"
 #include "display/dynamical_solver.h"
 #include "display/figure_canvas.h"
@@ -21,6 +23,8 @@
 #include "display/pattern_figure.h"
 #include "display/phase_auto.h"
 #include "display/qt_pattern_image.h"
+#include "display/ring_profile_window.h"
+#include "display/ring_standard.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
 #include "display/thickness_plot_window.h"
@@ -100,6 +104,10 @@ constexpr int dynamical_y = 98;
 // Phases ... in the same band, ending this far left of the dynamical row: the recorded
 // pattern's row below has no room left on the canvas, and Tilt stands left of Image.
 constexpr int phases_button_gap = 5;
+
+// Calibrate and Profile ... at the right end of the same band, this far from the window's edge,
+// and on down beside the plot, which leaves its right side free of tick numbers.
+constexpr int calibration_right_gap = 4;
 
 // The crystal line ends before the voltage's line, which starts at x 400 on the same row.
 constexpr int crystal_line_x = 40;
@@ -194,6 +202,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   connect(image_controls_, &Image_Controls::scale_typed, this, [this](double scale) {
     recorded_->calibration.scale_nm_inv_per_px = scale;
     recorded_->scale_typed = true;
+    recorded_->profile.reset();
     show_recorded();
   });
   connect(image_controls_, &Image_Controls::auto_clicked, this, &Output_Window::auto_index_image);
@@ -203,6 +212,14 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   phases_button_->setToolTip("Add a structure (CIF) for Auto to tell the phase among");
   phases_button_->hide();
   connect(phases_button_, &QPushButton::clicked, this, &Output_Window::add_phase);
+  calibration_controls_ = new Calibration_Controls(this);
+  calibration_controls_->move(width() - calibration_right_gap - calibration_controls_->width(),
+                              dynamical_y);
+  connect(calibration_controls_, &Calibration_Controls::calibrate_clicked, this,
+          &Output_Window::calibrate_image);
+  connect(calibration_controls_, &Calibration_Controls::profile_clicked, this,
+          &Output_Window::use_profile);
+  profiles_path_ = default_profiles_path();
   if (structure_) {
     dynamical_ = new Dynamical_Controls(*structure_, this);
     place_widget(dynamical_, dynamical_x, dynamical_y);
@@ -409,6 +426,8 @@ bool Output_Window::show_image(const QString& path) {
   image_controls_->show();
   image_controls_->raise();
   phases_button_->show();
+  calibration_controls_->show();
+  calibration_controls_->raise();
   // What the reader chose for the user, such as which of several images it read.
   if (const std::vector<std::string>& notes = recorded_->image->notes(); !notes.empty()) {
     QStringList lines;
@@ -427,6 +446,8 @@ void Output_Window::show_recorded_pattern(Recorded_Pattern recorded, const QStri
   image_controls_->show();
   image_controls_->raise();
   phases_button_->show();
+  calibration_controls_->show();
+  calibration_controls_->raise();
 }
 
 void Output_Window::show_recorded() {
@@ -504,6 +525,81 @@ void Output_Window::auto_index_image() {
   auto_fitted_ = true;
   image_controls_->show_state(*recorded_);
   show_readout_text(QString::fromStdString(indexed_zone_summary(*indexed)));
+}
+
+void Output_Window::calibrate_image() {
+  if (!recorded_) {
+    return;
+  }
+  const Result<Ring_Phase> standard = pass_ring_standard(state_, structure_);
+  if (!standard) {
+    show_readout_text(QString::fromStdString("Not sure: " + standard.error()));
+    return;
+  }
+  const Result<Ring_Calibration> calibration =
+      calibrate_recorded_rings(*recorded_, *standard, state_.accvolt.value());
+  if (!calibration || !calibration->match.confident) {
+    // Not sure: the image and its calibration stay as they are.
+    show_readout_text(QString::fromStdString(calibration_doubt(calibration, *standard)));
+    return;
+  }
+  const QString offered = QString::fromStdString(default_profile_name(state_));
+  const std::optional<QString> typed =
+      dialogs_.ask_text(this, "Calibration Profile", "Keep the calibration as:", offered);
+  const QString name = typed ? typed->trimmed() : QString();
+  Calibration_Profile profile =
+      calibration_profile(*calibration, (name.isEmpty() ? offered : name).toStdString(), state_);
+  lay_ring_calibration(*recorded_, *calibration, profile);
+  show_recorded();
+  std::string text = calibration_text(*calibration, profile);
+  if (name.isEmpty()) {
+    text += "; not kept as a profile";
+  } else {
+    Profile_File file = read_profiles(profiles_path_);
+    keep_profile(file, profile);
+    if (const Result<void> written = write_profiles(profiles_path_, file); !written) {
+      text += "; not kept: " + written.error();
+    }
+  }
+  delete ring_profile_window_.data();
+  ring_profile_window_ = new Ring_Profile_Window(
+      ring_profile_plot(*calibration, *standard, standard->name + ", " + profile.name), this);
+  ring_profile_window_->show();
+  show_readout_text(QString::fromStdString(text));
+}
+
+void Output_Window::use_profile() {
+  if (!recorded_) {
+    return;
+  }
+  const Profile_File file = read_profiles(profiles_path_);
+  if (file.profiles.empty()) {
+    show_readout_text(QString::fromStdString(
+        file.problem.empty() ? "No calibration profile kept yet: Calibrate a standard's rings first"
+                             : "No calibration profile: " + file.problem));
+    return;
+  }
+  QStringList names;
+  for (const Calibration_Profile& profile : file.profiles) {
+    names << QString::fromStdString(profile.name);
+  }
+  const std::optional<int> chosen =
+      dialogs_.ask_choice(this, "Calibration Profile", "Calibrate the image with:", names);
+  if (!chosen || *chosen < 0 || *chosen >= names.size()) {
+    return;
+  }
+  const Calibration_Profile& profile = file.profiles[static_cast<std::size_t>(*chosen)];
+  lay_profile(*recorded_, profile);
+  show_recorded();
+  std::string text = profile_text(profile);
+  if (!file.problem.empty()) {
+    text += "; " + file.problem;
+  }
+  show_readout_text(QString::fromStdString(text));
+}
+
+Ring_Profile_Window* Output_Window::ring_profile_window() const {
+  return ring_profile_window_.data();
 }
 
 Tilt_View* Output_Window::tilt_view() const {

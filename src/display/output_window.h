@@ -21,9 +21,11 @@ class QPushButton;
 
 namespace orlenta {
 
+class Calibration_Controls;
 class Dynamical_Controls;
 class Figure_Canvas;
 class Image_Controls;
+class Ring_Profile_Window;
 class Tilt_View;
 
 // The window that shows the pattern of a pass: ten header lines naming the parameters the
@@ -93,6 +95,20 @@ class Output_Window : public QWidget {
   // Phases ...: asks for a CIF and adds its structure to the phases Auto tells apart; the
   // readout lists them. A file that gives no structure gives the error box.
   void add_phase();
+  // Calibrate: fits the rings of the pass's crystal, as a standard, to the recorded pattern. A
+  // confident fit lays its centre and scale on the image, draws the rings it indexed over it,
+  // keeps the calibration as a profile under the name the user gives (offered: voltage and
+  // camera constant), opens the profile plot and states the calibration in the readout; an
+  // image without rings, or rings the crystal does not explain, leave the image as it lies and
+  // the readout says why.
+  void calibrate_image();
+  // Profile ...: lays the scale and distortion of a profile kept earlier, as chosen, on the
+  // recorded pattern; the readout states it, or that there is none to choose.
+  void use_profile();
+  // The file of the calibration profiles; the user's configuration folder's unless set.
+  void set_profiles_path(const QString& path) { profiles_path_ = path; }
+  const QString& profiles_path() const { return profiles_path_; }
+  Ring_Profile_Window* ring_profile_window() const;
   // With Centre on, a click at `device` (canvas pixels) inside the plot makes the image point
   // drawn there the direct beam, and Centre goes off.
   void centre_image_at(QPointF device);
@@ -132,7 +148,10 @@ class Output_Window : public QWidget {
   std::optional<Recorded_Pattern> recorded_;
   QString image_name_;
   Image_Controls* image_controls_ = nullptr;
-  QPushButton* phases_button_ = nullptr;  // shown with the image's controls
+  QPushButton* phases_button_ = nullptr;                  // shown with the image's controls
+  Calibration_Controls* calibration_controls_ = nullptr;  // shown with the image's controls
+  QString profiles_path_;
+  QPointer<Ring_Profile_Window> ring_profile_window_;
   Diffraction_Result shown_result_;
   Parameter_State shown_state_;
   Dynamical_Controls* dynamical_ = nullptr;  // with a structure only

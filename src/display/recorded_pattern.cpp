@@ -125,7 +125,8 @@ Detector_Calibration turned_to(const Detector_Calibration& calibration,
 }
 
 Figure_Underlay underlay_of(const Recorded_Pattern& recorded, double camera_constant_nm_mm) {
-  return {recorded.image, recorded.calibration, camera_constant_nm_mm, recorded.mapping};
+  return {recorded.image, recorded.calibration, camera_constant_nm_mm, recorded.mapping,
+          recorded.rings};
 }
 
 Display_Curve next_curve(Display_Curve curve) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "control/parameter_state.h"
+#include "display/calibration_profile.h"
 #include "display/figure.h"
+#include "display/fitted_rings.h"
 #include "image/detector_calibration.h"
 #include "image/display_mapping.h"
 #include "image/pattern_image.h"
@@ -29,8 +31,13 @@ struct Recorded_Pattern {
   std::shared_ptr<const Spot_Search> search;
   // Further structures (Phases ...) that Auto identifies the pattern among, with the pass's.
   std::vector<Crystal_Structure> phases;
-  // A calibration the indexing may start from: the file's or the user's, not a display scale.
-  bool scale_known() const { return scale_from_file || scale_typed; }
+  // The calibration profile the scale and distortion come from (Calibrate, or one chosen), and
+  // the rings Calibrate fitted, drawn over the image.
+  std::optional<Calibration_Profile> profile;
+  Fitted_Rings rings;
+  // A calibration the indexing may start from: the file's, a profile's or the user's, not a
+  // display scale.
+  bool scale_known() const { return scale_from_file || scale_typed || profile.has_value(); }
 };
 
 // A recorded pattern with automatic contrast on a logarithmic curve, the centre found (the

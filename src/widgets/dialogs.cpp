@@ -1,6 +1,8 @@
 #include "widgets/dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -56,6 +58,27 @@ std::optional<Zone_Candidate> Modal_Dialogs::ask_zone(QWidget* parent, const Zon
     return std::nullopt;
   }
   return dialog.chosen();
+}
+
+std::optional<QString> Modal_Dialogs::ask_text(QWidget* parent, const QString& title,
+                                               const QString& label, const QString& initial) {
+  bool accepted = false;
+  const QString text =
+      QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &accepted);
+  if (!accepted) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<int> Modal_Dialogs::ask_choice(QWidget* parent, const QString& title,
+                                             const QString& label, const QStringList& items) {
+  bool accepted = false;
+  const QString chosen = QInputDialog::getItem(parent, title, label, items, 0, false, &accepted);
+  if (!accepted || !items.contains(chosen)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(items.indexOf(chosen));
 }
 
 }  // namespace orlenta

@@ -1,4 +1,4 @@
-// Modal dialogs that the windows' handlers open: save, open, error and Index.
+// Modal dialogs that the windows' handlers open: save, open, error, Index, a text and a choice.
 #pragma once
 
 #include <QString>
@@ -50,6 +50,15 @@ class Dialogs {
   virtual std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search,
                                                  const std::vector<Screen_Position>& selected,
                                                  Index_Notation notation) = 0;
+
+  // A line of text to type, starting from `initial`. Returns the text, or nothing when the user
+  // cancels.
+  virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                          const QString& label, const QString& initial) = 0;
+
+  // One of `items` to choose. Returns its place in the list, or nothing when the user cancels.
+  virtual std::optional<int> ask_choice(QWidget* parent, const QString& title, const QString& label,
+                                        const QStringList& items) = 0;
 };
 
 // The extension, without the dot, of the first pattern of a name filter: "jpg" for
@@ -67,6 +76,10 @@ class Modal_Dialogs : public Dialogs {
   std::optional<Zone_Candidate> ask_zone(QWidget* parent, const Zone_Search& search,
                                          const std::vector<Screen_Position>& selected,
                                          Index_Notation notation) override;
+  std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                  const QString& initial) override;
+  std::optional<int> ask_choice(QWidget* parent, const QString& title, const QString& label,
+                                const QStringList& items) override;
 };
 
 }  // namespace orlenta

@@ -249,6 +249,7 @@ TEST_F(Output_Window_Test, WidgetsAreMadeInOrderSoThatLaterOnesLieAbove) {
            << "tilt_button"
            << "image_controls"
            << "image_phases_button"
+           << "calibration_controls"
            << "readout_label";
   EXPECT_EQ(made, expected);
 }

@@ -48,6 +48,23 @@ class Fake_Dialogs : public Dialogs {
   std::vector<Save_Request> save_requests;
   std::vector<Open_Request> open_requests;
   std::vector<Error_Box> error_boxes;
+  // The text dialog: `text_answer` typed over the initial text, else the initial text taken;
+  // with `text_cancelled` the user cancels.
+  struct Text_Request {
+    QString title;
+    QString label;
+    QString initial;
+  };
+  std::optional<QString> text_answer;
+  bool text_cancelled = false;
+  std::vector<Text_Request> text_requests;
+  // The choice dialog: the item at `choice_answer` (nothing: the user cancels).
+  struct Choice_Request {
+    QString title;
+    QStringList items;
+  };
+  std::optional<int> choice_answer;
+  std::vector<Choice_Request> choice_requests;
 
   std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
                                        const QString& default_suffix,
@@ -83,6 +100,21 @@ class Fake_Dialogs : public Dialogs {
       return std::nullopt;
     }
     return found.value()[*zone_choice];
+  }
+
+  std::optional<QString> ask_text(QWidget*, const QString& title, const QString& label,
+                                  const QString& initial) override {
+    text_requests.push_back({title, label, initial});
+    if (text_cancelled) {
+      return std::nullopt;
+    }
+    return text_answer ? *text_answer : initial;
+  }
+
+  std::optional<int> ask_choice(QWidget*, const QString& title, const QString&,
+                                const QStringList& items) override {
+    choice_requests.push_back({title, items});
+    return choice_answer;
   }
 
   int errors() const { return static_cast<int>(error_boxes.size()); }
