@@ -62,6 +62,9 @@ class Pattern:
     @property
     def dynamical_intensity(self) -> Optional[npt.NDArray[np.float64]]: ...
     @property
+    def rings(self) -> Optional[dict[str, npt.NDArray[Any]]]:
+        """With rings=True: hkl, d_nm, r_mm, multiplicity, intensity by ring; else None."""
+    @property
     def wavelength_nm(self) -> float: ...
     @property
     def cell_volume_nm3(self) -> float: ...
@@ -97,6 +100,7 @@ def pattern(
     deviation: Optional[float] = ...,
     order: Optional[int] = ...,
     four_index: Optional[bool] = ...,
+    rings: Optional[bool] = ...,
     **options: Any,
 ) -> Pattern:
     """The pattern as orlenta-pattern computes it; other options by name, '_' for '-'."""
