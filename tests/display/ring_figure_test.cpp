@@ -23,7 +23,7 @@ using test::near;
 constexpr double gold_a_nm = 0.40782;
 constexpr double lambda_200kv_nm = 0.0025079424;
 
-// Gold's lattice along [0 0 1] at 200 kV and 1 m, order 5: the plot reaches (4 0 0).
+// Gold's lattice along [0 0 1] at 200 kV and 1 m, order 5: the plot reaches the extinct (5 0 0).
 struct Gold_Pass {
   Parameter_State state = test::cubic_f_state();
   Pattern_Computation computation;
@@ -50,10 +50,11 @@ TEST(Ring_Figure, RingsTakeThePlaceOfTheSpotsUpToTheEdge) {
   EXPECT_EQ(figure.notes, spots.notes);
   EXPECT_TRUE(figure.paths.empty());
 
-  // (1 1 1), (2 0 0), (2 2 0), (3 1 1), (2 2 2) and (4 0 0) on the edge; (3 3 1) lies beyond.
-  const int sums[] = {3, 4, 8, 11, 12, 16};
+  // h^2 + k^2 + l^2 of (1 1 1) to (4 2 2); (5 1 1) and (3 3 3) lie beyond the edge.
+  const int sums[] = {3, 4, 8, 11, 12, 16, 19, 20, 24};
   const double edge = std::min(-figure.range->lo, figure.range->hi);
-  EXPECT_GT(lambda_200kv_nm * 1000 * std::sqrt(19.0) / gold_a_nm, edge);
+  EXPECT_TRUE(near(edge, lambda_200kv_nm * 1000 * 5 / gold_a_nm, 1e-7));
+  EXPECT_GT(lambda_200kv_nm * 1000 * std::sqrt(27.0) / gold_a_nm, edge);
   ASSERT_EQ(figure.rings.size(), std::size(sums));
   for (std::size_t i = 0; i < figure.rings.size(); ++i) {
     const Figure_Ring& ring = figure.rings[i];
