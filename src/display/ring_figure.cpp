@@ -18,7 +18,7 @@ namespace {
 constexpr double plain_ring_width_pt = 0.8;
 constexpr double faint_ring_width_pt = 0.4;
 constexpr double strong_ring_width_pt = 2.0;
-// The grey of a ring of vanishing intensity; the strongest is black.
+// The grey of a ring of vanishing intensity, light but in sight; the strongest is black.
 constexpr double faint_ring_grey = 0.65;
 constexpr double ring_label_size_pt = 8.0;
 // A ring this close outside the plot's edge lies on it: the spot that sets the edge is often a
@@ -69,8 +69,7 @@ void add_ring_items(Figure& figure, const std::vector<Powder_Ring>& rings,
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const Powder_Ring& ring = rings[i];
     const double radius = ring_radius_mm(ring, state);
-    // The square root keeps faint rings in sight beside the strong ones.
-    const double strength = weighted ? std::sqrt(std::clamp(ring.intensity, 0.0, 1.0)) : 1.0;
+    const double strength = weighted ? std::clamp(ring.intensity, 0.0, 1.0) : 1.0;
     const double width =
         weighted ? faint_ring_width_pt + (strong_ring_width_pt - faint_ring_width_pt) * strength
                  : plain_ring_width_pt;
