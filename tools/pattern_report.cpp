@@ -91,8 +91,8 @@ void write_rings_json(std::ostream& out, const std::vector<Powder_Ring>& rings,
   out << "  \"rings\": [";
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const Powder_Ring& ring = rings[i];
-    out << (i == 0 ? "\n" : ",\n") << "    {\"hkl\": [" << ring.hkl.h << ", " << ring.hkl.k
-        << ", " << ring.hkl.l << "], \"d_nm\": " << json_number(ring.d_nm)
+    out << (i == 0 ? "\n" : ",\n") << "    {\"hkl\": [" << ring.hkl.h << ", " << ring.hkl.k << ", "
+        << ring.hkl.l << "], \"d_nm\": " << json_number(ring.d_nm)
         << ", \"r_mm\": " << json_number(ring_radius_mm(ring, state))
         << ", \"multiplicity\": " << ring.multiplicity
         << ", \"intensity\": " << json_number(ring.intensity) << "}";

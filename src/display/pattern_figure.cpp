@@ -159,9 +159,12 @@ double label_offset(const Diffraction_Result& result, const Parameter_State& sta
 }
 
 Figure_Switches switches_of(const Parameter_State& state) {
-  return {state.midx == 1, state.gl == 1, state.extinct == 1,
-          state.fidx == 1 && has_hexagonal_axes(state.System_No, state.bravais),
-          state.kikuchi == 1, state.rings == 1};
+  return {.labels = state.midx == 1,
+          .grid = state.gl == 1,
+          .extinct = state.extinct == 1,
+          .four_index = state.fidx == 1 && has_hexagonal_axes(state.System_No, state.bravais),
+          .kikuchi = state.kikuchi == 1,
+          .rings = state.rings == 1};
 }
 
 std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {

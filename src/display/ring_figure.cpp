@@ -31,8 +31,7 @@ constexpr std::array<double, 3> label_angles_deg{90.0, 60.0, 30.0};
 }  // namespace
 
 double ring_radius_mm(const Powder_Ring& ring, const Parameter_State& state) {
-  return camera_constant_nm_mm(electron_wavelength(state.accvolt.value()),
-                               state.cameraC.value()) /
+  return camera_constant_nm_mm(electron_wavelength(state.accvolt.value()), state.cameraC.value()) /
          ring.d_nm;
 }
 
@@ -51,8 +50,8 @@ Result<std::vector<Powder_Ring>> pattern_rings(const Diffraction_Result& result,
   } else {
     crystal.crystal = state_crystal(state);
   }
-  const double camera = camera_constant_nm_mm(electron_wavelength(state.accvolt.value()),
-                                              state.cameraC.value());
+  const double camera =
+      camera_constant_nm_mm(electron_wavelength(state.accvolt.value()), state.cameraC.value());
   const double longest = std::max({cell.a, cell.b, cell.c});
   const double q_max = std::min(reach_mm / camera, max_ring_index / longest);
   Result<std::vector<Powder_Ring>> rings = powder_rings(crystal, q_max);
@@ -80,10 +79,10 @@ void add_ring_items(Figure& figure, const std::vector<Powder_Ring>& rings,
     }
     const double angle = label_angles_deg[i % label_angles_deg.size()] * std::numbers::pi / 180.0;
     const Miller_Index& g = ring.hkl;
-    figure.elements.emplace_back(Figure_Text{
-        radius * std::cos(angle), radius * std::sin(angle),
-        four_index ? hkil_label(g.h, g.k, g.l) : hkl_label(g.h, g.k, g.l), ring_label_size_pt,
-        0.0});
+    figure.elements.emplace_back(
+        Figure_Text{radius * std::cos(angle), radius * std::sin(angle),
+                    four_index ? hkil_label(g.h, g.k, g.l) : hkl_label(g.h, g.k, g.l),
+                    ring_label_size_pt, 0.0});
   }
 }
 

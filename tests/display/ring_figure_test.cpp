@@ -77,8 +77,8 @@ TEST(Ring_Figure, RingsTakeThePlaceOfTheSpotsUpToTheEdge) {
   EXPECT_EQ(labels[3], hkl_label(3, 1, 1));
 
   switches.labels = false;
-  EXPECT_TRUE(build_pattern_figure(result, pass.state, switches, nullptr, {}, &rings)
-                  .elements.empty());
+  EXPECT_TRUE(
+      build_pattern_figure(result, pass.state, switches, nullptr, {}, &rings).elements.empty());
 }
 
 // Off, the figure is the spot pattern, whatever rings are at hand.
