@@ -10,6 +10,7 @@
 
 #include "control/name_setting.h"
 #include "display/pattern_figure.h"
+#include "display/ring_figure.h"
 #include "image/spot_finder.h"
 #include "indexing/four_index.h"
 #include "python/checked.h"
@@ -175,13 +176,50 @@ py::object dynamical_array(const Pattern& pattern) {
   return out;
 }
 
+// The polycrystalline rings as arrays by ring, None without rings=True.
+py::object rings_dict(const Pattern& pattern) {
+  if (!pattern.pass.rings) {
+    return py::none();
+  }
+  const std::vector<Powder_Ring>& rings = *pattern.pass.rings;
+  const auto n = static_cast<py::ssize_t>(rings.size());
+  py::array_t<std::int64_t> hkl({n, py::ssize_t{3}});
+  py::array_t<std::int64_t> multiplicity(n);
+  py::array_t<double> d_nm(n);
+  py::array_t<double> r_mm(n);
+  py::array_t<double> intensity(n);
+  auto h = hkl.mutable_unchecked<2>();
+  auto m = multiplicity.mutable_unchecked<1>();
+  auto d = d_nm.mutable_unchecked<1>();
+  auto r = r_mm.mutable_unchecked<1>();
+  auto in = intensity.mutable_unchecked<1>();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const Powder_Ring& ring = rings[static_cast<std::size_t>(i)];
+    h(i, 0) = ring.hkl.h;
+    h(i, 1) = ring.hkl.k;
+    h(i, 2) = ring.hkl.l;
+    m(i) = ring.multiplicity;
+    d(i) = ring.d_nm;
+    r(i) = ring_radius_mm(ring, pattern.pass.state);
+    in(i) = ring.intensity;
+  }
+  py::dict out;
+  out["hkl"] = hkl;
+  out["d_nm"] = d_nm;
+  out["r_mm"] = r_mm;
+  out["multiplicity"] = multiplicity;
+  out["intensity"] = intensity;
+  return out;
+}
+
 std::string pattern_json(const Pattern& pattern) {
   std::ostringstream text;
   const Pattern_Pass& pass = pattern.pass;
   write_pattern_json(text, pass.state, pass.computation, pass.figure, pattern.settings.switches,
                      pass.structure ? &*pass.structure : nullptr,
                      pass.annotation ? &*pass.annotation : nullptr,
-                     pass.dynamical ? &*pass.dynamical : nullptr, pass.kikuchi_strength);
+                     pass.dynamical ? &*pass.dynamical : nullptr, pass.kikuchi_strength,
+                     pass.rings ? &*pass.rings : nullptr);
   return text.str();
 }
 
@@ -419,6 +457,10 @@ PYBIND11_MODULE(orlenta, m) {
           "label_offset_mm",
           [](const Pattern& p) { return label_offset(p.pass.computation.result, p.pass.state); },
           "Offset of the labels, mm.")
+      .def_property_readonly("rings", &rings_dict,
+                             "With rings=True the polycrystalline rings within the plot, by "
+                             "radius: a dict of arrays hkl (M x 3), d_nm, r_mm, multiplicity and "
+                             "intensity (relative to the strongest); else None.")
       .def_property_readonly("system", [](const Pattern& p) { return p.pass.state.Crystal_System; })
       .def_property_readonly("lattice",
                              [](const Pattern& p) { return p.pass.state.Bravais_Lattice; })

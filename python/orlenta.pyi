@@ -62,6 +62,9 @@ class Pattern:
     @property
     def dynamical_intensity(self) -> Optional[npt.NDArray[np.float64]]: ...
     @property
+    def rings(self) -> Optional[dict[str, npt.NDArray[Any]]]:
+        """With rings=True: hkl, d_nm, r_mm, multiplicity, intensity by ring; else None."""
+    @property
     def wavelength_nm(self) -> float: ...
     @property
     def cell_volume_nm3(self) -> float: ...
@@ -99,12 +102,14 @@ def pattern(
     four_index: Optional[bool] = ...,
     tilt: Optional[Sequence[float]] = ...,
     kikuchi: Optional[bool] = ...,
+    rings: Optional[bool] = ...,
     **options: Any,
 ) -> Pattern:
     """The pattern as orlenta-pattern computes it; other options by name, '_' for '-'.
 
     tilt=(tx, ty): the crystal turned off the zone about the pattern's x, then y axis, degrees
-    (within 45); kikuchi=True: the Kikuchi line pairs in the figure and the JSON.
+    (within 45); kikuchi=True: the Kikuchi line pairs in the figure and the JSON; rings=True: the
+    polycrystalline rings in place of the spots (Pattern.rings).
     """
 
 def figure(crystal: Crystal, **options: Any) -> Pattern:

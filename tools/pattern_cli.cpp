@@ -13,6 +13,7 @@
 #include "control/parameter_state.h"
 #include "control/text_to_number.h"
 #include "display/pattern_figure.h"
+#include "display/ring_figure.h"
 #include "dynamical/dynamical_annotation.h"
 #include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
@@ -201,8 +202,17 @@ Pattern_Pass run_pattern_pass(Option_Values given, const Output_Settings& settin
   if (structure && settings.switches.kikuchi) {
     pass.kikuchi_strength = kikuchi_strength(*structure, state);
   }
+  if (settings.switches.rings) {
+    Result<std::vector<Powder_Ring>> rings =
+        pattern_rings(computation.result, state, structure ? &*structure : nullptr);
+    if (!rings) {
+      throw Cli_Error(option_error("rings", *find_option(given, "rings"), rings.error()));
+    }
+    pass.rings = std::move(rings).value();
+  }
   pass.figure = build_pattern_figure(computation.result, state, settings.switches,
-                                     drawn_notes ? &*drawn_notes : notes, pass.kikuchi_strength);
+                                     drawn_notes ? &*drawn_notes : notes, pass.kikuchi_strength,
+                                     pass.rings ? &*pass.rings : nullptr);
   if (const std::optional<Image_Options> image = parse_image_options(given)) {
     lay_recorded_pattern(pass.figure, *image, given, state);
   } else {
@@ -237,7 +247,8 @@ int run_pattern_cli(const std::vector<std::string>& arguments, std::ostream& out
       write_pattern_csv(text, pass.computation, notes, dynamics);
     } else {
       write_pattern_json(text, pass.state, pass.computation, pass.figure, settings.switches,
-                         structure, notes, dynamics, pass.kikuchi_strength);
+                         structure, notes, dynamics, pass.kikuchi_strength,
+                         pass.rings ? &*pass.rings : nullptr);
     }
     if (settings.image_path) {
       write_pattern_image(pass.figure, *settings.image_path, settings.dpi, err);

@@ -10,6 +10,7 @@
 #include "display/figure.h"
 #include "physics/compute_pattern.h"
 #include "physics/kikuchi_lines.h"
+#include "powder/powder_rings.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 #include "tools/cli_options.h"
@@ -20,7 +21,8 @@ namespace orlenta {
 
 // One pass of orlenta-pattern as the writers take it: the state after the computation, the
 // structure of --cif with its annotation, the dynamical pass, the strength of the Kikuchi lines
-// (none without --cif and --kikuchi), and the figure of --output.
+// (none without --cif and --kikuchi), the polycrystalline rings of --rings, and the figure of
+// --output.
 struct Pattern_Pass {
   Parameter_State state;
   std::optional<Crystal_Structure> structure;
@@ -28,6 +30,7 @@ struct Pattern_Pass {
   std::optional<Pattern_Annotation> annotation;
   std::optional<Dynamical_Pass> dynamical;
   Reflection_Strength kikuchi_strength;
+  std::optional<std::vector<Powder_Ring>> rings;
   Figure figure;
 };
 

@@ -25,7 +25,7 @@ Exit status: 0 on success, 2 for an invalid option or value, an image that canno
 or an output that cannot be written.)";
 
 // The options besides the crystal's, each declared once with its help.
-constexpr std::array<Option_Row, 13> pattern_option_rows{{
+constexpr std::array<Option_Row, 14> pattern_option_rows{{
     {"zone", "H,K,L", "incident beam direction (default 1,1,1)"},
     {"zone-uvtw", "U,V,T,W",
      "incident beam direction in four indices, T = -(U + V), for hexagonal axes; instead of "
@@ -44,6 +44,9 @@ constexpr std::array<Option_Row, 13> pattern_option_rows{{
      "crystal turned off the zone about the pattern's x, then y axis, degrees (default 0,0)"},
     {"kikuchi", "on|off",
      "Kikuchi line pairs of the low-index reflections in the image and the JSON (default off)"},
+    {"rings", "on|off",
+     "the polycrystalline rings of the crystal in place of the spots in the image, and rings in "
+     "the JSON (default off)"},
 }};
 
 // How the recorded pattern of --image lies under the spots and how it is shown.
@@ -131,6 +134,7 @@ Output_Settings parse_output_settings(const Option_Values& given) {
   settings.switches.extinct = parse_switch(given, "extinct", true);
   settings.switches.four_index = parse_switch(given, "four-index", false);
   settings.switches.kikuchi = parse_switch(given, "kikuchi", false);
+  settings.switches.rings = parse_switch(given, "rings", false);
   return settings;
 }
 

@@ -8,6 +8,7 @@
 
 #include "control/number_text.h"
 #include "display/pattern_figure.h"
+#include "display/ring_figure.h"
 #include "indexing/four_index.h"
 #include "physics/crystal_tilt.h"
 #include "physics/kikuchi_lines.h"
@@ -85,6 +86,20 @@ void write_kikuchi_json(std::ostream& out, const Cell_Geometry& geometry, const 
   out << (pairs.empty() ? "],\n" : "\n  ],\n");
 }
 
+void write_rings_json(std::ostream& out, const std::vector<Powder_Ring>& rings,
+                      const Parameter_State& state) {
+  out << "  \"rings\": [";
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    const Powder_Ring& ring = rings[i];
+    out << (i == 0 ? "\n" : ",\n") << "    {\"hkl\": [" << ring.hkl.h << ", " << ring.hkl.k << ", "
+        << ring.hkl.l << "], \"d_nm\": " << json_number(ring.d_nm)
+        << ", \"r_mm\": " << json_number(ring_radius_mm(ring, state))
+        << ", \"multiplicity\": " << ring.multiplicity
+        << ", \"intensity\": " << json_number(ring.intensity) << "}";
+  }
+  out << (rings.empty() ? "],\n" : "\n  ],\n");
+}
+
 }  // namespace
 
 // The allowed set is an ordered subset of the excited points, so one walk along both tells
@@ -117,7 +132,8 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
                         const Figure_Switches& switches, const Crystal_Structure* structure,
                         const Pattern_Annotation* annotation, const Dynamical_Pass* dynamical,
-                        const Reflection_Strength& kikuchi_strength) {
+                        const Reflection_Strength& kikuchi_strength,
+                        const std::vector<Powder_Ring>* rings) {
   const Cell_Geometry& geometry = computation.geometry;
   const Diffraction_Result& result = computation.result;
   const bool four_indices = switches.four_index;
@@ -151,6 +167,9 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
   }
   if (switches.kikuchi) {
     write_kikuchi_json(out, geometry, tilt, state, figure, kikuchi_strength);
+  }
+  if (rings) {
+    write_rings_json(out, *rings, state);
   }
   out << "  \"spots\": [";
   const std::vector<Spot_Row> rows = spot_rows(computation);

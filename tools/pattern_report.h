@@ -8,6 +8,7 @@
 #include "display/figure.h"
 #include "display/pattern_figure.h"
 #include "physics/compute_pattern.h"
+#include "powder/powder_rings.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"
@@ -39,14 +40,16 @@ std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation);
 // pass adds its settings and each point's dynamical_intensity. A tilted crystal adds
 // tilt_deg [x, y]; the kikuchi switch adds kikuchi, the pairs of kikuchi_drawings within the
 // plot range (strong ones only with a `kikuchi_strength`), each with h, k, l and lines_mm [[x0, y0,
-// x1, y1], [x0, y0, x1, y1]].
+// x1, y1], [x0, y0, x1, y1]]. The `rings` of the rings switch add rings, each with hkl [h, k, l],
+// d_nm, r_mm, multiplicity and intensity (relative to the strongest).
 void write_pattern_json(std::ostream& out, const Parameter_State& state,
                         const Pattern_Computation& computation, const Figure& figure,
                         const Figure_Switches& switches,
                         const Crystal_Structure* structure = nullptr,
                         const Pattern_Annotation* annotation = nullptr,
                         const Dynamical_Pass* dynamical = nullptr,
-                        const Reflection_Strength& kikuchi_strength = {});
+                        const Reflection_Strength& kikuchi_strength = {},
+                        const std::vector<Powder_Ring>* rings = nullptr);
 
 // The excited points as CSV with the header h,k,l,x_mm,y_mm,weight,allowed,d_nm; d_nm is empty
 // for 0 0 0. An annotation adds the columns f_abs,intensity,absence,double_diffraction, absence

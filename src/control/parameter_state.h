@@ -47,6 +47,7 @@ struct Parameter_State {
   // a cell on hexagonal axes (see has_hexagonal_axes).
   Whole fidx = 0;
   Whole kikuchi = 0;  // Kikuchi line pairs of the low-index reflections
+  Whole rings = 0;    // the crystal's polycrystalline rings in place of the zone's spots
 
   // The crystal turned off the zone, degrees: about the pattern's x axis, then its y axis.
   double tilt_x_deg = 0.0;

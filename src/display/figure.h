@@ -53,6 +53,17 @@ struct Figure_Path {
   friend bool operator==(const Figure_Path&, const Figure_Path&) = default;
 };
 
+// A circle of a radius in mm about a point at data coordinates (mm), drawn as a line: a ring of
+// a polycrystalline pattern.
+struct Figure_Ring {
+  double x = 0.0;
+  double y = 0.0;
+  double radius_mm = 0.0;
+  double width_pt = 0.8;
+  double grey = 0.0;
+  friend bool operator==(const Figure_Ring&, const Figure_Ring&) = default;
+};
+
 // The closed interval shown on both axes, mm.
 struct Axis_Range {
   double lo = 0.0;
@@ -76,6 +87,7 @@ struct Figure {
   bool grid = false;
   std::vector<Figure_Element> elements;
   std::vector<Figure_Path> paths;           // painted after the grid, before the circles
+  std::vector<Figure_Ring> rings;           // painted after the paths, before the circles
   std::optional<Figure_Underlay> underlay;  // a recorded pattern under the spots
   std::string message;  // shown in the middle of an empty plot (why there is no pattern)
   // The parameters of the pass and the program version; saved files carry them, unseen.

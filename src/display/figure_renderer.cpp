@@ -352,6 +352,29 @@ void paint_paths(QPainter& painter, const Figure& figure, const Scene& scene,
   }
 }
 
+// The rings about their centres, each as a line of its width. The figure keeps them inside its
+// range; one that would cross the plot's border is left out rather than cut.
+void paint_rings(QPainter& painter, const Figure& figure, const Scene& scene,
+                 double dots_per_inch) {
+  const double points_to_device = dots_per_inch / 72.0;
+  painter.setBrush(Qt::NoBrush);
+  for (const Figure_Ring& ring : figure.rings) {
+    const QPointF centre = scene.layout.to_device(ring.x, ring.y);
+    const double radius = ring.radius_mm * scene.layout.scale;
+    const double width = ring.width_pt * points_to_device;
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !std::isfinite(radius) ||
+        !(radius > 0.0) || !std::isfinite(width) || !(width > 0.0)) {
+      continue;
+    }
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2.0 * radius, 2.0 * radius);
+    if (!scene.layout.plot_area.adjusted(-width, -width, width, width).contains(box)) {
+      continue;
+    }
+    painter.setPen(QPen(grey_colour(ring.grey), width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawEllipse(centre, radius, radius);
+  }
+}
+
 void paint_axes(QPainter& painter, const Scene& scene) {
   const QRectF& plot = scene.layout.plot_area;
   painter.setBrush(Qt::NoBrush);
@@ -458,6 +481,7 @@ void paint_figure(QPainter& painter, const Figure& figure, double dots_per_inch)
   }
   if (scene.layout.view) {
     paint_paths(painter, figure, scene, dots_per_inch);
+    paint_rings(painter, figure, scene, dots_per_inch);
   }
   paint_circles(painter, scene);
   if (!plot.isEmpty()) {

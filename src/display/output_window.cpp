@@ -23,6 +23,7 @@
 #include "display/pattern_figure.h"
 #include "display/phase_auto.h"
 #include "display/qt_pattern_image.h"
+#include "display/ring_figure.h"
 #include "display/ring_profile_window.h"
 #include "display/ring_standard.h"
 #include "display/save_figure.h"
@@ -311,9 +312,16 @@ void Output_Window::draw_pattern() {
   const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
   const std::optional<Dynamical_Spots> dynamical =
       dynamical_ && annotation ? dynamical_->spots(result, *annotation) : std::nullopt;
+  // A cell that gives no rings draws none.
+  std::optional<std::vector<Powder_Ring>> rings;
+  if (state.rings == 1) {
+    Result<std::vector<Powder_Ring>> found = pattern_rings(result, state, structure_);
+    rings = found ? std::move(found).value() : std::vector<Powder_Ring>{};
+  }
   Figure figure = build_pattern_figure(
       result, state, switches_of(state), dynamical ? &dynamical->drawn : annotated,
-      structure_ && state.kikuchi == 1 ? kikuchi_strength(*structure_, state) : nullptr);
+      structure_ && state.kikuchi == 1 ? kikuchi_strength(*structure_, state) : nullptr,
+      rings ? &*rings : nullptr);
   if (recorded_) {
     figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
   }

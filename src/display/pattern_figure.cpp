@@ -10,6 +10,7 @@
 #include "control/units.h"
 #include "control/version.h"
 #include "display/figure_resolution.h"
+#include "display/ring_figure.h"
 #include "display/structure_spots.h"
 #include "indexing/four_index.h"
 #include "physics/cell_geometry.h"
@@ -158,9 +159,12 @@ double label_offset(const Diffraction_Result& result, const Parameter_State& sta
 }
 
 Figure_Switches switches_of(const Parameter_State& state) {
-  return {state.midx == 1, state.gl == 1, state.extinct == 1,
-          state.fidx == 1 && has_hexagonal_axes(state.System_No, state.bravais),
-          state.kikuchi == 1};
+  return {.labels = state.midx == 1,
+          .grid = state.gl == 1,
+          .extinct = state.extinct == 1,
+          .four_index = state.fidx == 1 && has_hexagonal_axes(state.System_No, state.bravais),
+          .kikuchi = state.kikuchi == 1,
+          .rings = state.rings == 1};
 }
 
 std::vector<Figure_Note> pattern_notes(const Parameter_State& state) {
@@ -196,9 +200,23 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
   return build_pattern_figure(result, state, switches_of(state));
 }
 
+std::optional<Axis_Range> pattern_range(const Diffraction_Result& result) {
+  if (!result.failure.empty() || result.diff_spot.empty()) {
+    return std::nullopt;
+  }
+  const Axis_Range range = result.diff_spot_ext.empty()
+                               ? span_of({&result.diff_spot})
+                               : span_of({&result.diff_spot, &result.diff_spot_ext});
+  if (!std::isfinite(range.lo) || !std::isfinite(range.hi)) {
+    return std::nullopt;
+  }
+  return range;
+}
+
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
                             const Figure_Switches& switches, const Pattern_Annotation* annotation,
-                            const Reflection_Strength& kikuchi_strength) {
+                            const Reflection_Strength& kikuchi_strength,
+                            const std::vector<Powder_Ring>* rings) {
   Figure figure;
   figure.width_in = figure_side_in;
   figure.height_in = figure_side_in;
@@ -207,6 +225,19 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
 
   if (!result.failure.empty() || result.diff_spot.empty()) {
     figure.message = result.failure.empty() ? no_spot_message : result.failure;
+    return figure;
+  }
+  // The extinct spots count whether or not they are drawn, so the extinct switch never
+  // moves the view; the rings keep it too.
+  const std::optional<Axis_Range> range = pattern_range(result);
+  if (switches.rings && rings) {
+    if (range) {
+      figure.range = range;
+      add_ring_items(figure, *rings, state, switches.labels, switches.four_index,
+                     annotation != nullptr);
+    } else {
+      figure.message = "The spots have no finite position";
+    }
     return figure;
   }
 
@@ -222,19 +253,14 @@ Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_St
   add_spots(figure, allowed.spots, allowed_grey);
   const double offset = label_offset(result, state);
 
-  // The extinct spots count whether or not they are drawn, so the extinct switch never
-  // moves the view.
-  const Axis_Range range = result.diff_spot_ext.empty()
-                               ? span_of({&result.diff_spot})
-                               : span_of({&result.diff_spot, &result.diff_spot_ext});
-  if (std::isfinite(range.lo) && std::isfinite(range.hi)) {
+  if (range) {
     figure.range = range;
     const Crystal_Tilt tilt{state.tilt_x_deg, state.tilt_y_deg};
     if (is_tilted(tilt)) {
-      add_laue_circle(figure, tilt, state, range);
+      add_laue_circle(figure, tilt, state, *range);
     }
     if (switches.kikuchi) {
-      add_kikuchi_lines(figure, tilt, state, range, kikuchi_strength);
+      add_kikuchi_lines(figure, tilt, state, *range, kikuchi_strength);
     }
   } else {
     figure.message = "The spots have no finite position";

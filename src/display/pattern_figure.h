@@ -1,12 +1,15 @@
 // Pattern figure of a pass: spots, Miller-index labels, extinct spots, range and grid.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/diffraction_result.h"
 #include "physics/kikuchi_lines.h"
+#include "powder/powder_rings.h"
 #include "structure/pattern_annotation.h"
 
 namespace orlenta {
@@ -31,6 +34,7 @@ struct Figure_Switches {
   bool extinct = true;      // extinct spots (and their labels) in grey
   bool four_index = false;  // labels (h k i l); meant for cells on hexagonal axes only
   bool kikuchi = false;     // Kikuchi line pairs of the low-index reflections
+  bool rings = false;       // the polycrystalline rings of the crystal in place of the spots
 };
 
 // The marker measure of a spot of `weight`, square points: 5 points across at weight 1.
@@ -42,7 +46,7 @@ bool draws_extinct(const Parameter_State& state, const Figure_Switches& switches
                    bool with_structure = false);
 
 // The switches as the input window leaves them in the state (midx, gl, extinct, fidx,
-// kikuchi; 1 is on). Four-index labels only where the state's cell lies on hexagonal axes.
+// kikuchi, rings; 1 is on). Four-index labels only where the state's cell lies on hexagonal axes.
 Figure_Switches switches_of(const Parameter_State& state);
 
 // The pattern figure of a pass: allowed spots, labels, extinct spots and labels, range, grid,
@@ -54,10 +58,18 @@ Figure_Switches switches_of(const Parameter_State& state);
 // tilted off the zone (the state's tilt) adds the Laue circle as a dashed path, and the
 // kikuchi switch the lines of kikuchi_drawings, both cut at the range.
 // A `kikuchi_strength` keeps the lines to the strong reflections (see kikuchi_reflections).
+// With the rings switch and the pass's `rings` (see pattern_rings) the plot keeps its range, grid
+// and header but shows the polycrystalline rings with their labels in place of the spots, the
+// Laue circle and the Kikuchi lines; weighted by intensity with an annotation, alike without.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state,
                             const Figure_Switches& switches,
                             const Pattern_Annotation* annotation = nullptr,
-                            const Reflection_Strength& kikuchi_strength = {});
+                            const Reflection_Strength& kikuchi_strength = {},
+                            const std::vector<Powder_Ring>* rings = nullptr);
+
+// The plot's range of a result: the span of all its spots, allowed and extinct; nothing for a
+// failure, a result without an allowed spot or spots without a finite position.
+std::optional<Axis_Range> pattern_range(const Diffraction_Result& result);
 
 // The same with the state's own switches.
 Figure build_pattern_figure(const Diffraction_Result& result, const Parameter_State& state);

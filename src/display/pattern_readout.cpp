@@ -213,10 +213,12 @@ Pattern_Readout pattern_readout(const Diffraction_Result& result, const Paramete
   const Camera_Setting camera = camera_setting(state.accvolt.value(), state.cameraC.value());
   const Figure_Switches switches = switches_of(state);
   std::vector<Readout_Spot> spots;
-  if (result.failure.empty() && annotation) {
+  // A ring pattern draws no spot: the pointer's position, R and 1/d are its readout.
+  const bool spots_drawn = result.failure.empty() && !switches.rings;
+  if (spots_drawn && annotation) {
     add_structure_spots(spots, result, *annotation, dynamical ? dynamical->drawn : *annotation,
                         dynamical, draws_extinct(state, switches, true), metric, camera);
-  } else if (result.failure.empty()) {
+  } else if (spots_drawn) {
     add_spots(spots, result.diff_spot, result.indices, result.hkl_order, metric, camera,
               Absence::allowed);
     if (draws_extinct(state, switches)) {

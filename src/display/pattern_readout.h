@@ -96,7 +96,8 @@ struct Dynamical_Spots {
 // figure draws them, the extinct ones, in drawing order; the cell's metric and the camera of the
 // state; four indices where the switches ask for them. With the `annotation` of a crystal
 // structure the spots are those the structure sorts, each with its intensity and absence; with
-// `dynamical` too they are drawn and ordered as it sorts them, each with both intensities.
+// `dynamical` too they are drawn and ordered as it sorts them, each with both intensities. A
+// ring pattern (the state's rings switch) has no spot to read, only the pointer's position.
 Pattern_Readout pattern_readout(const Diffraction_Result& result, const Parameter_State& state,
                                 const Figure& figure, double dots_per_inch,
                                 const Pattern_Annotation* annotation = nullptr,

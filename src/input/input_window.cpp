@@ -185,6 +185,7 @@ void Input_Window::get_parameter(const Parameter_Form& form) {
       state_.gl = form.grid_line();
       state_.extinct = form.extinct_spot();
       state_.kikuchi = form.kikuchi();
+      state_.rings = form.rings();
       if (const std::optional<Whole> fidx = form.four_index()) {
         state_.fidx = *fidx;
       }

@@ -1,5 +1,6 @@
 #include "input/parameter_form.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +92,11 @@ constexpr std::array<Common_Widget, 18> common_widgets{{
     {Style::Entry, nullptr, nullptr, 4, 485, 560, Entry::order},
 }};
 
+// The Rings check box: on the heading's row right of the Kikuchi switch, where nothing else is
+// drawn in any system.
+constexpr int rings_box_x = 545;
+constexpr int rings_box_y = 370;
+
 constexpr std::array<int, 7> covered_rows{400, 430, 480, 520, 560, 600, 630};
 
 }  // namespace
@@ -109,6 +115,10 @@ Parameter_Form::Parameter_Form(QWidget* window, const Parameter_State& state) {
       QObject::connect(entry, &QLineEdit::returnPressed, run_button_, &QPushButton::click);
     }
   }
+}
+
+Whole Parameter_Form::rings() const {
+  return rings_box_ && rings_box_->isChecked() ? 1 : 0;
 }
 
 std::optional<Whole> Parameter_Form::four_index() const {
@@ -198,6 +208,12 @@ void Parameter_Form::build_common_rows(QWidget* window, const Parameter_State& s
   selectionkikuchi_ =
       build_switch(window, "radiobutton_label_kikuchi", "Kikuchi", 345, 370,
                    "kikuchi_buttonkikuchi1", 425, "kikuchi_buttonkikuchi2", 475, state.kikuchi);
+  rings_box_ = widgets_.add(new QCheckBox("Rings", window));
+  rings_box_->setObjectName("rings_checkbox");
+  apply_style(*rings_box_, Style::Radio);
+  rings_box_->setChecked(state.rings == 1);
+  rings_box_->resize(rings_box_->sizeHint());
+  place_widget(rings_box_, rings_box_x, rings_box_y);
 }
 
 std::unique_ptr<Int_Selection> Parameter_Form::build_switch(

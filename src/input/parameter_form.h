@@ -12,6 +12,7 @@
 #include "input/int_selection.h"
 #include "input/widget_group.h"
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -22,8 +23,9 @@ namespace orlenta {
 // (y 370 to 680): blank labels over rows 400 to 630, the "Lattice Constant" heading, the
 // lattice-constant rows of the lattice system, the beam, voltage, camera, deviation and order
 // rows, the three On/Off switches (four with the 4-Index switch of a cell on hexagonal axes),
-// RUN, and the Kikuchi switch beside the heading. Entries open with the field text of their _last
-// copies; the switches with midx, gl, extinct, fidx and kikuchi. Enter in an entry presses RUN.
+// RUN, and the Kikuchi switch and the Rings check box beside the heading. Entries open with the
+// field text of their _last copies; the switches with midx, gl, extinct, fidx, kikuchi and rings.
+// Enter in an entry presses RUN.
 class Parameter_Form {
  public:
   Parameter_Form(QWidget* window, const Parameter_State& state);
@@ -37,6 +39,7 @@ class Parameter_Form {
   Whole grid_line() const { return selectiongl_->value(); }
   Whole extinct_spot() const { return selectionext_->value(); }
   Whole kikuchi() const { return selectionkikuchi_->value(); }
+  Whole rings() const;
   // Four-index notation; nothing where the form has no such switch (a cell not on hexagonal
   // axes), so that the choice made for such a cell is kept.
   std::optional<Whole> four_index() const;
@@ -58,6 +61,7 @@ class Parameter_Form {
   std::unique_ptr<Int_Selection> selectionext_;
   std::unique_ptr<Int_Selection> selectionfidx_;
   std::unique_ptr<Int_Selection> selectionkikuchi_;
+  QPointer<QCheckBox> rings_box_;
   std::array<QPointer<QLineEdit>, 13> entries_{};  // indexed by Entry
   Widget_Group widgets_;
   QPushButton* run_button_ = nullptr;

@@ -26,10 +26,12 @@
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/pattern_figure.h"
+#include "display/ring_figure.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
 #include "fake_dialogs.h"
 #include "indexing/miller_index.h"
+#include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
 #include "table_rows.h"
 #include "wait.h"
@@ -287,6 +289,21 @@ TEST_F(Output_Window_Test, CanvasShowsTheKikuchiLinesOfATiltedCrystal) {
   const Figure expected = build_pattern_figure(result, state);
   EXPECT_GT(expected.paths.size(), 1U);
   EXPECT_EQ(window->figure().paths, expected.paths);
+}
+
+// With the Rings switch the canvas shows the crystal's rings in place of the spots, and the
+// readout has no spot to read.
+TEST_F(Output_Window_Test, CanvasShowsTheRingsOfTheRingsSwitch) {
+  state = test::cubic_f_state();
+  state.rings = 1;
+  const auto window = make_window();
+  const std::vector<Powder_Ring> rings = pattern_rings(result, state, nullptr).value();
+  const Figure expected =
+      build_pattern_figure(result, state, switches_of(state), nullptr, {}, &rings);
+  ASSERT_FALSE(expected.rings.empty());
+  EXPECT_EQ(window->figure().rings, expected.rings);
+  EXPECT_EQ(window->figure().elements, expected.elements);
+  EXPECT_TRUE(window->readout().spots().empty());
 }
 
 struct Placed_Button {

@@ -277,6 +277,23 @@ TEST_F(Input_Window_Handlers, KikuchiSwitchIsTakenByAnAcceptedPressAndRemembered
   EXPECT_EQ(state.kikuchi, 0);
 }
 
+TEST_F(Input_Window_Handlers, RingsSwitchIsTakenByAnAcceptedPressAndRemembered) {
+  EXPECT_EQ(state.rings, 0);
+  fill_cubic();
+  click("rings_checkbox");
+  press_run();
+  ASSERT_TRUE(window_deleted());
+  EXPECT_EQ(state.rings, 1);
+
+  open_window();
+  fill_cubic();
+  EXPECT_TRUE(find<QAbstractButton>("rings_checkbox")->isChecked());
+  click("rings_checkbox");
+  press_run();
+  ASSERT_TRUE(window_deleted());
+  EXPECT_EQ(state.rings, 0);
+}
+
 TEST_F(Input_Window_Handlers, StoppedPressReportsOnStandardErrorAndWindowGoesOn) {
   choose_system(system_code::cubic);
   choose_lattice(0);

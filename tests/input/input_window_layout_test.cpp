@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -498,6 +499,38 @@ TEST_P(Kikuchi_Switch, StandsBesideTheHeadingClearOfEveryWidget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, Kikuchi_Switch,
+    ::testing::Values(Switch_Form_Case{"Hexagonal", system_code::hexagonal, 0},
+                      Switch_Form_Case{"TrigonalRhombohedral", system_code::trigonal, 7},
+                      Switch_Form_Case{"Cubic", system_code::cubic, 0},
+                      Switch_Form_Case{"Triclinic", system_code::triclinic, 0}),
+    test::Row_Name());
+
+// The Rings check box stands on the heading's row right of the Kikuchi switch in every system,
+// inside the window, clear of every other widget, and opens unchecked.
+class Rings_Switch : public Input_Window_Test,
+                     public ::testing::WithParamInterface<Switch_Form_Case> {};
+
+TEST_P(Rings_Switch, StandsRightOfKikuchiClearOfEveryWidget) {
+  choose_system(GetParam().system_no);
+  choose_lattice(GetParam().lattice_button);
+  expect_placed(window, {"rings_checkbox", "Rings", 545, 370, 0});
+  const auto* box = find<QCheckBox>("rings_checkbox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(box->font(), style_font(Style::Radio));
+  EXPECT_TRUE(window->rect().contains(box->geometry()));
+  EXPECT_EQ(window->childAt(box->geometry().center()), box);
+  for (const QWidget* other : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (other == box || !other->isVisible() || other->objectName() == "blank_label") {
+      continue;
+    }
+    EXPECT_FALSE(box->geometry().intersects(other->geometry()))
+        << "covers " << other->objectName().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, Rings_Switch,
     ::testing::Values(Switch_Form_Case{"Hexagonal", system_code::hexagonal, 0},
                       Switch_Form_Case{"TrigonalRhombohedral", system_code::trigonal, 7},
                       Switch_Form_Case{"Cubic", system_code::cubic, 0},

@@ -126,6 +126,19 @@ class Pattern_Against_Tool(unittest.TestCase):
                     np.testing.assert_array_equal(pattern.dynamical_intensity,
                                                   expected_dynamical)
 
+    def test_rings_as_the_tool(self):
+        cif = str(DATA / "nacl.cif")
+        options = {"zone": (0, 0, 1), "voltage_kv": 200, "rings": True}
+        expected = tool_json(PATTERN_TOOL, f"--cif={cif}", *option_arguments(options))
+        pattern = orlenta.pattern(orlenta.Crystal.from_cif(cif), **options)
+        self.check_same(pattern, expected)
+        rings = pattern.rings
+        self.assertGreater(len(expected["rings"]), 3)
+        np.testing.assert_array_equal(rings["hkl"], [r["hkl"] for r in expected["rings"]])
+        for field in ("d_nm", "r_mm", "multiplicity", "intensity"):
+            np.testing.assert_array_equal(rings[field], [r[field] for r in expected["rings"]])
+        self.assertIsNone(orlenta.pattern(orlenta.Crystal.from_cif(cif), zone=(0, 0, 1)).rings)
+
     def test_refusals_carry_the_tools_message(self):
         cubic = {"system": "cubic", "a": 0.4}
         for name, cell, options in [
