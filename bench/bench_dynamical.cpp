@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "control/name_setting.h"
 #include "crystal_texts.h"
 #include "display/pattern_figure.h"
 #include "dynamical/bloch_solution.h"
@@ -10,6 +9,7 @@
 #include "dynamical/pass_conditions.h"
 #include "dynamical/thickness_curves.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

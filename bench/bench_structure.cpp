@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "crystal_texts.h"
 #include "physics/compute_pattern.h"
+#include "session/parameter_state.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "control/name_setting.h"
+#include "crystal/four_index.h"
 #include "display/pattern_figure.h"
 #include "image/spot_finder.h"
-#include "indexing/four_index.h"
 #include "python/crystal.h"
 #include "python/image_array.h"
 #include "python/option_arguments.h"
 #include "python/pattern_batch.h"
+#include "session/name_setting.h"
 #include "tools/cli_options.h"
 #include "tools/image_options.h"
 #include "tools/image_report.h"

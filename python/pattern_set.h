@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/pattern_request.h"
+#include "physics/pattern_request.h"
 
 namespace orlenta::python {
 // The spots of many patterns as flat columns, `offsets[z]..offsets[z + 1]` those of zone z.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "control/text_to_number.h"
+#include "base/text_to_number.h"
 #include "display/qt_pattern_image.h"
 
 namespace orlenta {

@@ -22,8 +22,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "control/name_setting.h"
-#include "control/parameter_state.h"
+#include "crystal/miller_index.h"
 #include "display/dynamical_controls.h"
 #include "display/dynamical_solver.h"
 #include "display/figure_canvas.h"
@@ -33,9 +32,10 @@
 #include "display/save_thickness_plot.h"
 #include "display/thickness_plot_window.h"
 #include "display/tilt_view.h"
-#include "indexing/miller_index.h"
 #include "input/input_window.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
+#include "session/parameter_state.h"
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"

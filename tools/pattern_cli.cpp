@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "control/name_setting.h"
-#include "control/number_text.h"
-#include "control/parameter_state.h"
-#include "control/text_to_number.h"
+#include "base/number_text.h"
+#include "base/text_to_number.h"
+#include "crystal/four_index.h"
 #include "display/pattern_figure.h"
 #include "dynamical/dynamical_annotation.h"
-#include "indexing/four_index.h"
 #include "physics/compute_pattern.h"
 #include "physics/crystal_tilt.h"
+#include "session/name_setting.h"
+#include "session/parameter_state.h"
 #include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"

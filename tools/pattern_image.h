@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "control/number.h"
+#include "base/number.h"
 #include "display/figure.h"
 #include "display/save_figure.h"
 

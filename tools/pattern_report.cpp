@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "control/number_text.h"
+#include "base/number_text.h"
+#include "crystal/four_index.h"
 #include "display/pattern_figure.h"
-#include "indexing/four_index.h"
 #include "physics/crystal_tilt.h"
 #include "physics/kikuchi_lines.h"
 #include "physics/plane_spacing.h"

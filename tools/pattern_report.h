@@ -4,10 +4,10 @@
 #include <ostream>
 #include <vector>
 
-#include "control/parameter_state.h"
 #include "display/figure.h"
 #include "display/pattern_figure.h"
 #include "physics/compute_pattern.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"

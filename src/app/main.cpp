@@ -9,7 +9,7 @@
 
 #include "app/program_answer.h"
 #include "app/retry_loop.h"
-#include "control/parameter_state.h"
+#include "session/parameter_state.h"
 #include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"
 

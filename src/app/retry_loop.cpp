@@ -1,9 +1,9 @@
 #include "app/retry_loop.h"
 
-#include "control/name_setting.h"
 #include "display/output_window.h"
 #include "input/input_window.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
 
 namespace orlenta {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "control/parameter_state.h"
+#include "session/parameter_state.h"
 #include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"
 

@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <cmath>
 
-#include "control/text_to_number.h"
+#include "base/text_to_number.h"
 #include "display/dynamical_solver.h"
 #include "dynamical/dynamical_annotation.h"
 #include "widgets/styles.h"

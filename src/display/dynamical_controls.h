@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "control/parameter_state.h"
 #include "display/pattern_readout.h"
 #include "dynamical/bloch_solution.h"
 #include "physics/diffraction_result.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 

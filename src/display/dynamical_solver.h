@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "control/parameter_state.h"
-#include "control/result.h"
+#include "base/result.h"
 #include "dynamical/bloch_solution.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "control/text_to_number.h"
+#include "base/text_to_number.h"
 #include "widgets/styles.h"
 
 namespace orlenta {

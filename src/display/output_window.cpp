@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "control/number_text.h"
+#include "base/number_text.h"
+#include "crystal/four_index.h"
+#include "crystal/miller_index.h"
 #include "display/dynamical_controls.h"
 #include "display/dynamical_solver.h"
 #include "display/figure_canvas.h"
@@ -27,9 +29,7 @@
 #include "display/tilt_view.h"
 #include "dynamical/pass_conditions.h"
 #include "dynamical/thickness_curves.h"
-#include "indexing/four_index.h"
 #include "indexing/index_text.h"
-#include "indexing/miller_index.h"
 #include "indexing/state_crystal.h"
 #include "physics/compute_pattern.h"
 #include "structure/kikuchi_strength.h"

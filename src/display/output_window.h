@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <optional>
 
-#include "control/parameter_state.h"
 #include "display/figure.h"
 #include "display/pattern_readout.h"
 #include "display/recorded_pattern.h"
 #include "indexing/zone_identification.h"
 #include "physics/diffraction_result.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "widgets/dialogs.h"
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <limits>
 
-#include "control/crystal_catalogue.h"
-#include "control/number_text.h"
-#include "control/units.h"
-#include "control/version.h"
+#include "base/number_text.h"
+#include "base/units.h"
+#include "base/version.h"
+#include "crystal/crystal_catalogue.h"
+#include "crystal/four_index.h"
 #include "display/figure_resolution.h"
 #include "display/structure_spots.h"
-#include "indexing/four_index.h"
 #include "physics/cell_geometry.h"
 #include "physics/crystal_tilt.h"
 #include "physics/kikuchi_lines.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "control/parameter_state.h"
 #include "display/figure.h"
 #include "physics/diffraction_result.h"
 #include "physics/kikuchi_lines.h"
+#include "session/parameter_state.h"
 #include "structure/pattern_annotation.h"
 
 namespace orlenta {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "crystal/miller_index.h"
 #include "display/pattern_figure.h"
 #include "display/structure_spots.h"
-#include "indexing/miller_index.h"
 #include "physics/electron_wavelength.h"
 #include "physics/unit_cell.h"
 

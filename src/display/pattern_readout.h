@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "control/parameter_state.h"
+#include "crystal/reciprocal_metric.h"
 #include "display/figure.h"
 #include "display/figure_renderer.h"
 #include "display/spot_readout_text.h"
 #include "indexing/measured_spots.h"
-#include "indexing/reciprocal_metric.h"
 #include "indexing/spot_geometry.h"
 #include "physics/diffraction_result.h"
+#include "session/parameter_state.h"
 #include "structure/pattern_annotation.h"
 
 namespace orlenta {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "control/parameter_state.h"
-#include "control/result.h"
+#include "base/result.h"
 #include "display/recorded_pattern.h"
 #include "pattern_indexing/phase_identification.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

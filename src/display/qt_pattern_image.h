@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/pattern_image.h"
 
 class QImage;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "image/calibration_units.h"
 #include "image/pattern_centre.h"
 #include "image/spot_finder.h"

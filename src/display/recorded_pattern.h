@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "control/parameter_state.h"
 #include "display/figure.h"
 #include "image/detector_calibration.h"
 #include "image/display_mapping.h"
 #include "image/pattern_image.h"
 #include "pattern_indexing/auto_indexing.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "crystal/miller_index.h"
 #include "indexing/index_text.h"
-#include "indexing/miller_index.h"
 #include "indexing/spot_geometry.h"
 #include "structure/absence.h"
 

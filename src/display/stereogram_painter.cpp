@@ -6,10 +6,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "crystal/four_index.h"
 #include "display/figure_renderer.h"
 #include "display/math_text.h"
 #include "display/pattern_figure.h"
-#include "indexing/four_index.h"
 
 namespace orlenta {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "display/pattern_figure.h"
 #include "display/recorded_pattern.h"
 #include "indexing/index_text.h"

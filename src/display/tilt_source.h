@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "control/parameter_state.h"
-#include "control/pattern_request.h"
+#include "crystal/miller_index.h"
 #include "display/pattern_readout.h"
 #include "image/detector_calibration.h"
-#include "indexing/miller_index.h"
 #include "indexing/zone_identification.h"
+#include "physics/pattern_request.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "tilt/stereogram.h"
 

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/text_to_number.h"
+#include "base/text_to_number.h"
+#include "crystal/four_index.h"
 #include "display/figure_resolution.h"
-#include "indexing/four_index.h"
 #include "indexing/index_text.h"
 #include "widgets/styles.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The Bloch-wave computation of a pattern's pass: its cell, voltage and zone.
 
-#include "control/parameter_state.h"
 #include "dynamical/bloch_conditions.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

@@ -1,6 +1,6 @@
 #include "indexing/state_crystal.h"
 
-#include "control/state_request.h"
+#include "session/state_request.h"
 
 namespace orlenta {
 

@@ -1,9 +1,9 @@
 // The crystal and zone search that the indexing takes, from a request or the form's record.
 #pragma once
 
-#include "control/parameter_state.h"
-#include "control/pattern_request.h"
 #include "indexing/zone_identification.h"
+#include "physics/pattern_request.h"
+#include "session/parameter_state.h"
 
 namespace orlenta {
 

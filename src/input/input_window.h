@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "control/parameter_state.h"
 #include "input/bravais_stage.h"
 #include "input/int_selection.h"
 #include "input/parameter_form.h"
+#include "session/parameter_state.h"
 #include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "physics/compute_pattern.h"
 
 namespace orlenta {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "control/cell_admission.h"
-#include "control/units.h"
-#include "physics/cell_frame.h"
+#include "base/units.h"
+#include "crystal/cell_admission.h"
+#include "crystal/cell_frame.h"
+#include "crystal/snap_component.h"
 #include "physics/electron_wavelength.h"
-#include "physics/snap_component.h"
 
 namespace orlenta {
 

@@ -1,9 +1,9 @@
 // The geometry of one pass: the cell and beam in the crystal frame, scaled by the wavelength.
 #pragma once
 
-#include "control/parameter_state.h"
-#include "control/pattern_request.h"
-#include "physics/cell_frame.h"
+#include "crystal/cell_frame.h"
+#include "physics/pattern_request.h"
+#include "session/parameter_state.h"
 
 namespace orlenta {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "control/request_rules.h"
-#include "control/state_request.h"
 #include "physics/crystal_tilt.h"
 #include "physics/reciprocal_grid.h"
+#include "physics/request_rules.h"
 #include "physics/split_by_centring.h"
+#include "session/state_request.h"
 
 namespace orlenta {
 

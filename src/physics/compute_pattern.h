@@ -1,12 +1,12 @@
 // The computation of one pattern, from a request or from the input form's record.
 #pragma once
 
-#include "control/parameter_state.h"
-#include "control/pattern_request.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
 #include "physics/pattern_refusal.h"
+#include "physics/pattern_request.h"
 #include "physics/plane_spacing.h"
+#include "session/parameter_state.h"
 
 namespace orlenta {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "physics/unit_cell.h"
 #include "structure/crystal_structure.h"
 

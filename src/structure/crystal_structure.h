@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "physics/unit_cell.h"
 #include "structure/space_group.h"
 

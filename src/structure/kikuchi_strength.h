@@ -1,8 +1,8 @@
 // Which reflections of a crystal structure are strong enough for Kikuchi lines.
 #pragma once
 
-#include "control/parameter_state.h"
 #include "physics/kikuchi_lines.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

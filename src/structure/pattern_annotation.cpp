@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <complex>
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta {

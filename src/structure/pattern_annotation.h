@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/number.h"
-#include "control/parameter_state.h"
+#include "base/number.h"
 #include "physics/diffraction_result.h"
+#include "session/parameter_state.h"
 #include "structure/absence.h"
 #include "structure/crystal_structure.h"
 #include "structure/structure_factor.h"

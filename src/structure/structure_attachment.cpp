@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "control/number.h"
-#include "control/parameter_state.h"
+#include "base/number.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "structure/system_from_structure.h"
 

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <utility>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "physics/plane_spacing.h"
+#include "session/parameter_state.h"
 
 namespace orlenta {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "indexing/index_text.h"
 #include "indexing/measured_spots.h"
 #include "indexing/zone_identification.h"

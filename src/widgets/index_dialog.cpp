@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "control/number_text.h"
-#include "control/text_to_number.h"
+#include "base/number_text.h"
+#include "base/text_to_number.h"
 #include "widgets/styles.h"
 
 namespace orlenta {

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "control/name_setting.h"
 #include "display/dynamical_controls.h"
 #include "display/dynamical_solver.h"
 #include "display/figure_canvas.h"
@@ -33,6 +32,7 @@
 #include "dynamical/pass_conditions.h"
 #include "fake_dialogs.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

@@ -13,7 +13,6 @@
 #include <numbers>
 #include <string>
 
-#include "control/name_setting.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
@@ -23,6 +22,7 @@
 #include "image/dm_writer.h"
 #include "physics/compute_pattern.h"
 #include "recorded_fcc.h"
+#include "session/name_setting.h"
 #include "widgets/styles.h"
 
 namespace orlenta {

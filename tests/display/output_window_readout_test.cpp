@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "control/name_setting.h"
+#include "crystal/miller_index.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
@@ -22,9 +22,9 @@
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
 #include "fake_dialogs.h"
-#include "indexing/miller_index.h"
 #include "physics/compute_pattern.h"
 #include "physics/plane_spacing.h"
+#include "session/name_setting.h"
 #include "table_rows.h"
 #include "widgets/styles.h"
 

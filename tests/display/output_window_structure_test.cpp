@@ -6,17 +6,17 @@
 #include <cmath>
 #include <string>
 
-#include "control/name_setting.h"
+#include "crystal/laue_class.h"
+#include "crystal/miller_index.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/figure_resolution.h"
 #include "display/output_window.h"
 #include "display/recorded_pattern.h"
 #include "fake_dialogs.h"
-#include "indexing/laue_class.h"
-#include "indexing/miller_index.h"
 #include "physics/compute_pattern.h"
 #include "physics/electron_wavelength.h"
+#include "session/name_setting.h"
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
 #include "table_rows.h"

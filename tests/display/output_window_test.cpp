@@ -22,15 +22,15 @@
 #include <vector>
 
 #include "captured_stderr.h"
-#include "control/name_setting.h"
+#include "crystal/miller_index.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/pattern_figure.h"
 #include "display/save_figure.h"
 #include "display/spot_rings.h"
 #include "fake_dialogs.h"
-#include "indexing/miller_index.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
 #include "table_rows.h"
 #include "wait.h"
 #include "widgets/styles.h"

@@ -1,8 +1,8 @@
 // Hand-made face-centred cubic pattern along [0 0 1] and its state, for the display tests.
 #pragma once
 
-#include "control/parameter_state.h"
 #include "physics/diffraction_result.h"
+#include "session/parameter_state.h"
 
 namespace orlenta::test {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "approx.h"
-#include "control/name_setting.h"
 #include "display/pattern_figure.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
 #include "structure/read_cif.h"
 #include "structure/structure_attachment.h"
 

@@ -17,7 +17,6 @@
 #include <numbers>
 #include <string>
 
-#include "control/name_setting.h"
 #include "display/figure_canvas.h"
 #include "display/figure_renderer.h"
 #include "display/output_window.h"
@@ -26,6 +25,7 @@
 #include "fake_dialogs.h"
 #include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"
 #include "table_rows.h"

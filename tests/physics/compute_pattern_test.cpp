@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "approx.h"
-#include "control/state_request.h"
 #include "request_builder.h"
+#include "session/state_request.h"
 #include "symmetry_check.h"
 #include "table_rows.h"
 #include "test_states.h"

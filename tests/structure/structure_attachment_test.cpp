@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "approx.h"
-#include "control/crystal_catalogue.h"
-#include "control/number_text.h"
+#include "base/number_text.h"
+#include "crystal/crystal_catalogue.h"
 #include "structure_fixtures.h"
 #include "table_rows.h"
 

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <random>
 
-#include "indexing/miller_index.h"
+#include "crystal/miller_index.h"
 #include "physics/unit_cell.h"
 
 namespace orlenta::test {

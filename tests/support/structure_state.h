@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "control/parameter_state.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "structure/structure_attachment.h"
 
