@@ -3,6 +3,7 @@
 #include "crystal/crystal_catalogue.h"
 #include "physics/compute_pattern.h"
 #include "session/parameter_state.h"
+#include "session/state_computation.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "dynamical/thickness_curves.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

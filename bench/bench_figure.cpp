@@ -12,6 +12,7 @@
 #include "display/save_figure.h"
 #include "physics/compute_pattern.h"
 #include "session/parameter_state.h"
+#include "session/state_computation.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "crystal_texts.h"
 #include "physics/compute_pattern.h"
 #include "session/parameter_state.h"
+#include "session/state_computation.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

@@ -36,8 +36,9 @@
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
 #include "session/parameter_state.h"
+#include "session/state_computation.h"
+#include "session/structure_attachment.h"
 #include "structure/read_cif.h"
-#include "structure/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 namespace {

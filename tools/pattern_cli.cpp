@@ -17,6 +17,7 @@
 #include "physics/crystal_tilt.h"
 #include "session/name_setting.h"
 #include "session/parameter_state.h"
+#include "session/state_computation.h"
 #include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"

@@ -16,8 +16,8 @@
 #include "session/name_setting.h"
 #include "session/parameter_acceptance.h"
 #include "session/stored_texts.h"
+#include "session/structure_attachment.h"
 #include "structure/read_cif.h"
-#include "structure/structure_attachment.h"
 #include "tools/lattice_choice.h"
 
 namespace orlenta {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "indexing/state_crystal.h"
-#include "physics/unit_cell.h"
 #include "powder/powder_rings.h"
 #include "session/name_setting.h"
+#include "session/parameter_state.h"
+#include "session/state_crystal.h"
 #include "tools/index_options.h"
 #include "tools/pattern_state.h"
 #include "tools/report_text.h"

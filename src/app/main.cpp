@@ -10,7 +10,7 @@
 #include "app/program_answer.h"
 #include "app/retry_loop.h"
 #include "session/parameter_state.h"
-#include "structure/structure_attachment.h"
+#include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include "input/input_window.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
 
 namespace orlenta {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "session/parameter_state.h"
-#include "structure/structure_attachment.h"
+#include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 namespace orlenta {

@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "dynamical/pass_conditions.h"
+#include "session/state_computation.h"
 
 namespace orlenta {
 

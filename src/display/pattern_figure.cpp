@@ -15,6 +15,7 @@
 #include "physics/cell_geometry.h"
 #include "physics/crystal_tilt.h"
 #include "physics/kikuchi_lines.h"
+#include "session/state_computation.h"
 
 namespace orlenta {
 

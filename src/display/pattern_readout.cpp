@@ -8,7 +8,7 @@
 #include "display/pattern_figure.h"
 #include "display/structure_spots.h"
 #include "physics/electron_wavelength.h"
-#include "physics/unit_cell.h"
+#include "session/parameter_state.h"
 
 namespace orlenta {
 namespace {

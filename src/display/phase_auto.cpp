@@ -1,6 +1,6 @@
 #include "display/phase_auto.h"
 
-#include "structure/structure_attachment.h"
+#include "session/structure_attachment.h"
 
 namespace orlenta {
 

@@ -10,11 +10,11 @@
 #include "image/calibration_units.h"
 #include "image/pattern_centre.h"
 #include "image/spot_finder.h"
-#include "indexing/state_crystal.h"
 #include "physics/camera_constant.h"
 #include "physics/electron_wavelength.h"
-#include "physics/unit_cell.h"
 #include "powder/structure_crystal.h"
+#include "session/parameter_state.h"
+#include "session/state_crystal.h"
 
 namespace orlenta {
 

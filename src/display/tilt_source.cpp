@@ -11,7 +11,7 @@
 #include "display/recorded_pattern.h"
 #include "indexing/index_text.h"
 #include "physics/electron_wavelength.h"
-#include "structure/structure_attachment.h"
+#include "session/structure_attachment.h"
 #include "structure/structure_factor.h"
 
 namespace orlenta {

@@ -9,9 +9,9 @@
 #include "crystal/laue_class.h"
 #include "crystal/miller_index.h"
 #include "crystal/reciprocal_metric.h"
+#include "crystal/unit_cell.h"
 #include "indexing/absence_rule.h"
 #include "indexing/measured_spots.h"
-#include "physics/unit_cell.h"
 
 namespace orlenta {
 

@@ -11,7 +11,7 @@
 #include "input/int_selection.h"
 #include "input/parameter_form.h"
 #include "session/parameter_state.h"
-#include "structure/structure_attachment.h"
+#include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 class QDragEnterEvent;

@@ -88,9 +88,4 @@ Cell_Frame frame_of(const Cell_Geometry& g) {
   return {{g.a_x, g.a_y, g.a_z}, {g.b_x, g.b_y, g.b_z}, {g.c_x, g.c_y, g.c_z}};
 }
 
-Cell_Geometry make_cell_geometry(const Parameter_State& state) {
-  return make_cell_geometry(cell_of(state), {state.incident_h, state.incident_k, state.incident_l},
-                            state.accvolt.value());
-}
-
 }  // namespace orlenta

@@ -1,4 +1,4 @@
-// The computation of one pattern, from a request or from the input form's record.
+// The computation of one pattern from a request.
 #pragma once
 
 #include "physics/cell_geometry.h"
@@ -6,7 +6,6 @@
 #include "physics/pattern_refusal.h"
 #include "physics/pattern_request.h"
 #include "physics/plane_spacing.h"
-#include "session/parameter_state.h"
 
 namespace orlenta {
 
@@ -25,9 +24,5 @@ struct Pattern_Computation {
 // empty result with a reason (hkl_order from the request, rec_const_ave when known and finite,
 // else 0); it never yields not-a-number spots nor allocates beyond the 21^3 grid.
 Pattern_Computation compute_pattern(const Pattern_Request& request);
-
-// The pass of the form: replaces spotD in the state by the fraction of request_from_state, so
-// that a pass without a new RUN divides the stored fraction once more, then computes it.
-Pattern_Computation compute_pattern(Parameter_State& state);
 
 }  // namespace orlenta

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "physics/unit_cell.h"
+#include "crystal/unit_cell.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "physics/unit_cell.h"
+#include "crystal/unit_cell.h"
 #include "structure/space_group.h"
 
 namespace orlenta {

@@ -7,7 +7,7 @@
 #include "base/result.h"
 #include "crystal/miller_index.h"
 #include "crystal/reciprocal_metric.h"
-#include "physics/unit_cell.h"
+#include "crystal/unit_cell.h"
 
 namespace orlenta {
 

@@ -17,6 +17,7 @@
 #include "display/save_figure.h"
 #include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

@@ -33,6 +33,7 @@
 #include "fake_dialogs.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

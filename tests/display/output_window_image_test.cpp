@@ -23,6 +23,7 @@
 #include "physics/compute_pattern.h"
 #include "recorded_fcc.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
 #include "widgets/styles.h"
 
 namespace orlenta {

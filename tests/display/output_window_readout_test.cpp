@@ -25,6 +25,7 @@
 #include "physics/compute_pattern.h"
 #include "physics/plane_spacing.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 #include "widgets/styles.h"
 

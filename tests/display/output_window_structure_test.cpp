@@ -17,8 +17,9 @@
 #include "physics/compute_pattern.h"
 #include "physics/electron_wavelength.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
+#include "session/structure_attachment.h"
 #include "structure/read_cif.h"
-#include "structure/structure_attachment.h"
 #include "table_rows.h"
 #include "widgets/styles.h"
 

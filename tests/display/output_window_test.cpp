@@ -31,6 +31,7 @@
 #include "fake_dialogs.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 #include "wait.h"
 #include "widgets/styles.h"

@@ -11,6 +11,7 @@
 #include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
 #include "physics/kikuchi_lines.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

@@ -10,8 +10,9 @@
 #include "display/pattern_figure.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
+#include "session/structure_attachment.h"
 #include "structure/read_cif.h"
-#include "structure/structure_attachment.h"
 
 namespace orlenta {
 namespace {

@@ -26,6 +26,7 @@
 #include "pattern_fixtures.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
+#include "session/state_computation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"
 #include "table_rows.h"

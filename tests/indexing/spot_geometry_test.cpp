@@ -9,6 +9,7 @@
 #include "crystal/crystal_catalogue.h"
 #include "physics/compute_pattern.h"
 #include "session/parameter_state.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

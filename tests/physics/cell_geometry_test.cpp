@@ -8,6 +8,7 @@
 #include "approx.h"
 #include "crystal/snap_component.h"
 #include "physics/electron_wavelength.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 #include "test_states.h"
 

@@ -13,6 +13,7 @@
 #include "physics/compute_pattern.h"
 #include "physics/kikuchi_lines.h"
 #include "request_builder.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "crystal/miller_index.h"
-#include "physics/unit_cell.h"
+#include "crystal/unit_cell.h"
 
 namespace orlenta::test {
 

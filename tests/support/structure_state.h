@@ -4,8 +4,8 @@
 #include <array>
 
 #include "session/parameter_state.h"
+#include "session/structure_attachment.h"
 #include "structure/crystal_structure.h"
-#include "structure/structure_attachment.h"
 
 namespace orlenta::test {
 

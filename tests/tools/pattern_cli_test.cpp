@@ -31,6 +31,7 @@
 #include "session/name_setting.h"
 #include "session/parameter_acceptance.h"
 #include "session/parameter_state.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

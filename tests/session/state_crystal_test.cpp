@@ -1,4 +1,4 @@
-#include "indexing/state_crystal.h"
+#include "session/state_crystal.h"
 
 #include <gtest/gtest.h>
 

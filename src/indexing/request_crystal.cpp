@@ -1,6 +1,4 @@
-#include "indexing/state_crystal.h"
-
-#include "session/state_request.h"
+#include "indexing/request_crystal.h"
 
 namespace orlenta {
 
@@ -21,15 +19,6 @@ Zone_Query request_zone_query(const Pattern_Request& request, const Measured_Spo
   query.spots = spots;
   query.tolerances = tolerances;
   return query;
-}
-
-Indexing_Crystal state_crystal(const Parameter_State& state) {
-  return request_crystal(request_from_state(state));
-}
-
-Zone_Query state_zone_query(const Parameter_State& state, const Measured_Spots& spots,
-                            const Indexing_Tolerances& tolerances) {
-  return request_zone_query(request_from_state(state), spots, tolerances);
 }
 
 }  // namespace orlenta

@@ -1,9 +1,8 @@
-// The crystal and zone search that the indexing takes, from a request or the form's record.
+// The crystal and zone search that the indexing takes, from a request.
 #pragma once
 
 #include "indexing/zone_identification.h"
 #include "physics/pattern_request.h"
-#include "session/parameter_state.h"
 
 namespace orlenta {
 
@@ -14,10 +13,5 @@ Indexing_Crystal request_crystal(const Pattern_Request& request);
 // A search for the zone of `spots` on the request's crystal, voltage and camera constant.
 Zone_Query request_zone_query(const Pattern_Request& request, const Measured_Spots& spots,
                               const Indexing_Tolerances& tolerances);
-
-// The same for the crystal of an accepted state.
-Indexing_Crystal state_crystal(const Parameter_State& state);
-Zone_Query state_zone_query(const Parameter_State& state, const Measured_Spots& spots,
-                            const Indexing_Tolerances& tolerances);
 
 }  // namespace orlenta

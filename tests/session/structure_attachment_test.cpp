@@ -1,4 +1,4 @@
-#include "structure/structure_attachment.h"
+#include "session/structure_attachment.h"
 
 #include <gtest/gtest.h>
 
