@@ -33,6 +33,7 @@
 #include "physics/compute_pattern.h"
 #include "session/state_computation.h"
 #include "session/state_crystal.h"
+#include "session/state_request.h"
 #include "session/structure_attachment.h"
 #include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
@@ -107,6 +108,15 @@ constexpr int crystal_line_x = 40;
 constexpr int voltage_line_x = 400;
 constexpr int crystal_line_gap_px = 4;
 
+// The pass of a window built from a result alone: the structure's notes on it.
+Pass_Outcome pass_of(const Diffraction_Result& result, const Parameter_State& state,
+                     const Crystal_Structure* structure) {
+  Pass_Outcome pass;
+  pass.computation.result = result;
+  pass.notes = structure_notes(result, request_from_state(state), structure, state.kikuchi == 1);
+  return pass;
+}
+
 struct Header_Line {
   const char* name;
   QString text;
@@ -129,6 +139,10 @@ QStringList Output_Window::image_filters() {
 
 Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& result,
                              Dialogs& dialogs, const Crystal_Structure* structure)
+    : Output_Window(state, pass_of(result, state, structure), dialogs, structure) {}
+
+Output_Window::Output_Window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
+                             const Crystal_Structure* structure)
     : state_(state), dialogs_(dialogs), structure_(structure) {
   setObjectName("output_window");
   set_up_window(*this, "Electron Beam Diffraction Pattern", 700, 750, 60, 30);
@@ -166,7 +180,7 @@ Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& r
   canvas_ = new Figure_Canvas(Figure{}, screen_pixels_per_inch, this);
   canvas_->setObjectName("canvas");
   place_widget(canvas_, 50, 90);
-  show_pattern(result, state);
+  show_pattern(pass.computation.result, pass.notes, state);
 
   connect(place_button(this, "save_button", "Save", 470, 700), &QPushButton::clicked, this,
           &Output_Window::save);
@@ -278,8 +292,10 @@ void Output_Window::save() {
   dialogs_.show_error(this, "Error", outcome.error);
 }
 
-void Output_Window::show_pattern(const Diffraction_Result& result, const Parameter_State& state) {
+void Output_Window::show_pattern(const Diffraction_Result& result, const Structure_Notes& notes,
+                                 const Parameter_State& state) {
   shown_result_ = result;
+  shown_notes_ = notes;
   shown_state_ = state;
   if (dynamical_) {
     dynamical_->show_pass(state);
@@ -290,14 +306,13 @@ void Output_Window::show_pattern(const Diffraction_Result& result, const Paramet
 void Output_Window::draw_pattern() {
   const Diffraction_Result& result = shown_result_;
   const Parameter_State& state = shown_state_;
-  const std::optional<Pattern_Annotation> annotation =
-      structure_ ? std::optional(annotate_pattern(result, state, *structure_)) : std::nullopt;
+  const std::optional<Pattern_Annotation>& annotation = shown_notes_.annotation;
   const Pattern_Annotation* annotated = annotation ? &*annotation : nullptr;
   const std::optional<Dynamical_Spots> dynamical =
       dynamical_ && annotation ? dynamical_->spots(result, *annotation) : std::nullopt;
-  Figure figure = build_pattern_figure(
-      result, state, switches_of(state), dynamical ? &dynamical->drawn : annotated,
-      structure_ && state.kikuchi == 1 ? kikuchi_strength(*structure_, state) : nullptr);
+  Figure figure = build_pattern_figure(result, state, switches_of(state),
+                                       dynamical ? &dynamical->drawn : annotated,
+                                       shown_notes_.kikuchi_strength);
   if (recorded_) {
     figure.underlay = underlay_of(*recorded_, pass_camera_constant_nm_mm(state_));
   }
@@ -361,12 +376,12 @@ void Output_Window::show_zone(const Zone_Candidate& candidate) {
   // The pass's state holds the deviation as a fraction already; the computation takes the
   // percentage as typed.
   zone_state.spotD = state_.spotD_last;
-  const Pattern_Computation computation = compute_pattern(zone_state);
-  show_pattern(computation.result, zone_state);
+  const Pass_Outcome pass = run_pass(zone_state, structure_, zone_state.kikuchi == 1);
+  show_pattern(pass.computation.result, pass.notes, zone_state);
   show_readout();
   delete canvas_->findChild<Spot_Rings*>("spot_rings");
   new Spot_Rings(canvas_->figure(), screen_pixels_per_inch,
-                 spots_at(computation.result, candidate.spots), canvas_);
+                 spots_at(pass.computation.result, candidate.spots), canvas_);
 
   state_.incident_h = state_.incident_h_last = candidate.zone.u;
   state_.incident_k = state_.incident_k_last = candidate.zone.v;
@@ -380,8 +395,8 @@ void Output_Window::show_tilted(Crystal_Tilt tilt) {
   tilted.tilt_y_deg = tilt.y_deg;
   // As for a chosen zone: the computation takes the deviation as typed.
   tilted.spotD = state_.spotD_last;
-  const Pattern_Computation computation = compute_pattern(tilted);
-  show_pattern(computation.result, tilted);
+  const Pass_Outcome pass = run_pass(tilted, structure_, tilted.kikuchi == 1);
+  show_pattern(pass.computation.result, pass.notes, tilted);
   show_readout();
   state_.tilt_x_deg = tilt.x_deg;
   state_.tilt_y_deg = tilt.y_deg;
@@ -583,8 +598,14 @@ void Output_Window::finish(Whole retry_flag) {
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
                        const Crystal_Structure* structure, const std::optional<QString>& image,
                        std::optional<Kept_Image>* kept) {
+  run_output_window(state, pass_of(result, state, structure), dialogs, structure, image, kept);
+}
+
+void run_output_window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
+                       const Crystal_Structure* structure, const std::optional<QString>& image,
+                       std::optional<Kept_Image>* kept) {
   QEventLoop loop;
-  QPointer<Output_Window> window = new Output_Window(state, result, dialogs, structure);
+  QPointer<Output_Window> window = new Output_Window(state, pass, dialogs, structure);
   if (kept && *kept) {
     window->show_recorded_pattern((*kept)->recorded, (*kept)->name);
   } else if (image) {

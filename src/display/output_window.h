@@ -12,6 +12,7 @@
 #include "indexing/zone_identification.h"
 #include "physics/diffraction_result.h"
 #include "session/parameter_state.h"
+#include "session/pattern_pass.h"
 #include "structure/crystal_structure.h"
 #include "widgets/dialogs.h"
 
@@ -43,6 +44,9 @@ class Output_Window : public QWidget {
   // once, here. The window is not shown yet. With a crystal `structure` the header names its
   // formula and space group and the figure shows its kinematic intensities and absences.
   Output_Window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
+                const Crystal_Structure* structure = nullptr);
+  // The same from the whole pass, with the structure's notes it made.
+  Output_Window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
                 const Crystal_Structure* structure = nullptr);
 
   const Figure& figure() const;
@@ -118,7 +122,8 @@ class Output_Window : public QWidget {
 
   // The pattern of `state` (the pass's, or one with a chosen zone) on the canvas, with the
   // structure's intensities and absences when one is attached.
-  void show_pattern(const Diffraction_Result& result, const Parameter_State& state);
+  void show_pattern(const Diffraction_Result& result, const Structure_Notes& notes,
+                    const Parameter_State& state);
   // The figure and readout of the pattern shown, drawn anew (dynamically when switched on).
   void draw_pattern();
 
@@ -134,6 +139,7 @@ class Output_Window : public QWidget {
   Image_Controls* image_controls_ = nullptr;
   QPushButton* phases_button_ = nullptr;  // shown with the image's controls
   Diffraction_Result shown_result_;
+  Structure_Notes shown_notes_;
   Parameter_State shown_state_;
   Dynamical_Controls* dynamical_ = nullptr;  // with a structure only
   bool auto_fitted_ = false;  // the zone shown is the Auto fit's, laid on the recording
@@ -152,6 +158,11 @@ struct Kept_Image {
 // (RetryFlag = 0), and returns once the window is gone, with the recorded pattern it shows then
 // in `kept`.
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
+                       const Crystal_Structure* structure = nullptr,
+                       const std::optional<QString>& image = std::nullopt,
+                       std::optional<Kept_Image>* kept = nullptr);
+// The same from the whole pass.
+void run_output_window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
                        const Crystal_Structure* structure = nullptr,
                        const std::optional<QString>& image = std::nullopt,
                        std::optional<Kept_Image>* kept = nullptr);
