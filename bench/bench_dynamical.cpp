@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "crystal_texts.h"
-#include "display/pattern_figure.h"
 #include "dynamical/bloch_solution.h"
 #include "dynamical/dynamical_annotation.h"
 #include "dynamical/pass_conditions.h"
 #include "dynamical/thickness_curves.h"
+#include "figure/pattern_figure.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
 #include "session/pattern_pass.h"

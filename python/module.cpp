@@ -9,7 +9,7 @@
 #include <string>
 
 #include "crystal/four_index.h"
-#include "display/pattern_figure.h"
+#include "figure/pattern_figure.h"
 #include "image/spot_finder.h"
 #include "python/crystal.h"
 #include "python/image_array.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/text_to_number.h"
-#include "display/qt_pattern_image.h"
+#include "figure/qt_pattern_image.h"
 
 namespace orlenta {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "display/recorded_pattern.h"
+#include "figure/recorded_pattern.h"
 #include "image/detector_calibration.h"
 #include "session/parameter_state.h"
 #include "tools/cli_options.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "display/recorded_pattern.h"
+#include "figure/recorded_pattern.h"
 #include "image/pattern_centre.h"
 #include "image/spot_finder.h"
 #include "indexing/zone_identification.h"

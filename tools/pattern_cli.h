@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/figure.h"
+#include "figure/figure.h"
 #include "physics/compute_pattern.h"
 #include "physics/kikuchi_lines.h"
 #include "session/parameter_state.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/number.h"
-#include "display/figure.h"
-#include "display/save_figure.h"
+#include "figure/figure.h"
+#include "figure/save_figure.h"
 
 namespace orlenta {
 

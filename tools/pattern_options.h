@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/number.h"
-#include "display/pattern_figure.h"
+#include "figure/pattern_figure.h"
 #include "physics/pattern_request.h"
 #include "tools/cli_options.h"
 

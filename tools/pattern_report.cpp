@@ -8,7 +8,7 @@
 
 #include "base/number_text.h"
 #include "crystal/four_index.h"
-#include "display/pattern_figure.h"
+#include "figure/pattern_figure.h"
 #include "physics/crystal_tilt.h"
 #include "physics/kikuchi_lines.h"
 #include "physics/plane_spacing.h"

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <vector>
 
-#include "display/figure.h"
-#include "display/pattern_figure.h"
+#include "figure/figure.h"
+#include "figure/pattern_figure.h"
 #include "physics/compute_pattern.h"
 #include "session/parameter_state.h"
 #include "structure/crystal_structure.h"

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "crystal/four_index.h"
-#include "display/recorded_pattern.h"
-#include "display/stereogram_painter.h"
-#include "display/tilt_source.h"
+#include "figure/recorded_pattern.h"
+#include "figure/stereogram_painter.h"
+#include "figure/tilt_source.h"
 #include "session/name_setting.h"
 #include "session/parameter_state.h"
 #include "tools/cli_options.h"

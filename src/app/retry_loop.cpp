@@ -1,7 +1,7 @@
 #include "app/retry_loop.h"
 
-#include "display/output_window.h"
 #include "input/input_window.h"
+#include "output/output_window.h"
 #include "session/name_setting.h"
 #include "session/pattern_pass.h"
 #include "session/state_computation.h"

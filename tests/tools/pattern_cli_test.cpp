@@ -25,8 +25,8 @@
 
 #include "approx.h"
 #include "cli_run.h"
-#include "display/pattern_figure.h"
-#include "display/save_figure.h"
+#include "figure/pattern_figure.h"
+#include "figure/save_figure.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
 #include "session/parameter_acceptance.h"
