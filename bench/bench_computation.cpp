@@ -1,8 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "physics/compute_pattern.h"
+#include "session/parameter_state.h"
+#include "session/state_computation.h"
 
 namespace {
 

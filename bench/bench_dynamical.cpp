@@ -2,14 +2,16 @@
 
 #include <vector>
 
-#include "control/name_setting.h"
 #include "crystal_texts.h"
-#include "display/pattern_figure.h"
 #include "dynamical/bloch_solution.h"
 #include "dynamical/dynamical_annotation.h"
 #include "dynamical/pass_conditions.h"
 #include "dynamical/thickness_curves.h"
+#include "figure/pattern_figure.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
+#include "session/pattern_pass.h"
+#include "session/state_computation.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"
@@ -87,8 +89,9 @@ void BM_Dynamical_Pattern_At_A_Thickness(benchmark::State& state) {
   const Crystal_Structure structure = structure_of(test::silicon_cif);
   Parameter_State pass = test::state_for(structure, {1, 1, 0}, 4);
   set_names(pass);
-  const Diffraction_Result result = compute_pattern(pass).result;
-  const Pattern_Annotation kinematic = annotate_pattern(result, pass, structure);
+  const Pass_Outcome kinematic_pass = run_pass(pass, &structure, false);
+  const Diffraction_Result& result = kinematic_pass.computation.result;
+  const Pattern_Annotation& kinematic = *kinematic_pass.notes.annotation;
   const Result<Bloch_Solution> solution =
       solve_bloch(on_pass_cell(structure, pass), pass_conditions(pass));
   const std::vector<std::optional<std::size_t>> beams = spot_beams(result, solution.value());

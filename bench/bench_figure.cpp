@@ -5,13 +5,14 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
-#include "display/figure_renderer.h"
-#include "display/figure_resolution.h"
-#include "display/pattern_figure.h"
-#include "display/save_figure.h"
+#include "crystal/crystal_catalogue.h"
+#include "figure/figure_renderer.h"
+#include "figure/figure_resolution.h"
+#include "figure/pattern_figure.h"
+#include "figure/save_figure.h"
 #include "physics/compute_pattern.h"
+#include "session/parameter_state.h"
+#include "session/state_computation.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/pattern_request.h"
+#include "crystal/crystal_catalogue.h"
+#include "physics/pattern_request.h"
 #include "physics/oriented_pattern.h"
 #include "python/pattern_set.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/pattern_request.h"
+#include "crystal/crystal_catalogue.h"
+#include "physics/pattern_request.h"
 #include "python/pattern_set.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/recorded_pattern.h"
+#include "figure/recorded_pattern.h"
 #include "large_pattern_options.h"
 #include "pattern_indexing/phase_identification.h"
 #include "phase_recordings.h"

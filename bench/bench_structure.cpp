@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "crystal_texts.h"
 #include "physics/compute_pattern.h"
+#include "session/parameter_state.h"
+#include "session/pattern_pass.h"
+#include "session/state_computation.h"
 #include "structure/pattern_annotation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"
@@ -122,9 +124,8 @@ void BM_rock_salt_pattern_annotated_from_state(benchmark::State& bench) {
   const Parameter_State base = state_for(structure, {0, 0, 1}, 5);
   for ([[maybe_unused]] auto _ : bench) {
     Parameter_State state = base;
-    Pattern_Computation pass = compute_pattern(state);
-    Pattern_Annotation annotation = annotate_pattern(pass.result, state, structure);
-    benchmark::DoNotOptimize(annotation.intensity.data());
+    const Pass_Outcome pass = run_pass(state, &structure, false);
+    benchmark::DoNotOptimize(pass.notes.annotation->intensity.data());
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "control/name_setting.h"
+#include "session/name_setting.h"
 #include "tools/pattern_state.h"
 
 namespace orlenta::python {

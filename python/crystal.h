@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "control/parameter_state.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "tools/cli_options.h"
 

@@ -8,11 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "control/name_setting.h"
-#include "display/pattern_figure.h"
-#include "display/ring_figure.h"
+#include "crystal/four_index.h"
+#include "figure/pattern_figure.h"
+#include "figure/ring_figure.h"
 #include "image/spot_finder.h"
-#include "indexing/four_index.h"
 #include "python/checked.h"
 #include "python/crystal.h"
 #include "python/image_array.h"
@@ -21,6 +20,7 @@
 #include "python/pattern_batch.h"
 #include "python/phase_crystals.h"
 #include "python/ring_calibration.h"
+#include "session/name_setting.h"
 #include "tools/cli_options.h"
 #include "tools/image_options.h"
 #include "tools/image_report.h"

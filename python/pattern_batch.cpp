@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "control/state_request.h"
 #include "python/crystal.h"
 #include "python/option_arguments.h"
 #include "python/pattern_set.h"
+#include "session/state_request.h"
 #include "tools/pattern_cli.h"
 #include "tools/pattern_options.h"
 #include "tools/pattern_report.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/pattern_request.h"
+#include "physics/pattern_request.h"
 #include "physics/oriented_pattern.h"
 
 namespace orlenta::python {

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <new>
 
-#include "control/version.h"
+#include "base/version.h"
 
 namespace orlenta {
 

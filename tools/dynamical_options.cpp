@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "control/text_to_number.h"
+#include "base/text_to_number.h"
 
 namespace orlenta {
 

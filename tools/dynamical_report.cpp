@@ -6,6 +6,7 @@
 #include "dynamical/bloch_solution.h"
 #include "dynamical/dynamical_annotation.h"
 #include "dynamical/pass_conditions.h"
+#include "session/state_computation.h"
 #include "tools/report_text.h"
 
 namespace orlenta {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
-#include "control/parameter_state.h"
 #include "physics/diffraction_result.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 #include "tools/cli_options.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "control/text_to_number.h"
-#include "display/qt_pattern_image.h"
+#include "base/text_to_number.h"
+#include "figure/qt_pattern_image.h"
 
 namespace orlenta {
 

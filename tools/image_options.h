@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "control/parameter_state.h"
-#include "display/recorded_pattern.h"
+#include "figure/recorded_pattern.h"
 #include "image/detector_calibration.h"
+#include "session/parameter_state.h"
 #include "tools/cli_options.h"
 
 namespace orlenta {

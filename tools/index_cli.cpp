@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include "control/name_setting.h"
-#include "control/parameter_state.h"
-#include "display/recorded_pattern.h"
+#include "figure/recorded_pattern.h"
 #include "image/pattern_centre.h"
 #include "image/spot_finder.h"
-#include "indexing/state_crystal.h"
 #include "indexing/zone_identification.h"
 #include "pattern_indexing/phase_identification.h"
+#include "session/name_setting.h"
+#include "session/parameter_state.h"
+#include "session/state_crystal.h"
 #include "tools/cli_options.h"
 #include "tools/image_options.h"
 #include "tools/image_report.h"

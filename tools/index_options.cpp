@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/number_text.h"
-#include "control/text_to_number.h"
+#include "base/number_text.h"
+#include "base/text_to_number.h"
+#include "crystal/crystal_catalogue.h"
 #include "tools/image_options.h"
 #include "tools/ring_report.h"
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "control/crystal_catalogue.h"
-#include "control/text_to_number.h"
+#include "base/text_to_number.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/number.h"
+#include "base/number.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 

@@ -30,27 +30,29 @@
 #include <string_view>
 #include <vector>
 
-#include "control/name_setting.h"
-#include "control/parameter_state.h"
-#include "display/dynamical_controls.h"
-#include "display/dynamical_solver.h"
-#include "display/figure_canvas.h"
-#include "display/figure_renderer.h"
-#include "display/figure_resolution.h"
-#include "display/output_window.h"
-#include "display/ring_profile_window.h"
-#include "display/save_thickness_plot.h"
-#include "display/thickness_plot_window.h"
-#include "display/tilt_view.h"
+#include "crystal/miller_index.h"
+#include "figure/figure_renderer.h"
+#include "figure/figure_resolution.h"
+#include "figure/save_thickness_plot.h"
 #include "gold_cif.h"
 #include "image/synthetic_pattern.h"
 #include "image/tiff_io.h"
-#include "indexing/miller_index.h"
 #include "input/input_window.h"
+#include "output/dynamical_controls.h"
+#include "output/dynamical_solver.h"
+#include "output/figure_canvas.h"
+#include "output/output_window.h"
+#include "output/ring_profile_window.h"
+#include "output/thickness_plot_window.h"
+#include "output/tilt_view.h"
 #include "phase_recordings.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
+#include "session/parameter_state.h"
+#include "session/pattern_pass.h"
+#include "session/state_computation.h"
+#include "session/structure_attachment.h"
 #include "structure/read_cif.h"
-#include "structure/structure_attachment.h"
 #include "synthetic_rings.h"
 #include "widgets/dialogs.h"
 
@@ -222,8 +224,8 @@ bool silicon_dynamical(const QDir& folder, const char* cif, orlenta::Dialogs& di
   state.accvolt = orlenta::Number::whole(200);
   state.hkl_order = 4;
   orlenta::set_names(state);
-  const orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
-  orlenta::Output_Window window(state, pass.result, dialogs, &silicon.value());
+  const orlenta::Pass_Outcome pass = orlenta::run_pass(state, &silicon.value(), state.kikuchi == 1);
+  orlenta::Output_Window window(state, pass, dialogs, &silicon.value());
   window.show();
   auto* dynamical = window.findChild<orlenta::Dynamical_Controls*>("dynamical_controls");
   auto* on = window.findChild<QCheckBox*>("dynamical_switch");
@@ -240,8 +242,8 @@ bool silicon_dynamical(const QDir& folder, const char* cif, orlenta::Dialogs& di
   if (dynamical->solver().solving()) {
     solving.exec();
   }
-  bool ok = click_spot(window, pass.result, {0, 0, 2});
-  ok = click_spot(window, pass.result, {1, -1, 1}) && ok;
+  bool ok = click_spot(window, pass.computation.result, {0, 0, 2});
+  ok = click_spot(window, pass.computation.result, {1, -1, 1}) && ok;
   ok = write_grab(window, folder.filePath("output_window_dynamical.png")) && ok;
   ok = click(window, "thickness_plot_button") && ok;
   auto* plot = window.findChild<orlenta::Thickness_Plot_Window*>("thickness_plot_window");
@@ -382,20 +384,20 @@ int main(int argc, char** argv) {
   delete input.data();
 
   orlenta::set_names(state);
-  const orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
-  orlenta::Output_Window output(state, pass.result, dialogs);
+  const orlenta::Pass_Outcome pass = orlenta::run_pass(state, nullptr, false);
+  orlenta::Output_Window output(state, pass, dialogs);
   output.show();
   ok = write_grab(output, folder.filePath("output_window.png")) && ok;
-  ok = click_spot(output, pass.result, {2, 0, 0}) && ok;
+  ok = click_spot(output, pass.computation.result, {2, 0, 0}) && ok;
   ok = write_tilt_view(output, {1, 1, 2}, folder.filePath("tilt_view.png")) && ok;
 
   orlenta::Parameter_State hexagonal = hexagonal_pass();
   orlenta::set_names(hexagonal);
-  const orlenta::Pattern_Computation measured = orlenta::compute_pattern(hexagonal);
-  orlenta::Output_Window reading(hexagonal, measured.result, dialogs);
+  const orlenta::Pass_Outcome measured = orlenta::run_pass(hexagonal, nullptr, false);
+  orlenta::Output_Window reading(hexagonal, measured, dialogs);
   reading.show();
-  ok = click_spot(reading, measured.result, {1, 0, 0}) && ok;
-  ok = click_spot(reading, measured.result, {1, 1, 0}) && ok;
+  ok = click_spot(reading, measured.computation.result, {1, 0, 0}) && ok;
+  ok = click_spot(reading, measured.computation.result, {1, 1, 0}) && ok;
   ok = write_grab(reading, folder.filePath("output_window_measured.png")) && ok;
   ok = silicon_dynamical(folder, argv[2], dialogs) && ok;
   std::optional<QDir> recordings;

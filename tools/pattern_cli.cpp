@@ -8,16 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "control/name_setting.h"
-#include "control/number_text.h"
-#include "control/parameter_state.h"
-#include "control/text_to_number.h"
-#include "display/pattern_figure.h"
-#include "display/ring_figure.h"
+#include "base/number_text.h"
+#include "base/text_to_number.h"
+#include "crystal/four_index.h"
 #include "dynamical/dynamical_annotation.h"
-#include "indexing/four_index.h"
+#include "figure/pattern_figure.h"
+#include "figure/ring_figure.h"
 #include "physics/compute_pattern.h"
 #include "physics/crystal_tilt.h"
+#include "session/name_setting.h"
+#include "session/parameter_state.h"
+#include "session/pattern_pass.h"
+#include "session/state_computation.h"
 #include "structure/kikuchi_strength.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"
@@ -174,14 +176,14 @@ Pattern_Pass run_pattern_pass(Option_Values given, const Output_Settings& settin
   state.tilt_y_deg = tilt.y_deg;
 
   set_names(state);
-  pass.computation = compute_pattern(state);
+  Pass_Outcome outcome =
+      run_pass(state, structure ? &*structure : nullptr, settings.switches.kikuchi);
+  pass.computation = std::move(outcome.computation);
   const Pattern_Computation& computation = pass.computation;
   if (!computation.result.failure.empty()) {
     throw Cli_Error(refusal_message(computation, given));
   }
-  if (structure) {
-    pass.annotation = annotate_pattern(computation.result, state, *structure);
-  }
+  pass.annotation = std::move(outcome.notes.annotation);
   const std::optional<Pattern_Annotation>& annotation = pass.annotation;
   const std::optional<Dynamical_Options> dynamical_options =
       parse_dynamical_options(given, structure.has_value());
@@ -199,9 +201,7 @@ Pattern_Pass run_pattern_pass(Option_Values given, const Output_Settings& settin
       dynamical ? std::optional(dynamical_annotation(*annotation, dynamical->spot_beams,
                                                      dynamical->intensities.front()))
                 : std::nullopt;
-  if (structure && settings.switches.kikuchi) {
-    pass.kikuchi_strength = kikuchi_strength(*structure, state);
-  }
+  pass.kikuchi_strength = std::move(outcome.notes.kikuchi_strength);
   if (settings.switches.rings) {
     Result<std::vector<Powder_Ring>> rings =
         pattern_rings(computation.result, state, structure ? &*structure : nullptr);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control/parameter_state.h"
-#include "display/figure.h"
+#include "figure/figure.h"
 #include "physics/compute_pattern.h"
 #include "physics/kikuchi_lines.h"
 #include "powder/powder_rings.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 #include "tools/cli_options.h"

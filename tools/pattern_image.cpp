@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/save_figure.h"
+#include "figure/save_figure.h"
 #include "tools/pattern_options.h"
 
 namespace orlenta {

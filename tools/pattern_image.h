@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "control/number.h"
-#include "display/figure.h"
-#include "display/save_figure.h"
+#include "base/number.h"
+#include "figure/figure.h"
+#include "figure/save_figure.h"
 
 namespace orlenta {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "control/number_text.h"
-#include "control/text_to_number.h"
+#include "base/number_text.h"
+#include "base/text_to_number.h"
 #include "tools/dynamical_options.h"
 #include "tools/image_options.h"
 

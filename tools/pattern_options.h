@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "control/number.h"
-#include "control/pattern_request.h"
-#include "display/pattern_figure.h"
+#include "base/number.h"
+#include "figure/pattern_figure.h"
+#include "physics/pattern_request.h"
 #include "tools/cli_options.h"
 
 namespace orlenta {

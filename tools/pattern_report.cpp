@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "control/number_text.h"
-#include "display/pattern_figure.h"
-#include "display/ring_figure.h"
-#include "indexing/four_index.h"
+#include "base/number_text.h"
+#include "crystal/four_index.h"
+#include "figure/pattern_figure.h"
+#include "figure/ring_figure.h"
 #include "physics/crystal_tilt.h"
 #include "physics/kikuchi_lines.h"
 #include "physics/plane_spacing.h"

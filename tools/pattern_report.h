@@ -4,11 +4,11 @@
 #include <ostream>
 #include <vector>
 
-#include "control/parameter_state.h"
-#include "display/figure.h"
-#include "display/pattern_figure.h"
+#include "figure/figure.h"
+#include "figure/pattern_figure.h"
 #include "physics/compute_pattern.h"
 #include "powder/powder_rings.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "structure/pattern_annotation.h"
 #include "tools/dynamical_report.h"

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/name_setting.h"
-#include "control/number_text.h"
-#include "control/parameter_acceptance.h"
-#include "control/result.h"
-#include "control/stored_texts.h"
+#include "base/number_text.h"
+#include "base/result.h"
+#include "crystal/crystal_catalogue.h"
+#include "session/name_setting.h"
+#include "session/parameter_acceptance.h"
+#include "session/stored_texts.h"
+#include "session/structure_attachment.h"
 #include "structure/read_cif.h"
-#include "structure/structure_attachment.h"
 #include "tools/lattice_choice.h"
 
 namespace orlenta {

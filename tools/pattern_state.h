@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "control/parameter_state.h"
-#include "control/result.h"
+#include "base/result.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 #include "tools/cli_options.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "control/name_setting.h"
-#include "indexing/state_crystal.h"
-#include "physics/unit_cell.h"
 #include "powder/powder_rings.h"
 #include "powder/ring_phase.h"
+#include "session/name_setting.h"
+#include "session/parameter_state.h"
+#include "session/state_crystal.h"
 #include "tools/index_options.h"
 #include "tools/pattern_state.h"
 #include "tools/report_text.h"

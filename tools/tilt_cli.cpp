@@ -2,12 +2,12 @@
 
 #include <sstream>
 
-#include "control/name_setting.h"
-#include "control/parameter_state.h"
-#include "display/recorded_pattern.h"
-#include "display/stereogram_painter.h"
-#include "display/tilt_source.h"
-#include "indexing/four_index.h"
+#include "crystal/four_index.h"
+#include "figure/recorded_pattern.h"
+#include "figure/stereogram_painter.h"
+#include "figure/tilt_source.h"
+#include "session/name_setting.h"
+#include "session/parameter_state.h"
 #include "tools/cli_options.h"
 #include "tools/pattern_image.h"
 #include "tools/pattern_state.h"

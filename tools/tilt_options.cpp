@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "control/number_text.h"
-#include "control/text_to_number.h"
-#include "indexing/four_index.h"
+#include "base/number_text.h"
+#include "base/text_to_number.h"
+#include "crystal/four_index.h"
 
 namespace orlenta {
 

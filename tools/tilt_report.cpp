@@ -1,6 +1,6 @@
 #include "tools/tilt_report.h"
 
-#include "indexing/four_index.h"
+#include "crystal/four_index.h"
 #include "tools/report_text.h"
 
 namespace orlenta {

@@ -9,8 +9,9 @@
 
 #include "app/program_answer.h"
 #include "app/retry_loop.h"
-#include "control/parameter_state.h"
-#include "structure/structure_attachment.h"
+#include "output/index_dialog.h"
+#include "session/parameter_state.h"
+#include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 int main(int argc, char** argv) {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   }
 
   orlenta::Parameter_State state;
-  orlenta::Modal_Dialogs dialogs;
+  orlenta::Modal_Dialogs dialogs(orlenta::run_index_dialog);
   orlenta::Structure_Attachment attachment;
   orlenta::run_retry_loop(state, dialogs, attachment, cif, image);
   return 0;

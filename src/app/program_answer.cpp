@@ -1,6 +1,6 @@
 #include "app/program_answer.h"
 
-#include "control/version.h"
+#include "base/version.h"
 
 namespace orlenta {
 

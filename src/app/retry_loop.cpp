@@ -1,9 +1,10 @@
 #include "app/retry_loop.h"
 
-#include "control/name_setting.h"
-#include "display/output_window.h"
 #include "input/input_window.h"
-#include "physics/compute_pattern.h"
+#include "output/output_window.h"
+#include "session/name_setting.h"
+#include "session/pattern_pass.h"
+#include "session/state_computation.h"
 
 namespace orlenta {
 
@@ -16,8 +17,9 @@ void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Structure_Attachme
     run_input_window(state, dialogs, &attachment, cif);
     cif.reset();
     set_names(state);
-    const Pattern_Computation pass = compute_pattern(state);
-    run_output_window(state, pass.result, dialogs, structure_for(attachment, state), image, &kept);
+    const Crystal_Structure* structure = structure_for(attachment, state);
+    const Pass_Outcome pass = run_pass(state, structure, state.kikuchi == 1);
+    run_output_window(state, pass, dialogs, structure, image, &kept);
   }
 }
 

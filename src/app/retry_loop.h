@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "control/parameter_state.h"
-#include "structure/structure_attachment.h"
+#include "session/parameter_state.h"
+#include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 namespace orlenta {

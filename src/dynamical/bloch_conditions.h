@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "indexing/miller_index.h"
+#include "crystal/miller_index.h"
 
 namespace orlenta {
 

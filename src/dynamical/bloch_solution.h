@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "dynamical/bloch_conditions.h"
 #include "dynamical/bloch_system.h"
 #include "dynamical/bloch_waves.h"

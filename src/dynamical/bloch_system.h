@@ -5,10 +5,10 @@
 #include <complex>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
 #include "dynamical/bloch_conditions.h"
 #include "dynamical/bloch_waves.h"
-#include "indexing/miller_index.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

@@ -1,17 +1,16 @@
 #pragma once
 // The Bloch-wave computation of a pattern's pass: its cell, voltage and zone.
 
-#include "control/parameter_state.h"
 #include "dynamical/bloch_conditions.h"
+#include "physics/pattern_request.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {
 
 // `options` (g_max, Laue zones, absorption, tilt, precession) at the pass's voltage and zone.
-Bloch_Conditions pass_conditions(const Parameter_State& state, Bloch_Conditions options = {});
+Bloch_Conditions pass_conditions(const Pattern_Request& request, Bloch_Conditions options = {});
 
-// `structure` on the pass's cell: typed lattice constants override the file's, the fractional
-// coordinates stay.
-Crystal_Structure on_pass_cell(const Crystal_Structure& structure, const Parameter_State& state);
+// `structure` on the pass's cell (nm, degrees): the fractional coordinates stay.
+Crystal_Structure on_pass_cell(const Crystal_Structure& structure, const Unit_Cell& cell);
 
 }  // namespace orlenta

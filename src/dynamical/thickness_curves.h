@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "crystal/miller_index.h"
 #include "dynamical/bloch_solution.h"
-#include "indexing/miller_index.h"
 
 namespace orlenta {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/detector_calibration.h"
 #include "image/spot_finder.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/pattern_image.h"
 
 namespace orlenta {

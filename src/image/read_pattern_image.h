@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/pattern_image.h"
 
 namespace orlenta {

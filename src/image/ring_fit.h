@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/pattern_image.h"
 #include "image/ring_ellipse.h"
 #include "image/ring_profile.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "control/number.h"
+#include "base/number.h"
 
 namespace orlenta {
 

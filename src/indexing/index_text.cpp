@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "indexing/four_index.h"
+#include "crystal/four_index.h"
 
 namespace orlenta {
 namespace {

@@ -1,11 +1,11 @@
 #include "indexing/measured_spots.h"
-#include "control/units.h"
+#include "base/units.h"
 
 #include <cmath>
 #include <numbers>
 #include <string>
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 namespace {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 
 namespace orlenta {
 

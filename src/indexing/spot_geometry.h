@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "control/number.h"
-#include "indexing/miller_index.h"
-#include "indexing/reciprocal_metric.h"
+#include "base/number.h"
+#include "crystal/miller_index.h"
+#include "crystal/reciprocal_metric.h"
 #include "physics/diffraction_result.h"
 
 namespace orlenta {

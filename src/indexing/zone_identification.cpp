@@ -1,5 +1,5 @@
 #include "indexing/zone_identification.h"
-#include "control/units.h"
+#include "base/units.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "indexing/reciprocal_metric.h"
+#include "crystal/reciprocal_metric.h"
 #include "indexing/spot_geometry.h"
 
 namespace orlenta {

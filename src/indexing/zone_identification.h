@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/result.h"
+#include "base/result.h"
+#include "crystal/crystal_catalogue.h"
+#include "crystal/laue_class.h"
+#include "crystal/miller_index.h"
+#include "crystal/reciprocal_metric.h"
+#include "crystal/unit_cell.h"
 #include "indexing/absence_rule.h"
-#include "indexing/laue_class.h"
 #include "indexing/measured_spots.h"
-#include "indexing/miller_index.h"
-#include "indexing/reciprocal_metric.h"
-#include "physics/unit_cell.h"
 
 namespace orlenta {
 

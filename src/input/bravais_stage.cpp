@@ -8,7 +8,7 @@
 #include <array>
 #include <span>
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "widgets/styles.h"
 
 namespace orlenta {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "control/number.h"
+#include "base/number.h"
 #include "input/int_selection.h"
 #include "input/widget_group.h"
 

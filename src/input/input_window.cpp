@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_acceptance.h"
+#include "crystal/crystal_catalogue.h"
+#include "session/parameter_acceptance.h"
 #include "structure/read_cif.h"
 #include "widgets/fitted_text.h"
 #include "widgets/handler_report.h"

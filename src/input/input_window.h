@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "control/parameter_state.h"
 #include "input/bravais_stage.h"
 #include "input/int_selection.h"
 #include "input/parameter_form.h"
-#include "structure/structure_attachment.h"
+#include "session/parameter_state.h"
+#include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
 
 class QDragEnterEvent;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/number.h"
+#include "base/number.h"
 
 class QRadioButton;
 

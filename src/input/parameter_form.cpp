@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "control/crystal_catalogue.h"
-#include "control/stored_texts.h"
+#include "crystal/crystal_catalogue.h"
+#include "session/stored_texts.h"
 #include "widgets/styles.h"
 
 namespace orlenta {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "control/parameter_acceptance.h"
-#include "control/parameter_state.h"
 #include "input/int_selection.h"
 #include "input/widget_group.h"
+#include "session/parameter_acceptance.h"
+#include "session/parameter_state.h"
 
 class QCheckBox;
 class QLineEdit;

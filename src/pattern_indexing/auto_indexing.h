@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
 #include "image/calibration_fit.h"
 #include "image/detector_calibration.h"
 #include "image/pattern_image.h"
 #include "image/spot_finder.h"
-#include "indexing/miller_index.h"
 #include "indexing/zone_identification.h"
 #include "pattern_indexing/spot_net.h"
 

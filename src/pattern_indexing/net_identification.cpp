@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "control/units.h"
-#include "indexing/reciprocal_metric.h"
+#include "base/units.h"
+#include "crystal/reciprocal_metric.h"
 
 namespace orlenta {
 

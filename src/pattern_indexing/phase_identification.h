@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/pattern_image.h"
 #include "pattern_indexing/auto_indexing.h"
 

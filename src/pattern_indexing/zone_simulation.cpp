@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/units.h"
+#include "base/units.h"
+#include "physics/camera_constant.h"
 #include "physics/compute_pattern.h"
 
 namespace orlenta {
@@ -27,28 +28,21 @@ Whole order_for(const Unit_Cell& cell, double max_reciprocal_length) {
 
 Result<Zone_Simulation> simulate_zone(const Indexing_Crystal& crystal, double accvolt,
                                       const Zone_Axis& zone, double max_reciprocal_length) {
-  Parameter_State state;
-  state.System_No = crystal.system_no;
-  state.bravais = crystal.bravais;
-  state.a = Number::floating(crystal.cell.a);
-  state.b = Number::floating(crystal.cell.b);
-  state.c = Number::floating(crystal.cell.c);
-  state.alpha = Number::floating(crystal.cell.alpha);
-  state.beta = Number::floating(crystal.cell.beta);
-  state.gamma = Number::floating(crystal.cell.gamma);
-  state.incident_h = zone.u;
-  state.incident_k = zone.v;
-  state.incident_l = zone.w;
-  state.accvolt = Number::floating(accvolt);
-  state.cameraC = Number::floating(camera_m);
-  state.spotD = Number::floating(deviation_percent);
-  state.hkl_order = order_for(crystal.cell, max_reciprocal_length);
-  const Pattern_Computation pass = compute_pattern(state);
+  Pattern_Request request;
+  request.cell = crystal.cell;
+  request.system = crystal.system_no;
+  request.lattice = crystal.bravais;
+  request.voltage_kv = accvolt;
+  request.camera_length_m = camera_m;
+  request.zone = {zone.u, zone.v, zone.w};
+  request.deviation = deviation_percent / percent_per_fraction;
+  request.order = order_for(crystal.cell, max_reciprocal_length);
+  const Pattern_Computation pass = compute_pattern(request);
   if (!pass.result.failure.empty()) {
     return failure(pass.result.failure);
   }
   // Screen mm to nm^-1: x_mm = lambda (nm) L (mm) g.
-  const double camera_constant_nm_mm = pass.geometry.wavelength * camera_m * mm_per_metre;
+  const double camera_constant = camera_constant_nm_mm(pass.geometry.wavelength, camera_m);
   // The computation's allowed set already leaves out what the centring forbids.
   Zone_Simulation out;
   for (std::size_t i = 0; i < pass.result.indices.size(); ++i) {
@@ -58,7 +52,7 @@ Result<Zone_Simulation> simulate_zone(const Indexing_Crystal& crystal, double ac
       continue;
     }
     const Spot& spot = pass.result.diff_spot[i];
-    const Reciprocal_Point p{spot.x / camera_constant_nm_mm, spot.y / camera_constant_nm_mm};
+    const Reciprocal_Point p{spot.x / camera_constant, spot.y / camera_constant};
     if (std::hypot(p.x_nm_inv, p.y_nm_inv) > max_reciprocal_length) {
       continue;
     }

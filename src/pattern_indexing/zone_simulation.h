@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
 #include "image/calibration_fit.h"
-#include "indexing/miller_index.h"
 #include "indexing/zone_identification.h"
 
 namespace orlenta {

@@ -1,7 +1,7 @@
 // The camera constant lambda L that turns reciprocal lengths into distances on the screen.
 #pragma once
 
-#include "control/units.h"
+#include "base/units.h"
 
 namespace orlenta {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "control/cell_admission.h"
-#include "control/units.h"
-#include "physics/cell_frame.h"
+#include "base/units.h"
+#include "crystal/cell_admission.h"
+#include "crystal/cell_frame.h"
+#include "crystal/snap_component.h"
 #include "physics/electron_wavelength.h"
-#include "physics/snap_component.h"
 
 namespace orlenta {
 
@@ -86,11 +86,6 @@ Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const Beam_Direction& zo
 
 Cell_Frame frame_of(const Cell_Geometry& g) {
   return {{g.a_x, g.a_y, g.a_z}, {g.b_x, g.b_y, g.b_z}, {g.c_x, g.c_y, g.c_z}};
-}
-
-Cell_Geometry make_cell_geometry(const Parameter_State& state) {
-  return make_cell_geometry(cell_of(state), {state.incident_h, state.incident_k, state.incident_l},
-                            state.accvolt.value());
 }
 
 }  // namespace orlenta

@@ -1,9 +1,8 @@
 // The geometry of one pass: the cell and beam in the crystal frame, scaled by the wavelength.
 #pragma once
 
-#include "control/parameter_state.h"
-#include "control/pattern_request.h"
-#include "physics/cell_frame.h"
+#include "crystal/cell_frame.h"
+#include "physics/pattern_request.h"
 
 namespace orlenta {
 
@@ -39,10 +38,6 @@ struct Cell_Geometry {
 // that admit no cell give a c_z and a volume that are not-a-number or 0.
 Cell_Geometry make_cell_geometry(const Unit_Cell& cell, const Beam_Direction& zone,
                                  double voltage_kv);
-
-// The same for the cell, beam and voltage of `state` (accvolt, a, b, c, alpha, beta, gamma,
-// incident_h, incident_k, incident_l); spotD is left alone.
-Cell_Geometry make_cell_geometry(const Parameter_State& state);
 
 // The snapped direct vectors of a geometry.
 Cell_Frame frame_of(const Cell_Geometry& geometry);

@@ -1,6 +1,6 @@
 #include "physics/centring_masks.h"
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 

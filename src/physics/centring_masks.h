@@ -1,7 +1,7 @@
 // Tests of the centred lattices on positions of the reciprocal grid.
 #pragma once
 
-#include "control/number.h"
+#include "base/number.h"
 #include "physics/diffraction_result.h"
 
 namespace orlenta {

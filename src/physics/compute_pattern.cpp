@@ -3,10 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "control/request_rules.h"
-#include "control/state_request.h"
 #include "physics/crystal_tilt.h"
 #include "physics/reciprocal_grid.h"
+#include "physics/request_rules.h"
 #include "physics/split_by_centring.h"
 
 namespace orlenta {
@@ -49,12 +48,6 @@ Pattern_Computation compute_pattern_with(const Pattern_Request& request,
   pass.result = split_by_centring(std::move(excited.indices_all), std::move(excited.diff_spot_all),
                                   excited.hkl_order, request.lattice, excited.rec_const_ave);
   return pass;
-}
-
-Pattern_Computation compute_pattern(Parameter_State& state) {
-  const Pattern_Request request = request_from_state(state);
-  state.spotD = Number::floating(request.deviation);
-  return compute_pattern(request);
 }
 
 }  // namespace orlenta

@@ -1,13 +1,12 @@
-// The computation of one pattern, from a request or from the input form's record.
+// The computation of one pattern from a request.
 #pragma once
 
 #include <functional>
 
-#include "control/parameter_state.h"
-#include "control/pattern_request.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
 #include "physics/pattern_refusal.h"
+#include "physics/pattern_request.h"
 #include "physics/plane_spacing.h"
 
 namespace orlenta {
@@ -35,9 +34,5 @@ using Point_Excitation = std::function<Diffraction_Result(const Cell_Geometry&)>
 // same checks, geometry, refusals and centring split around them.
 Pattern_Computation compute_pattern_with(const Pattern_Request& request,
                                          const Point_Excitation& excite);
-
-// The pass of the form: replaces spotD in the state by the fraction of request_from_state, so
-// that a pass without a new RUN divides the stored fraction once more, then computes it.
-Pattern_Computation compute_pattern(Parameter_State& state);
 
 }  // namespace orlenta

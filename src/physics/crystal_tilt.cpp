@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "control/crystal_catalogue.h"
-#include "control/units.h"
+#include "base/units.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 

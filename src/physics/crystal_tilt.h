@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "control/pattern_request.h"
+#include "physics/pattern_request.h"
 #include "physics/reciprocal_grid.h"
 
 namespace orlenta {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "control/number.h"
+#include "base/number.h"
+#include "crystal/miller_index.h"
 
 namespace orlenta {
 
@@ -15,6 +16,11 @@ struct Grid_Position {
   int m = 0;
   friend bool operator==(const Grid_Position&, const Grid_Position&) = default;
 };
+
+// The reflection at a position of the (2n + 1)^3 grid of a pass of order n.
+constexpr Miller_Index miller_of(const Grid_Position& p, Whole n) {
+  return {static_cast<int>(p.i - n), static_cast<int>(p.j - n), static_cast<int>(p.m - n)};
+}
 
 // A spot on the screen: x and y in mm, weight strictly between 0 and 2 (1 on the zero plane).
 struct Spot {

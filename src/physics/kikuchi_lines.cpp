@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "physics/centring_masks.h"
 
 namespace orlenta {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "control/number.h"
-#include "control/pattern_request.h"
+#include "base/number.h"
 #include "physics/cell_geometry.h"
 #include "physics/crystal_tilt.h"
+#include "physics/pattern_request.h"
 
 namespace orlenta {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "control/number.h"
-#include "control/pattern_request.h"
+#include "base/number.h"
+#include "physics/pattern_request.h"
 #include "physics/cell_geometry.h"
 #include "physics/compute_pattern.h"
 #include "physics/diffraction_result.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "control/crystal_catalogue.h"
-#include "control/units.h"
-#include "physics/snap_component.h"
+#include "base/units.h"
+#include "crystal/crystal_catalogue.h"
+#include "crystal/snap_component.h"
 
 namespace orlenta {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "control/pattern_request.h"
-#include "control/request_rules.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
+#include "physics/pattern_request.h"
+#include "physics/request_rules.h"
 
 namespace orlenta {
 

@@ -1,7 +1,7 @@
 // Reciprocal lattice points turned to the beam, their weights and screen positions (mm).
 #pragma once
 
-#include "control/number.h"
+#include "base/number.h"
 #include "physics/cell_geometry.h"
 #include "physics/diffraction_result.h"
 

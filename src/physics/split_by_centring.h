@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "control/number.h"
+#include "base/number.h"
 #include "physics/diffraction_result.h"
 
 namespace orlenta {

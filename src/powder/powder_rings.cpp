@@ -8,9 +8,9 @@
 #include <string>
 #include <tuple>
 
-#include "control/crystal_catalogue.h"
-#include "indexing/laue_class.h"
-#include "indexing/reciprocal_metric.h"
+#include "crystal/crystal_catalogue.h"
+#include "crystal/laue_class.h"
+#include "crystal/reciprocal_metric.h"
 #include "powder/structure_crystal.h"
 #include "structure/structure_factor.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "control/result.h"
-#include "indexing/miller_index.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
 #include "indexing/zone_identification.h"
 #include "structure/crystal_structure.h"
 

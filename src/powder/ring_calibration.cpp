@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "physics/electron_wavelength.h"
 
 namespace orlenta {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/pattern_image.h"
 #include "image/ring_fit.h"
 #include "powder/ring_matching.h"

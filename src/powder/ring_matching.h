@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "image/ring_profile.h"
 #include "powder/powder_rings.h"
 

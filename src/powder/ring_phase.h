@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "powder/powder_rings.h"
 #include "powder/ring_matching.h"
 

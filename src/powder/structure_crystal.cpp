@@ -1,6 +1,6 @@
 #include "powder/structure_crystal.h"
 
-#include "indexing/reciprocal_metric.h"
+#include "crystal/reciprocal_metric.h"
 #include "structure/absence.h"
 
 namespace orlenta {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "control/units.h"
+#include "base/units.h"
 
 namespace orlenta {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "structure/cif_block.h"
 #include "structure/cif_number.h"
 #include "structure/element_from_label.h"

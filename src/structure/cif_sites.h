@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
-#include "physics/unit_cell.h"
+#include "base/result.h"
+#include "crystal/unit_cell.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

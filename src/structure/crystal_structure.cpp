@@ -6,7 +6,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "control/units.h"
+#include "base/units.h"
 
 namespace orlenta {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
-#include "physics/unit_cell.h"
+#include "base/result.h"
+#include "crystal/unit_cell.h"
 #include "structure/space_group.h"
 
 namespace orlenta {

@@ -1,15 +1,13 @@
 // Which reflections of a crystal structure are strong enough for Kikuchi lines.
 #pragma once
 
-#include "control/parameter_state.h"
+#include "crystal/unit_cell.h"
 #include "physics/kikuchi_lines.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {
 
-// |F|^2 of each reflection of `structure` on the cell of `state` (typed constants override the
-// file's), electron scattering factors.
-Reflection_Strength kikuchi_strength(const Crystal_Structure& structure,
-                                     const Parameter_State& state);
+// |F|^2 of each reflection of `structure` on `cell` (nm, degrees), electron scattering factors.
+Reflection_Strength kikuchi_strength(const Crystal_Structure& structure, const Unit_Cell& cell);
 
 }  // namespace orlenta

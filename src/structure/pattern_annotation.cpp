@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <complex>
 
-#include "control/crystal_catalogue.h"
-#include "physics/unit_cell.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 
@@ -83,13 +82,13 @@ void annotate_pattern(const Diffraction_Result& result, const std::array<Whole, 
   }
 }
 
-Pattern_Annotation annotate_pattern(const Diffraction_Result& result, const Parameter_State& state,
+Pattern_Annotation annotate_pattern(const Diffraction_Result& result,
+                                    const Pattern_Request& request,
                                     const Crystal_Structure& structure) {
   Pattern_Annotation out;
-  const Structure_Factor_Model factors = make_structure_factor_model(structure, cell_of(state));
+  const Structure_Factor_Model factors = make_structure_factor_model(structure, request.cell);
   const Absence_Rules rules(structure.space_group);
-  annotate_pattern(result, {state.incident_h, state.incident_k, state.incident_l}, factors, rules,
-                   out);
+  annotate_pattern(result, {request.zone.h, request.zone.k, request.zone.l}, factors, rules, out);
   return out;
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/number.h"
-#include "control/parameter_state.h"
+#include "base/number.h"
 #include "physics/diffraction_result.h"
+#include "physics/pattern_request.h"
 #include "structure/absence.h"
 #include "structure/crystal_structure.h"
 #include "structure/structure_factor.h"
@@ -36,9 +36,10 @@ void annotate_pattern(const Diffraction_Result& result, const std::array<Whole, 
                       const Structure_Factor_Model& factors, const Absence_Rules& rules,
                       Pattern_Annotation& out);
 
-// The annotation of the pass that `state` computed: its cell (typed constants override the
-// file's, the fractional coordinates stay) and its beam.
-Pattern_Annotation annotate_pattern(const Diffraction_Result& result, const Parameter_State& state,
+// The annotation of the pass of `request`: the structure on its cell (the fractional
+// coordinates stay) along its beam.
+Pattern_Annotation annotate_pattern(const Diffraction_Result& result,
+                                    const Pattern_Request& request,
                                     const Crystal_Structure& structure);
 
 }  // namespace orlenta

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <vector>
 
-#include "control/cell_admission.h"
-#include "control/crystal_catalogue.h"
+#include "crystal/cell_admission.h"
+#include "crystal/crystal_catalogue.h"
 #include "structure/cif_block.h"
 #include "structure/cif_number.h"
 #include "structure/cif_sites.h"

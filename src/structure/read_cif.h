@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

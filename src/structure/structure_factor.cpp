@@ -6,8 +6,7 @@
 #include <numbers>
 #include <utility>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "physics/plane_spacing.h"
 
 namespace orlenta {
@@ -17,20 +16,13 @@ constexpr double two_pi = 2 * std::numbers::pi;
 constexpr double two_pi_squared = 2 * std::numbers::pi * std::numbers::pi;
 constexpr double eight_pi_squared = 8 * std::numbers::pi * std::numbers::pi;
 
+// The voltage of the geometry below, kV: any would do.
+constexpr double any_voltage_kv = 100;
+
 // The cell's geometry along [0 0 1]; only the reciprocal vectors and the wavelength that scales
 // them are used, so the voltage is any.
 Cell_Geometry geometry_of(const Unit_Cell& cell) {
-  Parameter_State state;
-  state.a = Number::floating(cell.a);
-  state.b = Number::floating(cell.b);
-  state.c = Number::floating(cell.c);
-  state.alpha = Number::floating(cell.alpha);
-  state.beta = Number::floating(cell.beta);
-  state.gamma = Number::floating(cell.gamma);
-  state.incident_h = 0;
-  state.incident_k = 0;
-  state.incident_l = 1;
-  return make_cell_geometry(state);
+  return make_cell_geometry(cell, {0, 0, 1}, any_voltage_kv);
 }
 
 using Matrix = std::array<std::array<double, 3>, 3>;

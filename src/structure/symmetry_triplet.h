@@ -3,7 +3,7 @@
 // Symmetry operations written as x,y,z triplets, the way CIF symmetry loops write them.
 #include <string_view>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "structure/space_group.h"
 
 namespace orlenta {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 
 namespace orlenta {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "control/number.h"
+#include "base/number.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

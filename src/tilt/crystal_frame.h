@@ -4,10 +4,10 @@
 
 #include <Eigen/Core>
 
-#include "control/result.h"
-#include "indexing/miller_index.h"
-#include "indexing/reciprocal_metric.h"
-#include "physics/unit_cell.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
+#include "crystal/reciprocal_metric.h"
+#include "crystal/unit_cell.h"
 
 namespace orlenta {
 

@@ -3,7 +3,7 @@
 #include <Eigen/Geometry>
 #include <cmath>
 
-#include "control/units.h"
+#include "base/units.h"
 
 namespace orlenta {
 

@@ -4,8 +4,8 @@
 
 #include <Eigen/Core>
 
-#include "control/result.h"
-#include "indexing/miller_index.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
 #include "tilt/crystal_frame.h"
 #include "tilt/holder.h"
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "control/result.h"
-#include "indexing/laue_class.h"
-#include "indexing/miller_index.h"
+#include "base/result.h"
+#include "crystal/laue_class.h"
+#include "crystal/miller_index.h"
 #include "indexing/zone_identification.h"
 
 namespace orlenta {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/units.h"
-#include "physics/snap_component.h"
+#include "base/units.h"
+#include "crystal/snap_component.h"
 
 namespace orlenta {
 namespace {

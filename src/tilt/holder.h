@@ -4,7 +4,7 @@
 
 #include <Eigen/Core>
 
-#include "control/result.h"
+#include "base/result.h"
 
 namespace orlenta {
 

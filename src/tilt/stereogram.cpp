@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "tilt/crystal_frame.h"
 #include "tilt/direction_family.h"
 

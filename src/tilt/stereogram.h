@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "control/result.h"
-#include "indexing/miller_index.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
 #include "tilt/zone_targets.h"
 
 namespace orlenta {

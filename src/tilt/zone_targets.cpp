@@ -8,7 +8,7 @@
 #include <iterator>
 #include <tuple>
 
-#include "control/units.h"
+#include "base/units.h"
 #include "indexing/index_text.h"
 #include "tilt/direction_family.h"
 

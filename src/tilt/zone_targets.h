@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/result.h"
-#include "indexing/miller_index.h"
+#include "base/result.h"
+#include "crystal/miller_index.h"
 #include "indexing/zone_identification.h"
 #include "tilt/crystal_orientation.h"
 #include "tilt/holder.h"

@@ -5,8 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-
-#include "widgets/index_dialog.h"
+#include <utility>
 
 namespace orlenta {
 
@@ -15,6 +14,8 @@ QString filter_suffix(const QString& filter, const QString& fallback) {
   const QRegularExpressionMatch match = first_pattern.match(filter);
   return match.hasMatch() ? match.captured(1) : fallback;
 }
+
+Modal_Dialogs::Modal_Dialogs(Zone_Dialog zone_dialog) : zone_dialog_(std::move(zone_dialog)) {}
 
 std::optional<QString> Modal_Dialogs::ask_save_path(QWidget* parent, const QString& title,
                                                     const QString& default_suffix,
@@ -53,11 +54,10 @@ void Modal_Dialogs::show_error(QWidget* parent, const QString& title, const QStr
 std::optional<Zone_Candidate> Modal_Dialogs::ask_zone(QWidget* parent, const Zone_Search& search,
                                                       const std::vector<Screen_Position>& selected,
                                                       Index_Notation notation) {
-  Index_Dialog dialog(parent, search, selected, notation);
-  if (dialog.exec() != QDialog::Accepted) {
+  if (!zone_dialog_) {
     return std::nullopt;
   }
-  return dialog.chosen();
+  return zone_dialog_(parent, search, selected, notation);
 }
 
 std::optional<QString> Modal_Dialogs::ask_text(QWidget* parent, const QString& title,

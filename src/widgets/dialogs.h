@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "control/result.h"
+#include "base/result.h"
 #include "indexing/index_text.h"
 #include "indexing/measured_spots.h"
 #include "indexing/zone_identification.h"
@@ -65,8 +65,17 @@ class Dialogs {
 // "JPEG files (*.jpg)"; `fallback` for a filter whose pattern has no extension of its own.
 QString filter_suffix(const QString& filter, const QString& fallback);
 
+// The Index dialog as the program opens it, modally over `parent`; nothing when cancelled.
+using Zone_Dialog = std::function<std::optional<Zone_Candidate>(
+    QWidget* parent, const Zone_Search& search, const std::vector<Screen_Position>& selected,
+    Index_Notation notation)>;
+
 class Modal_Dialogs : public Dialogs {
  public:
+  // `zone_dialog` opens the Index dialog, which lives beside the output window; without one,
+  // ask_zone gives nothing.
+  explicit Modal_Dialogs(Zone_Dialog zone_dialog = {});
+
   std::optional<QString> ask_save_path(QWidget* parent, const QString& title,
                                        const QString& default_suffix,
                                        const QStringList& filters) override;
@@ -80,6 +89,9 @@ class Modal_Dialogs : public Dialogs {
                                   const QString& initial) override;
   std::optional<int> ask_choice(QWidget* parent, const QString& title, const QString& label,
                                 const QStringList& items) override;
+
+ private:
+  Zone_Dialog zone_dialog_;
 };
 
 }  // namespace orlenta

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_acceptance.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "fake_dialogs.h"
 #include "input/input_window.h"
+#include "session/parameter_acceptance.h"
+#include "session/parameter_state.h"
 #include "table_rows.h"
 #include "tools/pattern_cli.h"
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "approx.h"
-#include "display/output_window.h"
 #include "fake_dialogs.h"
+#include "output/output_window.h"
 #include "table_rows.h"
 
 namespace orlenta {

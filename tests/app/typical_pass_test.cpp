@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/retry_loop.h"
-#include "control/parameter_state.h"
-#include "display/output_window.h"
 #include "fake_dialogs.h"
+#include "output/output_window.h"
+#include "session/parameter_state.h"
 #include "widgets/dialogs.h"
 
 namespace orlenta {

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "indexing/miller_index.h"
+#include "crystal/miller_index.h"
 #include "structure/crystal_structure.h"
 #include "structure/structure_factor.h"
 

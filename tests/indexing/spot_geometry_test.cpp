@@ -6,9 +6,10 @@
 #include <string>
 
 #include "approx.h"
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "physics/compute_pattern.h"
+#include "session/parameter_state.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

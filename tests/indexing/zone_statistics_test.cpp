@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cartesian_cell.h"
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "indexing/zone_identification.h"
 #include "physics/centring_masks.h"
 #include "physics/electron_wavelength.h"

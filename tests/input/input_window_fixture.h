@@ -12,9 +12,9 @@
 #include <QWindow>
 #include <string>
 
-#include "control/parameter_state.h"
 #include "fake_dialogs.h"
 #include "input/input_window.h"
+#include "session/parameter_state.h"
 #include "wait.h"
 
 namespace orlenta::test {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "display/recorded_pattern.h"
+#include "figure/recorded_pattern.h"
 #include "phase_recordings.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/recorded_pattern.h"
+#include "figure/recorded_pattern.h"
 #include "phase_recordings.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "indexing/laue_class.h"
+#include "crystal/laue_class.h"
 #include "pattern_indexing/auto_indexing.h"
 #include "recording_simulator.h"
 #include "table_rows.h"

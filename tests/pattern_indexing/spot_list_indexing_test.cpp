@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "pattern_indexing/auto_indexing.h"
 #include "table_rows.h"
 

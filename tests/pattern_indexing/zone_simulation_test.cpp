@@ -5,7 +5,7 @@
 #include <string>
 
 #include "approx.h"
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "pattern_indexing/zone_simulation.h"
 #include "table_rows.h"
 

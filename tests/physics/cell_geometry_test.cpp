@@ -6,8 +6,9 @@
 #include <limits>
 
 #include "approx.h"
+#include "crystal/snap_component.h"
 #include "physics/electron_wavelength.h"
-#include "physics/snap_component.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 #include "test_states.h"
 

@@ -8,11 +8,12 @@
 #include <numbers>
 #include <tuple>
 
+#include "base/units.h"
 #include "cartesian_cell.h"
-#include "control/units.h"
 #include "physics/compute_pattern.h"
 #include "physics/kikuchi_lines.h"
 #include "request_builder.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

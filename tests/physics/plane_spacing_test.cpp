@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "approx.h"
+#include "session/state_computation.h"
 #include "test_states.h"
 
 namespace orlenta {

@@ -9,6 +9,7 @@
 
 #include "approx.h"
 #include "physics/cell_geometry.h"
+#include "session/state_computation.h"
 #include "symmetry_check.h"
 #include "table_rows.h"
 #include "test_states.h"

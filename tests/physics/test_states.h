@@ -1,8 +1,8 @@
 // Parameter states with a given cell (nm, degrees) and beam, for the physics tests.
 #pragma once
 
-#include "control/number.h"
-#include "control/parameter_state.h"
+#include "base/number.h"
+#include "session/parameter_state.h"
 
 namespace orlenta::test {
 

@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "approx.h"
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "gold_cif.h"
 #include "structure/electron_scattering.h"
 #include "structure/read_cif.h"

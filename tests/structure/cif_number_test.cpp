@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "control/number_text.h"
+#include "base/number_text.h"
 #include "table_rows.h"
 
 namespace orlenta {

@@ -6,6 +6,7 @@
 
 #include "approx.h"
 #include "physics/compute_pattern.h"
+#include "session/state_computation.h"
 #include "structure/pattern_annotation.h"
 #include "structure_fixtures.h"
 #include "structure_state.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "approx.h"
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "structure/read_cif.h"
 #include "structure/system_from_structure.h"
 #include "structure_fixtures.h"

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <random>
 
-#include "indexing/miller_index.h"
-#include "physics/unit_cell.h"
+#include "crystal/miller_index.h"
+#include "crystal/unit_cell.h"
 
 namespace orlenta::test {
 

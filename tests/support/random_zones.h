@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control/crystal_catalogue.h"
-#include "control/parameter_state.h"
+#include "crystal/crystal_catalogue.h"
 #include "image/calibration_fit.h"
 #include "physics/compute_pattern.h"
+#include "session/parameter_state.h"
+#include "session/state_computation.h"
 
 // Random crystals and zones of every lattice system, drawn by Orlenta's own computation and
 // turned into spot lists in nm^-1 for synthetic recorded patterns. Used by the tests and the

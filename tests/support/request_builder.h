@@ -1,8 +1,8 @@
 // Pattern requests for tests: the values of a first pass, changed one call at a time.
 #pragma once
 
-#include "control/crystal_catalogue.h"
-#include "control/pattern_request.h"
+#include "crystal/crystal_catalogue.h"
+#include "physics/pattern_request.h"
 
 namespace orlenta::test {
 

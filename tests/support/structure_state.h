@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "control/parameter_state.h"
+#include "session/parameter_state.h"
+#include "session/structure_attachment.h"
 #include "structure/crystal_structure.h"
-#include "structure/structure_attachment.h"
 
 namespace orlenta::test {
 

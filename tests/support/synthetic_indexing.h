@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "crystal/laue_class.h"
 #include "image/dm_writer.h"
 #include "image/read_pattern_image.h"
 #include "image/tiff_io.h"
-#include "indexing/laue_class.h"
 #include "pattern_indexing/auto_indexing.h"
 #include "pattern_indexing/zone_simulation.h"
 #include "synthetic_fixture.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "control/crystal_catalogue.h"
+#include "crystal/crystal_catalogue.h"
 #include "support/table_rows.h"
 
 namespace orlenta {

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "cartesian_cell.h"
-#include "indexing/miller_index.h"
+#include "crystal/miller_index.h"
 
 namespace orlenta::test {
 

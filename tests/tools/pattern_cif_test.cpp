@@ -14,6 +14,7 @@
 #include "cli_run.h"
 #include "dynamical/dynamical_annotation.h"
 #include "physics/compute_pattern.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 #include "tools/dynamical_report.h"
 #include "tools/pattern_cli.h"

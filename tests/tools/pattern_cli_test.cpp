@@ -25,12 +25,13 @@
 
 #include "approx.h"
 #include "cli_run.h"
-#include "control/name_setting.h"
-#include "control/parameter_acceptance.h"
-#include "control/parameter_state.h"
-#include "display/pattern_figure.h"
-#include "display/save_figure.h"
+#include "figure/pattern_figure.h"
+#include "figure/save_figure.h"
 #include "physics/compute_pattern.h"
+#include "session/name_setting.h"
+#include "session/parameter_acceptance.h"
+#include "session/parameter_state.h"
+#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

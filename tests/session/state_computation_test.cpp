@@ -1,0 +1,45 @@
+#include "session/state_computation.h"
+
+#include <gtest/gtest.h>
+
+#include "request_builder.h"
+#include "session/state_request.h"
+#include "test_states.h"
+
+namespace orlenta {
+namespace {
+
+TEST(Compute_Pattern, DividesTheDeviationInTheStateOnEveryPass) {
+  Parameter_State state;
+  for (const double fraction : {0.1, 0.001, 0.00001}) {
+    const Pattern_Computation pass = compute_pattern(state);
+    EXPECT_TRUE(pass.result.failure.empty()) << pass.result.failure;
+    EXPECT_EQ(state.spotD.value(), fraction);
+    EXPECT_FALSE(state.spotD.is_whole());
+  }
+  EXPECT_EQ(state.spotD_last, Number::whole(10));
+  // A new store of the percentage starts again from it.
+  state.spotD = Number::floating(10);
+  compute_pattern(state);
+  EXPECT_EQ(state.spotD.value(), 0.1);
+}
+
+TEST(Request_From_State, TakesEveryFieldAndTheFractionOfTheStoredPercentage) {
+  Parameter_State state = test::state_with({0.4, 0.5, 0.6, 80, 85, 95}, 2, -1, 3, 300, 7, 4, 1.5,
+                                           lattice_code::c_face_centred);
+  state.System_No = system_code::monoclinic;
+  const Pattern_Request expected =
+      test::request()
+          .cell({0.4, 0.5, 0.6, 80, 85, 95})
+          .system(system_code::monoclinic, lattice_code::c_face_centred)
+          .zone(2, -1, 3)
+          .voltage(300)
+          .camera(1.5)
+          .deviation(0.07)
+          .order(4);
+  EXPECT_EQ(request_from_state(state), expected);
+  EXPECT_EQ(request_from_state(Parameter_State{}), test::request().build());
+}
+
+}  // namespace
+}  // namespace orlenta
