@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "dm_writer.h"
 #include "image/calibration_fit.h"
 #include "image/display_mapping.h"
-#include "image/dm_writer.h"
 #include "image/pattern_centre.h"
 #include "image/read_pattern_image.h"
 #include "image/spot_finder.h"
-#include "image/synthetic_pattern.h"
 #include "image/tiff_io.h"
 #include "random_zones.h"
 #include "recording_simulator.h"
+#include "synthetic_pattern.h"
 
 namespace {
 

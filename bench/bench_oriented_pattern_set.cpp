@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "crystal/crystal_catalogue.h"
-#include "physics/pattern_request.h"
 #include "physics/oriented_pattern.h"
+#include "physics/pattern_request.h"
 #include "python/pattern_set.h"
 
 namespace {

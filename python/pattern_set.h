@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/pattern_request.h"
 #include "physics/oriented_pattern.h"
+#include "physics/pattern_request.h"
 
 namespace orlenta::python {
 // The spots of many patterns as flat columns, `offsets[z]..offsets[z + 1]` those of pattern z.

@@ -35,7 +35,6 @@
 #include "figure/figure_resolution.h"
 #include "figure/save_thickness_plot.h"
 #include "gold_cif.h"
-#include "image/synthetic_pattern.h"
 #include "image/tiff_io.h"
 #include "input/input_window.h"
 #include "output/dynamical_controls.h"
@@ -53,6 +52,7 @@
 #include "session/state_computation.h"
 #include "session/structure_attachment.h"
 #include "structure/read_cif.h"
+#include "synthetic_pattern.h"
 #include "synthetic_rings.h"
 #include "widgets/dialogs.h"
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "session/parameter_state.h"
 #include "figure/calibration_profile.h"
 #include "figure/figure.h"
 #include "figure/fitted_rings.h"

@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "figure/pattern_figure.h"
-#include "session/state_crystal.h"
 #include "physics/camera_constant.h"
 #include "physics/electron_wavelength.h"
+#include "session/state_crystal.h"
 
 namespace orlenta {
 

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "session/parameter_state.h"
 #include "base/result.h"
 #include "figure/figure.h"
 #include "physics/diffraction_result.h"
 #include "powder/powder_rings.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

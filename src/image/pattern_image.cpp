@@ -60,12 +60,12 @@ std::size_t pixel_type_bytes(Pixel_Type type) {
 Status check_image_size(std::int64_t width, std::int64_t height) {
   if (width < 1 || height < 1) {
     return failure("the image has no pixels (" + std::to_string(width) + " x " +
-                std::to_string(height) + ")");
+                   std::to_string(height) + ")");
   }
   if (width > max_image_side_px || height > max_image_side_px) {
     return failure("the image is too large (" + std::to_string(width) + " x " +
-                std::to_string(height) + "; at most " + std::to_string(max_image_side_px) +
-                " pixels a side)");
+                   std::to_string(height) + "; at most " + std::to_string(max_image_side_px) +
+                   " pixels a side)");
   }
   return {};
 }
@@ -78,7 +78,7 @@ Result<Pattern_Image> Pattern_Image::from_values(int width, int height, Pixel_Ty
   }
   if (values.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return failure("the pixel count does not match the size " + std::to_string(width) + " x " +
-                std::to_string(height));
+                   std::to_string(height));
   }
   Pattern_Image image;
   image.width_ = width;
@@ -120,7 +120,7 @@ Result<Pattern_Image> Pattern_Image::from_raw(int width, int height, Pixel_Type 
   const std::size_t needed = stride * static_cast<std::size_t>(height - 1) + row_bytes;
   if (pixels.size() < needed) {
     return failure("the pixel buffer is shorter than the image (" + std::to_string(pixels.size()) +
-                " bytes, " + std::to_string(needed) + " needed)");
+                   " bytes, " + std::to_string(needed) + " needed)");
   }
   std::vector<float> values(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   const Pixel_Layout layout{type, std::endian::native == std::endian::big, bytes};

@@ -7,8 +7,8 @@
 
 #include "base/number_text.h"
 #include "base/units.h"
-#include "session/state_crystal.h"
 #include "powder/ring_phase.h"
+#include "session/state_crystal.h"
 
 namespace orlenta {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "session/parameter_state.h"
 #include "base/result.h"
 #include "figure/calibration_profile.h"
 #include "figure/recorded_pattern.h"
 #include "powder/ring_calibration.h"
+#include "session/parameter_state.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "crystal/crystal_catalogue.h"
 #include "base/units.h"
+#include "crystal/crystal_catalogue.h"
 #include "physics/reciprocal_grid.h"
 
 namespace orlenta {

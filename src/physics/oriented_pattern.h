@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/number.h"
-#include "physics/pattern_request.h"
 #include "physics/cell_geometry.h"
 #include "physics/compute_pattern.h"
 #include "physics/diffraction_result.h"
+#include "physics/pattern_request.h"
 
 namespace orlenta {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "dm_writer.h"
 #include "figure/figure_renderer.h"
 #include "figure/qt_pattern_image.h"
 #include "figure/save_figure.h"
-#include "image/dm_writer.h"
 #include "image/tiff_io.h"
 
 namespace orlenta {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "approx.h"
+#include "dm_writer.h"
 #include "image/dm_codes.h"
-#include "image/dm_writer.h"
 #include "sample_files.h"
 #include "table_rows.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image/dm_writer.h"
+#include "dm_writer.h"
 #include "image/pattern_image.h"
 #include "image/tiff_io.h"
 

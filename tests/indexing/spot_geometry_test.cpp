@@ -8,8 +8,7 @@
 #include "approx.h"
 #include "crystal/crystal_catalogue.h"
 #include "physics/compute_pattern.h"
-#include "session/parameter_state.h"
-#include "session/state_computation.h"
+#include "request_builder.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -49,41 +48,29 @@ TEST(Spot_Pair_Readout, CubicPairAndCollinearPair) {
 
 struct Pass_Row {
   std::string name;
-  Parameter_State state;
+  Pattern_Request request;
 };
 
-Parameter_State pass_state(Whole system, Whole bravais, double a, double b, double c, double alpha,
-                           double beta, double gamma, Whole u, Whole v, Whole w) {
-  Parameter_State state;
-  state.System_No = system;
-  state.bravais = bravais;
-  state.a = Number::floating(a);
-  state.b = Number::floating(b);
-  state.c = Number::floating(c);
-  state.alpha = Number::floating(alpha);
-  state.beta = Number::floating(beta);
-  state.gamma = Number::floating(gamma);
-  state.incident_h = u;
-  state.incident_k = v;
-  state.incident_l = w;
-  state.accvolt = Number::floating(200);
-  state.cameraC = Number::floating(0.8);
-  state.spotD = Number::floating(5);
-  state.hkl_order = 4;
-  return state;
+Pattern_Request pass_request(Whole system, Whole bravais, const Unit_Cell& cell, Whole u, Whole v,
+                             Whole w) {
+  return test::request()
+      .cell(cell)
+      .system(system, bravais)
+      .zone(u, v, w)
+      .voltage(200)
+      .camera(0.8)
+      .deviation(0.05)
+      .order(4);
 }
 
 class Readout_Of_Pass : public ::testing::TestWithParam<Pass_Row> {};
 
 // On the zero layer the readout's R is the drawn spot's distance from the centre.
 TEST_P(Readout_Of_Pass, RadiusIsTheDrawnDistanceOnTheZeroLayer) {
-  Parameter_State state = GetParam().state;
-  const Pattern_Computation pass = compute_pattern(state);
+  const Pattern_Request& request = GetParam().request;
+  const Pattern_Computation pass = compute_pattern(request);
   ASSERT_TRUE(pass.result.failure.empty());
-  const Reciprocal_Metric metric =
-      reciprocal_metric({state.a.value(), state.b.value(), state.c.value(), state.alpha.value(),
-                         state.beta.value(), state.gamma.value()})
-          .value();
+  const Reciprocal_Metric metric = reciprocal_metric(request.cell).value();
   const std::vector<Spot_Readout> readouts =
       read_spots(metric, camera_setting(200, 0.8), pass.result.indices, pass.result.hkl_order);
   ASSERT_EQ(readouts.size(), pass.result.diff_spot.size());
@@ -91,7 +78,7 @@ TEST_P(Readout_Of_Pass, RadiusIsTheDrawnDistanceOnTheZeroLayer) {
   for (std::size_t i = 0; i < readouts.size(); ++i) {
     const Spot& spot = pass.result.diff_spot[i];
     const Miller_Index g = readouts[i].hkl;
-    if (g.h * state.incident_h + g.k * state.incident_k + g.l * state.incident_l != 0 ||
+    if (g.h * request.zone.h + g.k * request.zone.k + g.l * request.zone.l != 0 ||
         g == Miller_Index{}) {
       continue;
     }
@@ -105,12 +92,12 @@ TEST_P(Readout_Of_Pass, RadiusIsTheDrawnDistanceOnTheZeroLayer) {
 INSTANTIATE_TEST_SUITE_P(
     Passes, Readout_Of_Pass,
     ::testing::Values(
-        Pass_Row{"CubicF011", pass_state(system_code::cubic, lattice_code::face_centred, 0.4, 0.4,
-                                         0.4, 90, 90, 90, 0, 1, 1)},
-        Pass_Row{"Triclinic111", pass_state(system_code::triclinic, lattice_code::primitive, 0.5,
-                                            0.6, 0.7, 70, 80, 100, 1, 1, 1)},
-        Pass_Row{"Hexagonal210", pass_state(system_code::hexagonal, lattice_code::primitive, 0.3,
-                                            0.3, 0.5, 90, 90, 120, 2, 1, 0)}),
+        Pass_Row{"CubicF011", pass_request(system_code::cubic, lattice_code::face_centred,
+                                           {0.4, 0.4, 0.4, 90, 90, 90}, 0, 1, 1)},
+        Pass_Row{"Triclinic111", pass_request(system_code::triclinic, lattice_code::primitive,
+                                              {0.5, 0.6, 0.7, 70, 80, 100}, 1, 1, 1)},
+        Pass_Row{"Hexagonal210", pass_request(system_code::hexagonal, lattice_code::primitive,
+                                              {0.3, 0.3, 0.5, 90, 90, 120}, 2, 1, 0)}),
     test::Row_Name{});
 
 }  // namespace

@@ -18,12 +18,11 @@
 #include <vector>
 
 #include "approx.h"
+#include "dm_writer.h"
 #include "fake_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
 #include "gold_cif.h"
-#include "image/dm_writer.h"
-#include "image/synthetic_pattern.h"
 #include "image/tiff_io.h"
 #include "output/calibration_profiles.h"
 #include "output/figure_canvas.h"
@@ -32,6 +31,7 @@
 #include "session/state_computation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"
+#include "synthetic_pattern.h"
 #include "synthetic_rings.h"
 #include "table_rows.h"
 

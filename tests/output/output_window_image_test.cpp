@@ -13,11 +13,11 @@
 #include <numbers>
 #include <string>
 
+#include "dm_writer.h"
 #include "fake_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
 #include "image/dm_codes.h"
-#include "image/dm_writer.h"
 #include "output/figure_canvas.h"
 #include "output/output_window.h"
 #include "physics/compute_pattern.h"

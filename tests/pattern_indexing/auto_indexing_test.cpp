@@ -67,8 +67,8 @@ TEST(Auto_Indexing, FindsTheZoneCentreAndRotationOfSyntheticRecordings) {
       if (!(zone_ok && placed)) {
         std::printf("missed: %s -> [%d %d %d], centre %.2f px, turn %.2f deg, share %.2f%s%s\n",
                     c.zone.description.c_str(), best.zone.u, best.zone.v, best.zone.w, e.centre_px,
-                    e.rotation_deg, e.matched_share, indexed->accepted ? "" : "; not sure: ",
-                    indexed->verdict.c_str());
+                    e.rotation_deg, e.matched_share,
+                    indexed->accepted ? "" : "; not sure: ", indexed->verdict.c_str());
       }
     }
   }

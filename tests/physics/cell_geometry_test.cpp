@@ -8,7 +8,6 @@
 #include "approx.h"
 #include "crystal/snap_component.h"
 #include "physics/electron_wavelength.h"
-#include "session/state_computation.h"
 #include "table_rows.h"
 #include "test_states.h"
 
@@ -18,7 +17,7 @@ namespace {
 using test::near;
 
 TEST(Cell_Geometry, DefaultsGiveVolumeAndMeanReciprocalLength) {
-  const Cell_Geometry g = make_cell_geometry(Parameter_State{});
+  const Cell_Geometry g = test::first_pass_geometry();
   EXPECT_TRUE(near(g.wavelength, 0.0037014489, 0, 5e-11));
   EXPECT_TRUE(near(g.cell_volume, 0.81379, 0, 5e-6));
   EXPECT_TRUE(near(g.rec_const_ave, 0.0042308, 0, 5e-8));
@@ -30,7 +29,7 @@ TEST(Cell_Geometry, DefaultsGiveVolumeAndMeanReciprocalLength) {
 
 TEST(Cell_Geometry, RightAnglesSnapToAnExactOrthogonalFrame) {
   const double a = 0.3, b = 0.5, c = 0.7;
-  const Cell_Geometry g = make_cell_geometry(test::state_with({a, b, c, 90, 90, 90}, 0, 0, 1, 200));
+  const Cell_Geometry g = test::geometry_with({a, b, c, 90, 90, 90}, 0, 0, 1, 200);
   const double lambda = g.wavelength;
   EXPECT_EQ(g.b_x, 0.0);
   EXPECT_EQ(g.c_x, 0.0);
@@ -50,8 +49,7 @@ TEST(Cell_Geometry, RightAnglesSnapToAnExactOrthogonalFrame) {
 }
 
 TEST(Cell_Geometry, HexagonalAxesKeepBothComponentsOfB) {
-  const Cell_Geometry g =
-      make_cell_geometry(test::state_with({0.3, 0.3, 0.5, 90, 90, 120}, 0, 0, 1));
+  const Cell_Geometry g = test::geometry_with({0.3, 0.3, 0.5, 90, 90, 120}, 0, 0, 1);
   EXPECT_TRUE(near(g.b_x, -0.15, 1e-14));
   EXPECT_TRUE(near(g.b_y, 0.25981, 0, 5e-6));
   EXPECT_EQ(g.c_x, 0.0);
@@ -71,7 +69,7 @@ class Beam_Turns : public ::testing::TestWithParam<Turn_Case> {};
 
 TEST_P(Beam_Turns, MatchExpectedCosinesAndSines) {
   const Turn_Case& tc = GetParam();
-  const Cell_Geometry g = make_cell_geometry(test::state_with(tc.cell, tc.h, tc.k, tc.l));
+  const Cell_Geometry g = test::geometry_with(tc.cell, tc.h, tc.k, tc.l);
   EXPECT_TRUE(near(g.cos_rot_H, tc.cos_rot_H, 0, tc.tolerance));
   EXPECT_TRUE(near(g.sin_rot_H, tc.sin_rot_H, 0, tc.tolerance));
   EXPECT_TRUE(near(g.cos_rot_V, tc.cos_rot_V, 0, tc.tolerance));
@@ -112,10 +110,8 @@ TEST(Snap_Component, KeepsMagnitudeEqualToEpsilonAndZeroesBelow) {
 TEST(Cell_Geometry, SnapsDirectComponentJustBelowEpsilonOnly) {
   const double epsilon = electron_wavelength(100) / 1000;
   const double just_below = std::nextafter(epsilon, 0.0);
-  const Cell_Geometry at =
-      make_cell_geometry(test::state_with({1, epsilon, 1, 90, 90, 0}, 0, 0, 1));
-  const Cell_Geometry below =
-      make_cell_geometry(test::state_with({1, just_below, 1, 90, 90, 0}, 0, 0, 1));
+  const Cell_Geometry at = test::geometry_with({1, epsilon, 1, 90, 90, 0}, 0, 0, 1);
+  const Cell_Geometry below = test::geometry_with({1, just_below, 1, 90, 90, 0}, 0, 0, 1);
   EXPECT_EQ(at.b_x, epsilon);
   EXPECT_EQ(below.b_x, 0.0);
 }
@@ -131,7 +127,7 @@ class Reciprocal_Snapping : public ::testing::TestWithParam<Reciprocal_Snap_Case
 // The dimensionless reciprocal components meet the same threshold, so a cell above 1000 nm
 // loses them all.
 TEST_P(Reciprocal_Snapping, UsesTheLengthThresholdOnDimensionlessComponents) {
-  const Cell_Geometry g = make_cell_geometry(test::state_with(test::cubic(GetParam().a), 0, 0, 1));
+  const Cell_Geometry g = test::geometry_with(test::cubic(GetParam().a), 0, 0, 1);
   if (GetParam().kept) {
     EXPECT_TRUE(near(g.a_star_x, g.wavelength / GetParam().a, 1e-14));
     EXPECT_TRUE(near(g.c_star_z, g.wavelength / GetParam().a, 1e-14));

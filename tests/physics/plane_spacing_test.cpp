@@ -7,7 +7,6 @@
 #include <numbers>
 
 #include "approx.h"
-#include "session/state_computation.h"
 #include "test_states.h"
 
 namespace orlenta {
@@ -24,7 +23,7 @@ class Plane_Spacing : public ::testing::TestWithParam<Spacing_Case> {};
 
 TEST_P(Plane_Spacing, FollowsTheReciprocalVector) {
   const Spacing_Case& sc = GetParam();
-  const Cell_Geometry g = make_cell_geometry(test::state_with(sc.cell, 0, 0, 1, 200));
+  const Cell_Geometry g = test::geometry_with(sc.cell, 0, 0, 1, 200);
   EXPECT_TRUE(test::near(plane_spacing(g, sc.h, sc.k, sc.l), sc.spacing, 1e-13));
 }
 
@@ -43,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // 1 / d(100) is the area of the b-c face over the volume.
 TEST(Plane_Spacing, TriclinicSpacingIsVolumeOverFaceArea) {
-  const Cell_Geometry g = make_cell_geometry(Parameter_State{});
+  const Cell_Geometry g = test::first_pass_geometry();
   const double face = 1.0 * 1.0 * std::sin(60 * std::numbers::pi / 180);
   EXPECT_TRUE(test::near(plane_spacing(g, 1, 0, 0), g.cell_volume / face, 1e-13));
   EXPECT_TRUE(test::near(plane_spacing(g, 1, 0, 0), 0.81379 / face, 0, 1e-5));
@@ -62,8 +61,7 @@ class Extreme_Cell : public ::testing::TestWithParam<Extreme_Case> {};
 
 TEST_P(Extreme_Cell, SpacingStaysFiniteAndTrue) {
   const Extreme_Case& ec = GetParam();
-  const Cell_Geometry g =
-      make_cell_geometry(test::state_with({ec.a, 1, 1, 90, 90, 90}, 0, 0, 1, 100));
+  const Cell_Geometry g = test::geometry_with({ec.a, 1, 1, 90, 90, 90}, 0, 0, 1, 100);
   EXPECT_TRUE(test::near(plane_spacing(g, ec.h, ec.k, ec.l), ec.spacing, 1e-12))
       << plane_spacing(g, ec.h, ec.k, ec.l);
 }
@@ -78,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, Extreme_Cell,
                          [](const auto& row) { return row.param.name; });
 
 TEST(Plane_Spacing, OriginHasNoPlanes) {
-  const Cell_Geometry g = make_cell_geometry(test::state_with(test::cubic(0.4), 0, 0, 1));
+  const Cell_Geometry g = test::geometry_with(test::cubic(0.4), 0, 0, 1);
   EXPECT_EQ(plane_spacing(g, 0, 0, 0), std::numeric_limits<double>::infinity());
 }
 

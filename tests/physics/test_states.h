@@ -2,6 +2,8 @@
 #pragma once
 
 #include "base/number.h"
+#include "physics/cell_geometry.h"
+#include "physics/pattern_request.h"
 #include "session/parameter_state.h"
 
 namespace orlenta::test {
@@ -35,6 +37,19 @@ inline Parameter_State state_with(const Cell& cell, Whole h, Whole k, Whole l, d
 
 inline Cell cubic(double a) {
   return {a, a, a, 90, 90, 90};
+}
+
+// The geometry of a pass with the given cell, beam and voltage (kV).
+inline Cell_Geometry geometry_with(const Cell& cell, Whole h, Whole k, Whole l,
+                                   double accvolt = 100) {
+  return make_cell_geometry({cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma}, {h, k, l},
+                            accvolt);
+}
+
+// The geometry of a first pass, with the request's defaults.
+inline Cell_Geometry first_pass_geometry() {
+  const Pattern_Request first;
+  return make_cell_geometry(first.cell, first.zone, first.voltage_kv);
 }
 
 }  // namespace orlenta::test

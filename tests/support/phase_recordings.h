@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "crystal_texts.h"  // rock_salt_cif
 #include "cartesian_cell.h"
+#include "crystal_texts.h"  // rock_salt_cif
 #include "image/pattern_image.h"
 #include "structure/crystal_structure.h"
 #include "structure/structure_factor.h"

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "image/synthetic_pattern.h"
 #include "random_zones.h"
+#include "synthetic_pattern.h"
 
 namespace orlenta::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crystal/laue_class.h"
-#include "image/dm_writer.h"
+#include "dm_writer.h"
 #include "image/read_pattern_image.h"
 #include "image/tiff_io.h"
 #include "pattern_indexing/auto_indexing.h"

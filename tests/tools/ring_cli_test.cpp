@@ -13,8 +13,8 @@
 #include "approx.h"
 #include "cli_run.h"
 #include "gold_cif.h"
-#include "image/synthetic_pattern.h"
 #include "image/tiff_io.h"
+#include "synthetic_pattern.h"
 #include "synthetic_rings.h"
 
 namespace orlenta {

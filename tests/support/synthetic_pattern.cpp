@@ -1,4 +1,4 @@
-#include "image/synthetic_pattern.h"
+#include "synthetic_pattern.h"
 
 #include <algorithm>
 #include <cmath>

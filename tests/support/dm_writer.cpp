@@ -1,4 +1,4 @@
-#include "image/dm_writer.h"
+#include "dm_writer.h"
 
 #include <algorithm>
 #include <bit>
