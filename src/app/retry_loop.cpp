@@ -9,8 +9,8 @@
 namespace orlenta {
 
 void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Zone_Dialogs& zone_dialogs,
-                    Structure_Attachment& attachment,
-                    const std::optional<QString>& first_cif, const std::optional<QString>& image) {
+                    Structure_Attachment& attachment, const std::optional<QString>& first_cif,
+                    const std::optional<QString>& image) {
   std::optional<QString> cif = first_cif;
   // An opened image and its calibration stay from pass to pass.
   std::optional<Kept_Image> kept;

@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "session/parameter_state.h"
 #include "output/zone_dialogs.h"
+#include "session/parameter_state.h"
 #include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
 
