@@ -44,6 +44,7 @@
 #include "output/ring_profile_window.h"
 #include "output/thickness_plot_window.h"
 #include "output/tilt_view.h"
+#include "output/zone_dialogs.h"
 #include "phase_recordings.h"
 #include "physics/compute_pattern.h"
 #include "session/name_setting.h"
@@ -74,11 +75,6 @@ class Headless_Dialogs : public orlenta::Dialogs {
     std::fprintf(stderr, "orlenta-screenshots: %s: %s\n", qPrintable(title), qPrintable(text));
     failed = true;
   }
-  std::optional<orlenta::Zone_Candidate> ask_zone(QWidget*, const orlenta::Zone_Search&,
-                                                  const std::vector<orlenta::Screen_Position>&,
-                                                  orlenta::Index_Notation) override {
-    return std::nullopt;
-  }
   // Calibrate keeps its profile under the name it offers.
   std::optional<QString> ask_text(QWidget*, const QString&, const QString&,
                                   const QString& initial) override {
@@ -89,6 +85,16 @@ class Headless_Dialogs : public orlenta::Dialogs {
     return std::nullopt;
   }
   bool failed = false;
+};
+
+// The Index dialog is never asked for: a headless run cancels it.
+class Headless_Zone_Dialogs : public orlenta::Zone_Dialogs {
+ public:
+  std::optional<orlenta::Zone_Candidate> ask_zone(QWidget*, const orlenta::Zone_Search&,
+                                                  const std::vector<orlenta::Screen_Position>&,
+                                                  orlenta::Index_Notation) override {
+    return std::nullopt;
+  }
 };
 
 template <typename W>
@@ -225,7 +231,8 @@ bool silicon_dynamical(const QDir& folder, const char* cif, orlenta::Dialogs& di
   state.hkl_order = 4;
   orlenta::set_names(state);
   const orlenta::Pass_Outcome pass = orlenta::run_pass(state, &silicon.value(), state.kikuchi == 1);
-  orlenta::Output_Window window(state, pass, dialogs, &silicon.value());
+  Headless_Zone_Dialogs zone_dialogs;
+  orlenta::Output_Window window(state, pass, dialogs, zone_dialogs, &silicon.value());
   window.show();
   auto* dynamical = window.findChild<orlenta::Dynamical_Controls*>("dynamical_controls");
   auto* on = window.findChild<QCheckBox*>("dynamical_switch");
@@ -320,7 +327,8 @@ bool gold_calibrated(const QDir& folder, const std::optional<QDir>& recordings,
     ok = write_tiff_file(rings, recordings->filePath("gold_rings.tif")) && ok;
   }
   const orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
-  orlenta::Output_Window window(state, pass.result, dialogs, &gold);
+  Headless_Zone_Dialogs zone_dialogs;
+  orlenta::Output_Window window(state, pass.result, dialogs, zone_dialogs, &gold);
   window.set_profiles_path(scratch.filePath("profiles.json"));
   window.show();
   ok = window.show_image(image) && ok;
@@ -372,6 +380,7 @@ int main(int argc, char** argv) {
 
   orlenta::Parameter_State state;
   Headless_Dialogs dialogs;
+  Headless_Zone_Dialogs zone_dialogs;
   bool ok = true;
 
   QPointer<Input_Window> input = new Input_Window(state, dialogs);
@@ -385,7 +394,7 @@ int main(int argc, char** argv) {
 
   orlenta::set_names(state);
   const orlenta::Pass_Outcome pass = orlenta::run_pass(state, nullptr, false);
-  orlenta::Output_Window output(state, pass, dialogs);
+  orlenta::Output_Window output(state, pass, dialogs, zone_dialogs);
   output.show();
   ok = write_grab(output, folder.filePath("output_window.png")) && ok;
   ok = click_spot(output, pass.computation.result, {2, 0, 0}) && ok;
@@ -394,7 +403,7 @@ int main(int argc, char** argv) {
   orlenta::Parameter_State hexagonal = hexagonal_pass();
   orlenta::set_names(hexagonal);
   const orlenta::Pass_Outcome measured = orlenta::run_pass(hexagonal, nullptr, false);
-  orlenta::Output_Window reading(hexagonal, measured, dialogs);
+  orlenta::Output_Window reading(hexagonal, measured, dialogs, zone_dialogs);
   reading.show();
   ok = click_spot(reading, measured.computation.result, {1, 0, 0}) && ok;
   ok = click_spot(reading, measured.computation.result, {1, 1, 0}) && ok;

@@ -9,7 +9,7 @@
 
 #include "app/program_answer.h"
 #include "app/retry_loop.h"
-#include "output/index_dialog.h"
+#include "output/zone_dialogs.h"
 #include "session/parameter_state.h"
 #include "session/structure_attachment.h"
 #include "widgets/dialogs.h"
@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
   }
 
   orlenta::Parameter_State state;
-  orlenta::Modal_Dialogs dialogs(orlenta::run_index_dialog);
+  orlenta::Modal_Dialogs dialogs;
+  orlenta::Modal_Zone_Dialogs zone_dialogs;
   orlenta::Structure_Attachment attachment;
-  orlenta::run_retry_loop(state, dialogs, attachment, cif, image);
+  orlenta::run_retry_loop(state, dialogs, zone_dialogs, attachment, cif, image);
   return 0;
 }

@@ -8,8 +8,9 @@
 
 namespace orlenta {
 
-void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Structure_Attachment& attachment,
-                    const std::optional<QString>& first_cif, const std::optional<QString>& image) {
+void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Zone_Dialogs& zone_dialogs,
+                    Structure_Attachment& attachment, const std::optional<QString>& first_cif,
+                    const std::optional<QString>& image) {
   std::optional<QString> cif = first_cif;
   // An opened image and its calibration stay from pass to pass.
   std::optional<Kept_Image> kept;
@@ -19,13 +20,13 @@ void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Structure_Attachme
     set_names(state);
     const Crystal_Structure* structure = structure_for(attachment, state);
     const Pass_Outcome pass = run_pass(state, structure, state.kikuchi == 1);
-    run_output_window(state, pass, dialogs, structure, image, &kept);
+    run_output_window(state, pass, dialogs, zone_dialogs, structure, image, &kept);
   }
 }
 
-void run_retry_loop(Parameter_State& state, Dialogs& dialogs) {
+void run_retry_loop(Parameter_State& state, Dialogs& dialogs, Zone_Dialogs& zone_dialogs) {
   Structure_Attachment attachment;
-  run_retry_loop(state, dialogs, attachment);
+  run_retry_loop(state, dialogs, zone_dialogs, attachment);
 }
 
 }  // namespace orlenta

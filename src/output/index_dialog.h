@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "indexing/zone_identification.h"
-#include "widgets/dialogs.h"
+#include "output/zone_dialogs.h"
 
 class QLabel;
 class QLineEdit;
@@ -61,7 +61,7 @@ QString candidate_text(const Zone_Candidate& candidate,
 QString candidates_found_text(std::size_t count);
 
 // The Index dialog run modally over `parent`: the candidate chosen, or nothing when cancelled.
-// The program's Modal_Dialogs open it for ask_zone.
+// Modal_Zone_Dialogs open it for ask_zone.
 std::optional<Zone_Candidate> run_index_dialog(QWidget* parent, const Zone_Search& search,
                                                const std::vector<Screen_Position>& selected,
                                                Index_Notation notation);

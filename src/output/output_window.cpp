@@ -147,12 +147,13 @@ QStringList Output_Window::image_filters() {
 }
 
 Output_Window::Output_Window(Parameter_State& state, const Diffraction_Result& result,
-                             Dialogs& dialogs, const Crystal_Structure* structure)
-    : Output_Window(state, pass_of(result, state, structure), dialogs, structure) {}
+                             Dialogs& dialogs, Zone_Dialogs& zone_dialogs,
+                             const Crystal_Structure* structure)
+    : Output_Window(state, pass_of(result, state, structure), dialogs, zone_dialogs, structure) {}
 
 Output_Window::Output_Window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
-                             const Crystal_Structure* structure)
-    : state_(state), dialogs_(dialogs), structure_(structure) {
+                             Zone_Dialogs& zone_dialogs, const Crystal_Structure* structure)
+    : state_(state), dialogs_(dialogs), zone_dialogs_(zone_dialogs), structure_(structure) {
   setObjectName("output_window");
   set_up_window(*this, "Electron Beam Diffraction Pattern", 700, 750, 60, 30);
 
@@ -384,7 +385,7 @@ void Output_Window::index() {
     query.crystal = crystal;
     return identify_zone(query);
   };
-  if (const std::optional<Zone_Candidate> chosen = dialogs_.ask_zone(
+  if (const std::optional<Zone_Candidate> chosen = zone_dialogs_.ask_zone(
           this, search, readout_.selected_positions(),
           switches_of(state_).four_index ? Index_Notation::four : Index_Notation::three)) {
     show_zone(*chosen);
@@ -699,16 +700,17 @@ void Output_Window::finish(Whole retry_flag) {
 }
 
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                       const Crystal_Structure* structure, const std::optional<QString>& image,
-                       std::optional<Kept_Image>* kept) {
-  run_output_window(state, pass_of(result, state, structure), dialogs, structure, image, kept);
+                       Zone_Dialogs& zone_dialogs, const Crystal_Structure* structure,
+                       const std::optional<QString>& image, std::optional<Kept_Image>* kept) {
+  run_output_window(state, pass_of(result, state, structure), dialogs, zone_dialogs, structure,
+                    image, kept);
 }
 
 void run_output_window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
-                       const Crystal_Structure* structure, const std::optional<QString>& image,
-                       std::optional<Kept_Image>* kept) {
+                       Zone_Dialogs& zone_dialogs, const Crystal_Structure* structure,
+                       const std::optional<QString>& image, std::optional<Kept_Image>* kept) {
   QEventLoop loop;
-  QPointer<Output_Window> window = new Output_Window(state, pass, dialogs, structure);
+  QPointer<Output_Window> window = new Output_Window(state, pass, dialogs, zone_dialogs, structure);
   if (kept && *kept) {
     window->show_recorded_pattern((*kept)->recorded, (*kept)->name);
   } else if (image) {

@@ -10,6 +10,7 @@
 #include "figure/pattern_readout.h"
 #include "figure/recorded_pattern.h"
 #include "indexing/zone_identification.h"
+#include "output/zone_dialogs.h"
 #include "physics/diffraction_result.h"
 #include "session/parameter_state.h"
 #include "session/pattern_pass.h"
@@ -45,11 +46,12 @@ class Output_Window : public QWidget {
   // Builds the window from the state and the result of the pass; the header reads the state
   // once, here. The window is not shown yet. With a crystal `structure` the header names its
   // formula and space group and the figure shows its kinematic intensities and absences.
+  // Index asks through `zone_dialogs`, every other handler through `dialogs`.
   Output_Window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                const Crystal_Structure* structure = nullptr);
+                Zone_Dialogs& zone_dialogs, const Crystal_Structure* structure = nullptr);
   // The same from the whole pass, with the structure's notes it made.
   Output_Window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
-                const Crystal_Structure* structure = nullptr);
+                Zone_Dialogs& zone_dialogs, const Crystal_Structure* structure = nullptr);
 
   const Figure& figure() const;
   const Pattern_Readout& readout() const { return readout_; }
@@ -145,6 +147,7 @@ class Output_Window : public QWidget {
 
   Parameter_State& state_;
   Dialogs& dialogs_;
+  Zone_Dialogs& zone_dialogs_;
   const Crystal_Structure* structure_ = nullptr;
   Figure_Canvas* canvas_ = nullptr;
   QLabel* incident_label_ = nullptr;
@@ -177,12 +180,12 @@ struct Kept_Image {
 // (RetryFlag = 0), and returns once the window is gone, with the recorded pattern it shows then
 // in `kept`.
 void run_output_window(Parameter_State& state, const Diffraction_Result& result, Dialogs& dialogs,
-                       const Crystal_Structure* structure = nullptr,
+                       Zone_Dialogs& zone_dialogs, const Crystal_Structure* structure = nullptr,
                        const std::optional<QString>& image = std::nullopt,
                        std::optional<Kept_Image>* kept = nullptr);
 // The same from the whole pass.
 void run_output_window(Parameter_State& state, const Pass_Outcome& pass, Dialogs& dialogs,
-                       const Crystal_Structure* structure = nullptr,
+                       Zone_Dialogs& zone_dialogs, const Crystal_Structure* structure = nullptr,
                        const std::optional<QString>& image = std::nullopt,
                        std::optional<Kept_Image>* kept = nullptr);
 

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <utility>
 
 namespace orlenta {
 
@@ -14,8 +13,6 @@ QString filter_suffix(const QString& filter, const QString& fallback) {
   const QRegularExpressionMatch match = first_pattern.match(filter);
   return match.hasMatch() ? match.captured(1) : fallback;
 }
-
-Modal_Dialogs::Modal_Dialogs(Zone_Dialog zone_dialog) : zone_dialog_(std::move(zone_dialog)) {}
 
 std::optional<QString> Modal_Dialogs::ask_save_path(QWidget* parent, const QString& title,
                                                     const QString& default_suffix,
@@ -49,15 +46,6 @@ std::optional<QString> Modal_Dialogs::ask_open_path(QWidget* parent, const QStri
 
 void Modal_Dialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox::critical(parent, title, text);
-}
-
-std::optional<Zone_Candidate> Modal_Dialogs::ask_zone(QWidget* parent, const Zone_Search& search,
-                                                      const std::vector<Screen_Position>& selected,
-                                                      Index_Notation notation) {
-  if (!zone_dialog_) {
-    return std::nullopt;
-  }
-  return zone_dialog_(parent, search, selected, notation);
 }
 
 std::optional<QString> Modal_Dialogs::ask_text(QWidget* parent, const QString& title,

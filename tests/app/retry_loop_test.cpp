@@ -21,6 +21,7 @@
 
 #include "approx.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "output/output_window.h"
 #include "table_rows.h"
 
@@ -124,10 +125,11 @@ class Retry_Loop_Test : public ::testing::TestWithParam<Loop_Case> {};
 TEST_P(Retry_Loop_Test, RunsAPassPerReTryUntilQuitOrClose) {
   Parameter_State state;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   dialogs.saves_allowed = false;  // no pass of these tests saves
   dialogs.errors_allowed = false;
   const User_Script user(state, GetParam().endings);
-  run_retry_loop(state, dialogs);
+  run_retry_loop(state, dialogs, zone_dialogs);
 
   EXPECT_EQ(state.RetryFlag, 0);
   ASSERT_EQ(user.seen().size(), GetParam().spotD.size());
@@ -161,6 +163,7 @@ TEST(Retry_Loop, AnOpenedImageAndItsCalibrationStayAcrossReTry) {
   ASSERT_TRUE(picture.save(path));
   Parameter_State state;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   dialogs.saves_allowed = false;
   dialogs.errors_allowed = false;
   User_Script user(state, {Ending::Retry, Ending::Quit});
@@ -174,7 +177,7 @@ TEST(Retry_Loop, AnOpenedImageAndItsCalibrationStayAcrossReTry) {
     QTest::keyClicks(entry, QString::number(typed_scale));
     QTest::keyClick(entry, Qt::Key_Return);
   });
-  run_retry_loop(state, dialogs);
+  run_retry_loop(state, dialogs, zone_dialogs);
   ASSERT_EQ(user.seen().size(), 2U);
   EXPECT_FALSE(user.seen()[0].image_scale.has_value());
   EXPECT_EQ(user.seen()[1].image_name, "recorded.png");
@@ -186,10 +189,11 @@ TEST(Retry_Loop, EndsAtOnceWhenRetryFlagIsZero) {
   Parameter_State state;
   state.RetryFlag = 0;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   dialogs.saves_allowed = false;  // no pass of these tests saves
   dialogs.errors_allowed = false;
   const User_Script user(state, {});
-  run_retry_loop(state, dialogs);
+  run_retry_loop(state, dialogs, zone_dialogs);
   EXPECT_TRUE(user.seen().empty());
   EXPECT_EQ(state.spotD, Number::whole(10));
 }

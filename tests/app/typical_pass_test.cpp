@@ -20,6 +20,7 @@
 
 #include "app/retry_loop.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "output/output_window.h"
 #include "session/parameter_state.h"
 #include "widgets/dialogs.h"
@@ -107,6 +108,7 @@ TEST(Typical_Pass, FromTheLatticeSystemToTheSavedImageAndBack) {
   ASSERT_TRUE(folder.isValid());
   const QString image = folder.filePath("fcc.png");
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   dialogs.answer = image;
   dialogs.errors_allowed = false;
   Parameter_State state;
@@ -159,7 +161,7 @@ TEST(Typical_Pass, FromTheLatticeSystemToTheSavedImageAndBack) {
       },
   });
 
-  run_retry_loop(state, dialogs);
+  run_retry_loop(state, dialogs, zone_dialogs);
 
   EXPECT_EQ(user.steps_taken(), 4u);
   EXPECT_EQ(state.RetryFlag, 0);

@@ -20,6 +20,7 @@
 #include "approx.h"
 #include "dm_writer.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
 #include "gold_cif.h"
@@ -106,7 +107,7 @@ class Calibrate_Window_Test : public ::testing::Test {
     state = test::state_for(gold, {0, 0, 1}, 5);
     state.cameraC = state.cameraC_last = Number::floating(0.3);
     result = compute_pattern(state).result;
-    window = std::make_unique<Output_Window>(state, result, dialogs, &gold);
+    window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs, &gold);
     window->set_profiles_path(profiles.filePath("profiles.json"));
   }
 
@@ -138,6 +139,7 @@ class Calibrate_Window_Test : public ::testing::Test {
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   std::unique_ptr<Output_Window> window;
 };
 

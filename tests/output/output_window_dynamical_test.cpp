@@ -21,6 +21,7 @@
 
 #include "dynamical/pass_conditions.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
 #include "figure/pattern_figure.h"
@@ -60,7 +61,7 @@ class Dynamical_Window_Test : public ::testing::Test {
     state = test::state_for(silicon, {1, 1, 0}, 4);
     set_names(state);
     result = compute_pattern(state).result;
-    window = std::make_unique<Output_Window>(state, result, dialogs, &silicon);
+    window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs, &silicon);
     controls = window->findChild<Dynamical_Controls*>("dynamical_controls");
     ASSERT_NE(controls, nullptr);
     controls->solver().set_solver(
@@ -144,6 +145,7 @@ class Dynamical_Window_Test : public ::testing::Test {
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   std::unique_ptr<Output_Window> window;
   Dynamical_Controls* controls = nullptr;
   std::atomic<int> solves = 0;
@@ -184,7 +186,7 @@ TEST_F(Dynamical_Window_Test, OffByDefaultInBlankSpaceAboveThePlotWithThePicture
 }
 
 TEST_F(Dynamical_Window_Test, WithoutAStructureThereAreNoDynamicalControls) {
-  const Output_Window lattice_only(state, result, dialogs);
+  const Output_Window lattice_only(state, result, dialogs, zone_dialogs);
   EXPECT_EQ(lattice_only.findChild<Dynamical_Controls*>(), nullptr);
   EXPECT_EQ(lattice_only.findChild<QCheckBox*>("dynamical_switch"), nullptr);
 }

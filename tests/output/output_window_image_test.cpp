@@ -15,6 +15,7 @@
 
 #include "dm_writer.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
 #include "image/dm_codes.h"
@@ -44,7 +45,7 @@ class Image_Window_Test : public test::Recorded_Fcc_Suite {
     state.incident_l = 1;
     set_names(state);
     result = compute_pattern(state).result;
-    window = std::make_unique<Output_Window>(state, result, dialogs);
+    window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs);
   }
 
   void open(const std::string& path) {
@@ -105,6 +106,7 @@ class Image_Window_Test : public test::Recorded_Fcc_Suite {
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   std::unique_ptr<Output_Window> window;
 };
 
@@ -399,7 +401,7 @@ TEST_F(Image_Window_Test, DraggingASpotTurnsTheRecordingOntoIt) {
   } cases[] = {{"plain", false, 30}, {"mirrored", true, -50}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    window = std::make_unique<Output_Window>(state, result, dialogs);
+    window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs);
     open(dm4_path);
     if (c.flip) {
       QTest::mouseClick(controls()->findChild<QPushButton*>("image_flip_button"), Qt::LeftButton);

@@ -16,6 +16,7 @@
 
 #include "crystal/miller_index.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
 #include "figure/pattern_figure.h"
@@ -93,7 +94,7 @@ class Readout_Test : public ::testing::Test {
     set_names(state);
     result = compute_pattern(state).result;
     ASSERT_TRUE(result.failure.empty()) << result.failure;
-    window = std::make_unique<Output_Window>(state, result, dialogs);
+    window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     canvas = window->findChild<Figure_Canvas*>("canvas");
@@ -151,6 +152,7 @@ class Readout_Test : public ::testing::Test {
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   std::unique_ptr<Output_Window> window;
   Figure_Canvas* canvas = nullptr;
   QLabel* label = nullptr;
@@ -421,8 +423,8 @@ TEST_F(Readout_Test, IndexDialogIsFilledWithTheSelectedSpots) {
   click(at({2, 0, 0}));
   click(at({0, 2, 0}));
   window->findChild<QPushButton*>("index_button")->click();
-  ASSERT_EQ(dialogs.zone_selections.size(), 1U);
-  const std::vector<Screen_Position>& picked = dialogs.zone_selections[0];
+  ASSERT_EQ(zone_dialogs.zone_selections.size(), 1U);
+  const std::vector<Screen_Position>& picked = zone_dialogs.zone_selections[0];
   ASSERT_EQ(picked.size(), 2U);
   // The program's wavelength formula rounds its constants: 1e-5 relative.
   const double r = wavelength_nm(100) * 1000 * 2 / 0.4;  // mm at 100 kV and 1 m

@@ -9,6 +9,7 @@
 #include "crystal/laue_class.h"
 #include "crystal/miller_index.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
 #include "figure/recorded_pattern.h"
@@ -53,8 +54,9 @@ Structure_Pass structure_pass(const std::string& file) {
 TEST(Output_Window_Structure, HeaderNamesFormulaAndSpaceGroup) {
   Structure_Pass pass = structure_pass("nacl.cif");
   test::Fake_Dialogs dialogs;
-  Output_Window with(pass.state, pass.result, dialogs, &pass.structure);
-  Output_Window without(pass.state, pass.result, dialogs);
+  test::Fake_Zone_Dialogs zone_dialogs;
+  Output_Window with(pass.state, pass.result, dialogs, zone_dialogs, &pass.structure);
+  Output_Window without(pass.state, pass.result, dialogs, zone_dialogs);
   const auto* line = with.findChild<QLabel*>("Crystal_Type");
   const auto* plain = without.findChild<QLabel*>("Crystal_Type");
   ASSERT_NE(line, nullptr);
@@ -74,7 +76,8 @@ TEST_P(Crystal_Line_Test, EndsBeforeTheVoltageLineWithTheWholeTextAsItsTip) {
   Structure_Pass pass = structure_pass(GetParam());
   const Parameter_State& state = pass.state;
   test::Fake_Dialogs dialogs;
-  Output_Window window(pass.state, pass.result, dialogs, &pass.structure);
+  test::Fake_Zone_Dialogs zone_dialogs;
+  Output_Window window(pass.state, pass.result, dialogs, zone_dialogs, &pass.structure);
   const auto* line = window.findChild<QLabel*>("Crystal_Type");
   const auto* voltage = window.findChild<QLabel*>("AccVoltage");
   const QString whole =
@@ -110,7 +113,7 @@ class Silicon_Window : public ::testing::Test {
     state.accvolt = state.accvolt_last = Number::whole(200);
     set_names(state);
     result = compute_pattern(state).result;
-    window = std::make_unique<Output_Window>(state, result, dialogs, &silicon);
+    window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs, &silicon);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     canvas = window->findChild<Figure_Canvas*>("canvas");
@@ -138,6 +141,7 @@ class Silicon_Window : public ::testing::Test {
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   std::unique_ptr<Output_Window> window;
   Figure_Canvas* canvas = nullptr;
 };
@@ -176,11 +180,11 @@ TEST_F(Silicon_Window, IndexSearchNeverUsesAForbiddenReflection) {
   const double a = state.a.value();
   const double r002 = lambda_l_mm * 2 / a;
   const double r220 = lambda_l_mm * std::sqrt(8.0) / a;
-  dialogs.typed_spots = {{r002, r220}, {90}};
+  zone_dialogs.typed_spots = {{r002, r220}, {90}};
   window->findChild<QPushButton*>("index_button")->click();
-  ASSERT_EQ(dialogs.zone_searches.size(), 1U);
-  ASSERT_TRUE(dialogs.zone_searches[0]) << dialogs.zone_searches[0].error();
-  for (const Zone_Candidate& candidate : dialogs.zone_searches[0].value()) {
+  ASSERT_EQ(zone_dialogs.zone_searches.size(), 1U);
+  ASSERT_TRUE(zone_dialogs.zone_searches[0]) << zone_dialogs.zone_searches[0].error();
+  for (const Zone_Candidate& candidate : zone_dialogs.zone_searches[0].value()) {
     for (const Miller_Index& g : candidate.spots) {
       // The diamond glide leaves of h, k, l all even only those with h + k + l divisible by 4.
       const bool all_even = g.h % 2 == 0 && g.k % 2 == 0 && g.l % 2 == 0;

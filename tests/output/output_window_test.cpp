@@ -24,6 +24,7 @@
 #include "captured_stderr.h"
 #include "crystal/miller_index.h"
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/pattern_figure.h"
 #include "figure/ring_figure.h"
@@ -79,12 +80,13 @@ class Output_Window_Test : public ::testing::Test {
  protected:
   std::unique_ptr<Output_Window> make_window() {
     result = compute(state);
-    return std::make_unique<Output_Window>(state, result, dialogs);
+    return std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs);
   }
 
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
 };
 
 // Header lines
@@ -361,7 +363,7 @@ TEST_P(Ending_Test, SetsRetryFlagAndRunOutputWindowReturnsWithTheWindowGone) {
     GetParam().act(*shown);
   });
   const Loop_Watchdog watchdog;
-  run_output_window(state, result, dialogs);
+  run_output_window(state, result, dialogs, zone_dialogs);
   EXPECT_EQ(state.RetryFlag, GetParam().flag_after);
   EXPECT_TRUE(shown.isNull());
   EXPECT_EQ(find_output_window(), nullptr);
@@ -394,7 +396,7 @@ class Handler_Test : public Output_Window_Test,
 TEST_P(Handler_Test, AsksTheLoopToStopThenDestroysTheWindow) {
   result = compute(state);
   state.RetryFlag = 1 - GetParam().flag_after;
-  QPointer<Output_Window> window = new Output_Window(state, result, dialogs);
+  QPointer<Output_Window> window = new Output_Window(state, result, dialogs, zone_dialogs);
   window->show();
   QStringList events;
   QObject::connect(window, &Output_Window::stop_requested, [&] { events << "stop"; });
@@ -590,7 +592,7 @@ TEST_P(Save_In_Loop_Test, WindowStaysOpenAfterSaveUntilQuit) {
     click(*shown, "quit_button");
   });
   const Loop_Watchdog watchdog;
-  run_output_window(state, result, dialogs);
+  run_output_window(state, result, dialogs, zone_dialogs);
   EXPECT_TRUE(open_after_save);
   EXPECT_EQ(state.RetryFlag, 0);
   EXPECT_EQ(dialogs.save_requests.size(), 1U);
@@ -647,11 +649,11 @@ TEST_F(Output_Window_Test, IndexDialogWritesFourIndicesOnHexagonalAxesWithFourIn
     state.alpha = state.beta = Number::whole(90);
     state.gamma = Number::whole(row.system_no == system_code::hexagonal ? 120 : 90);
     state.fidx = row.fidx;
-    dialogs.zone_notations.clear();
+    zone_dialogs.zone_notations.clear();
     const auto window = make_window();
     click(*window, "index_button");
-    ASSERT_EQ(dialogs.zone_notations.size(), 1U) << row.name;
-    EXPECT_EQ(dialogs.zone_notations[0], row.notation) << row.name;
+    ASSERT_EQ(zone_dialogs.zone_notations.size(), 1U) << row.name;
+    EXPECT_EQ(zone_dialogs.zone_notations[0], row.notation) << row.name;
   }
 }
 
@@ -665,18 +667,18 @@ class Index_Test : public Output_Window_Test {
     state.a = state.b = state.c = Number::floating(0.4);
     state.alpha = state.beta = state.gamma = Number::whole(90);
     state.accvolt = state.accvolt_last = Number::whole(200);
-    dialogs.typed_spots = {{10.87, 12.55}, {54.7}};
+    zone_dialogs.typed_spots = {{10.87, 12.55}, {54.7}};
   }
 };
 
 TEST_F(Index_Test, ChosenCandidateRedrawsThePatternOfItsZoneWithItsSpotsRinged) {
   const auto window = make_window();
-  dialogs.zone_choice = 0;
+  zone_dialogs.zone_choice = 0;
   click(*window, "index_button");
-  ASSERT_EQ(dialogs.zone_searches.size(), 1U);
-  ASSERT_TRUE(dialogs.zone_searches[0]) << dialogs.zone_searches[0].error();
-  ASSERT_FALSE(dialogs.zone_searches[0].value().empty());
-  const Zone_Candidate chosen = dialogs.zone_searches[0].value()[0];
+  ASSERT_EQ(zone_dialogs.zone_searches.size(), 1U);
+  ASSERT_TRUE(zone_dialogs.zone_searches[0]) << zone_dialogs.zone_searches[0].error();
+  ASSERT_FALSE(zone_dialogs.zone_searches[0].value().empty());
+  const Zone_Candidate chosen = zone_dialogs.zone_searches[0].value()[0];
 
   // The pattern of the zone, computed afresh from the pass's parameters.
   Parameter_State expected_state = state;
@@ -731,7 +733,7 @@ TEST_F(Index_Test, CancelLeavesThePatternAndTheState) {
   const Figure before = window->figure();
   const Parameter_State state_before = state;
   click(*window, "index_button");
-  ASSERT_EQ(dialogs.zone_searches.size(), 1U);
+  ASSERT_EQ(zone_dialogs.zone_searches.size(), 1U);
   EXPECT_EQ(window->figure().elements, before.elements);
   EXPECT_EQ(state.incident_h, state_before.incident_h);
   EXPECT_EQ(state.incident_k, state_before.incident_k);
@@ -743,7 +745,7 @@ TEST_F(Index_Test, SavedFigureOfTheZoneShownCarriesNoRings) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const auto window = make_window();
-  dialogs.zone_choice = 0;
+  zone_dialogs.zone_choice = 0;
   click(*window, "index_button");
   ASSERT_NE(window->findChild<Spot_Rings*>("spot_rings"), nullptr);
   dialogs.answer = folder.filePath("zone.png");

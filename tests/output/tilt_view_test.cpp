@@ -18,6 +18,7 @@
 #include <string>
 
 #include "fake_dialogs.h"
+#include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/pattern_figure.h"
 #include "figure/recorded_pattern.h"
@@ -64,7 +65,7 @@ class Tilt_View_Test : public ::testing::Test {
     state = test::cubic_f_state();
     set_names(state);
     result = compute_pattern(state).result;
-    window = std::make_unique<Output_Window>(state, result, dialogs);
+    window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs);
   }
 
   QPoint spot_point(const Miller_Index& g) const {
@@ -108,6 +109,7 @@ class Tilt_View_Test : public ::testing::Test {
   Parameter_State state;
   Diffraction_Result result;
   test::Fake_Dialogs dialogs;
+  test::Fake_Zone_Dialogs zone_dialogs;
   std::unique_ptr<Output_Window> window;
 };
 

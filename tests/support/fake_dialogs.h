@@ -34,14 +34,6 @@ class Fake_Dialogs : public Dialogs {
   };
 
   std::optional<QString> answer;
-  // The Index dialog: the spots and tolerances "typed" into it, searched, and the candidate at
-  // `zone_choice` of the result taken (nothing: the user cancels).
-  Measured_Spots typed_spots;
-  Indexing_Tolerances typed_tolerances;
-  std::optional<std::size_t> zone_choice;
-  std::vector<Result<std::vector<Zone_Candidate>>> zone_searches;
-  std::vector<std::vector<Screen_Position>> zone_selections;  // the spots picked on the canvas
-  std::vector<Index_Notation> zone_notations;
   bool saves_allowed = true;
   bool errors_allowed = true;
   std::optional<QString> open_answer;  // the open dialog's answer (nothing: the user cancels)
@@ -87,19 +79,6 @@ class Fake_Dialogs : public Dialogs {
       ADD_FAILURE() << "unexpected error box " << title.toStdString() << ": " << text.toStdString();
     }
     error_boxes.push_back({parent, title, text});
-  }
-
-  std::optional<Zone_Candidate> ask_zone(QWidget*, const Zone_Search& search,
-                                         const std::vector<Screen_Position>& selected,
-                                         Index_Notation notation) override {
-    zone_selections.push_back(selected);
-    zone_notations.push_back(notation);
-    zone_searches.push_back(search(typed_spots, typed_tolerances));
-    const auto& found = zone_searches.back();
-    if (!zone_choice || !found || *zone_choice >= found.value().size()) {
-      return std::nullopt;
-    }
-    return found.value()[*zone_choice];
   }
 
   std::optional<QString> ask_text(QWidget*, const QString& title, const QString& label,
