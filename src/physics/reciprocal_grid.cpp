@@ -114,11 +114,10 @@ Diffraction_Result placed_excited_points(const Cell_Geometry& geometry, Whole hk
 
 Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order, double cameraC,
                                   double deviation_fraction) {
-  return placed_excited_points(geometry, hkl_order, deviation_fraction,
-                               [cameraC](const Turned_Point& p) {
-                                 return std::pair{p.x * cameraC * mm_per_metre,
-                                                  p.y * cameraC * mm_per_metre};
-                               });
+  return placed_excited_points(
+      geometry, hkl_order, deviation_fraction, [cameraC](const Turned_Point& p) {
+        return std::pair{p.x * cameraC * mm_per_metre, p.y * cameraC * mm_per_metre};
+      });
 }
 
 Diffraction_Result excited_points_nm_inv(const Cell_Geometry& geometry, Whole hkl_order,
