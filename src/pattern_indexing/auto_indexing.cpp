@@ -10,7 +10,6 @@
 #include "image/pattern_centre.h"
 #include "pattern_indexing/net_identification.h"
 #include "pattern_indexing/zone_simulation.h"
-#include "physics/electron_wavelength.h"
 
 namespace orlenta {
 
@@ -275,7 +274,7 @@ std::optional<Indexed_Zone> fit_zone(const Prediction& prediction, const Zone_Ax
   }
   if (query.pixel_size_mm) {
     out.camera_constant_nm_mm = *query.pixel_size_mm / out.fit.calibration.scale_nm_inv_per_px;
-    out.camera_length_mm = out.camera_constant_nm_mm / electron_wavelength(query.accvolt);
+    out.camera_length_mm = out.camera_constant_nm_mm / simulation->wavelength_nm;
   }
   return out;
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/units.h"
-#include "physics/camera_constant.h"
 #include "physics/compute_pattern.h"
+#include "physics/reciprocal_grid.h"
 
 namespace orlenta {
 
@@ -14,8 +14,6 @@ namespace {
 constexpr Whole largest_order = 10;
 // Only the zero layer is wanted; a small deviation keeps the excited set small.
 constexpr double deviation_percent = 0.5;
-// Any camera length gives the same nm^-1 positions; 1 m keeps the numbers plain.
-constexpr double camera_m = 1.0;
 
 // |h| = |g . a| <= |g| a: the order that reaches every reflection within |g|.
 Whole order_for(const Unit_Cell& cell, double max_reciprocal_length) {
@@ -33,18 +31,20 @@ Result<Zone_Simulation> simulate_zone(const Indexing_Crystal& crystal, double ac
   request.system = crystal.system_no;
   request.lattice = crystal.bravais;
   request.voltage_kv = accvolt;
-  request.camera_length_m = camera_m;
   request.zone = {zone.u, zone.v, zone.w};
   request.deviation = deviation_percent / percent_per_fraction;
   request.order = order_for(crystal.cell, max_reciprocal_length);
-  const Pattern_Computation pass = compute_pattern(request);
+  // The points are placed in nm^-1 directly; the camera length plays no part.
+  const Pattern_Computation pass =
+      compute_pattern_with(request, [&request](const Cell_Geometry& geometry) {
+        return excited_points_nm_inv(geometry, request.order, request.deviation);
+      });
   if (!pass.result.failure.empty()) {
     return failure(pass.result.failure);
   }
-  // Screen mm to nm^-1: x_mm = lambda (nm) L (mm) g.
-  const double camera_constant = camera_constant_nm_mm(pass.geometry.wavelength, camera_m);
   // The computation's allowed set already leaves out what the centring forbids.
   Zone_Simulation out;
+  out.wavelength_nm = pass.geometry.wavelength;
   for (std::size_t i = 0; i < pass.result.indices.size(); ++i) {
     const Miller_Index g = miller_of(pass.result.indices[i], pass.result.hkl_order);
     if (g == Miller_Index{} || zone_product(g, zone) != 0 ||
@@ -52,7 +52,7 @@ Result<Zone_Simulation> simulate_zone(const Indexing_Crystal& crystal, double ac
       continue;
     }
     const Spot& spot = pass.result.diff_spot[i];
-    const Reciprocal_Point p{spot.x / camera_constant, spot.y / camera_constant};
+    const Reciprocal_Point p{spot.x, spot.y};
     if (std::hypot(p.x_nm_inv, p.y_nm_inv) > max_reciprocal_length) {
       continue;
     }

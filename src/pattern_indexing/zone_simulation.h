@@ -15,6 +15,7 @@ namespace orlenta {
 struct Zone_Simulation {
   std::vector<Simulated_Spot> spots;
   std::vector<Miller_Index> indices;  // row-aligned with spots
+  double wavelength_nm = 0.0;         // of the computation at the simulation's voltage
 };
 
 // The reflections h u + k v + l w = 0 of `zone` within `max_reciprocal_length` (nm^-1) that

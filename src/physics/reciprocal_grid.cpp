@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/units.h"
@@ -57,8 +58,12 @@ double spot_weight(double z, double rec_const_ave, double deviation_fraction) {
   return std::fabs(z) < 1e-10 ? 1.0 : 0.0;
 }
 
-Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order, double cameraC,
-                                  double deviation_fraction) {
+namespace {
+
+// The excited points of the grid, each turned point placed on the screen by `place`.
+template <typename Place>
+Diffraction_Result placed_excited_points(const Cell_Geometry& geometry, Whole hkl_order,
+                                         double deviation_fraction, const Place& place) {
   // A local copy lets the compiler keep the values in registers: writing the result cannot
   // alias them.
   const Cell_Geometry g = geometry;
@@ -96,13 +101,33 @@ Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order
         if (weight != 0) {
           const Turned_Point point = turn_to_beam(g, r_x, r_y, r_z);
           result.indices_all.push_back({i, j, m});
-          result.diff_spot_all.push_back(
-              {point.x * cameraC * mm_per_metre, point.y * cameraC * mm_per_metre, weight});
+          const auto [x, y] = place(point);
+          result.diff_spot_all.push_back({x, y, weight});
         }
       }
     }
   }
   return result;
+}
+
+}  // namespace
+
+Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order, double cameraC,
+                                  double deviation_fraction) {
+  return placed_excited_points(
+      geometry, hkl_order, deviation_fraction, [cameraC](const Turned_Point& p) {
+        return std::pair{p.x * cameraC * mm_per_metre, p.y * cameraC * mm_per_metre};
+      });
+}
+
+Diffraction_Result excited_points_nm_inv(const Cell_Geometry& geometry, Whole hkl_order,
+                                         double deviation_fraction) {
+  // A scaled point is lambda g: dividing by the wavelength gives g in nm^-1.
+  const double lambda = geometry.wavelength;
+  return placed_excited_points(geometry, hkl_order, deviation_fraction,
+                               [lambda](const Turned_Point& p) {
+                                 return std::pair{p.x / lambda, p.y / lambda};
+                               });
 }
 
 }  // namespace orlenta

@@ -1,4 +1,4 @@
-// Reciprocal lattice points turned to the beam, their weights and screen positions (mm).
+// Reciprocal lattice points turned to the beam, their weights and screen positions (mm or nm^-1).
 #pragma once
 
 #include "base/number.h"
@@ -34,5 +34,10 @@ double spot_weight(double z, double rec_const_ave, double deviation_fraction);
 // points.
 Diffraction_Result excited_points(const Cell_Geometry& geometry, Whole hkl_order, double cameraC,
                                   double deviation_fraction);
+
+// excited_points on the screen of a unit camera constant (lambda L = 1 nm mm): each spot's x
+// and y are the turned reciprocal vector g = h a* + k b* + l c* across the beam, in nm^-1.
+Diffraction_Result excited_points_nm_inv(const Cell_Geometry& geometry, Whole hkl_order,
+                                         double deviation_fraction);
 
 }  // namespace orlenta

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 
@@ -77,6 +79,94 @@ INSTANTIATE_TEST_SUITE_P(
         // 5.59 lies outside 5.2.
         Net_Row{"odd_h_absent", lattice_code::primitive, true, 5.2, 6, 2.5}),
     test::Row_Name{});
+
+using Vector = std::array<double, 3>;
+
+Vector cross(const Vector& p, const Vector& q) {
+  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+}
+
+double dot(const Vector& p, const Vector& q) {
+  return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
+}
+
+// The reciprocal vectors of a triclinic cell, from its edges laid out a along x, b in the x-y
+// plane: a* = b x c / V and so on.
+std::array<Vector, 3> reciprocal_axes(const Unit_Cell& cell) {
+  const double to_rad = std::numbers::pi / 180;
+  const double ca = std::cos(cell.alpha * to_rad);
+  const double cb = std::cos(cell.beta * to_rad);
+  const double cg = std::cos(cell.gamma * to_rad);
+  const double sg = std::sin(cell.gamma * to_rad);
+  const Vector a{cell.a, 0, 0};
+  const Vector b{cell.b * cg, cell.b * sg, 0};
+  const double cy = cell.c * (ca - cb * cg) / sg;
+  const Vector c{cell.c * cb, cy, std::sqrt(cell.c * cell.c - cell.c * cb * cell.c * cb - cy * cy)};
+  const double volume = dot(a, cross(b, c));
+  const auto scaled = [volume](const Vector& v) {
+    return Vector{v[0] / volume, v[1] / volume, v[2] / volume};
+  };
+  return {scaled(cross(b, c)), scaled(cross(c, a)), scaled(cross(a, b))};
+}
+
+class Triclinic_Zones : public testing::TestWithParam<Zone_Axis> {};
+
+// In a cell with no right angle every zero-layer reflection within reach appears once, and the
+// drawn positions have the lengths and mutual angles of g = h a* + k b* + l c*.
+TEST_P(Triclinic_Zones, PositionsAreTheReciprocalVectors) {
+  const Zone_Axis zone = GetParam();
+  Indexing_Crystal crystal;
+  crystal.cell = {0.5, 0.6, 0.7, 80, 95, 105};
+  crystal.system_no = system_code::triclinic;
+  crystal.bravais = lattice_code::primitive;
+  const double reach_nm_inv = 6.3;
+  const Result<Zone_Simulation> net = simulate_zone(crystal, 200, zone, reach_nm_inv);
+  ASSERT_TRUE(net.ok()) << net.error();
+
+  const auto [a_star, b_star, c_star] = reciprocal_axes(crystal.cell);
+  const auto vector_of = [&](const Miller_Index& g) {
+    Vector v{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      v[i] = g.h * a_star[i] + g.k * b_star[i] + g.l * c_star[i];
+    }
+    return v;
+  };
+  std::size_t within = 0;
+  const int bound = 10;
+  for (int h = -bound; h <= bound; ++h) {
+    for (int k = -bound; k <= bound; ++k) {
+      for (int l = -bound; l <= bound; ++l) {
+        const Vector v = vector_of({h, k, l});
+        const bool in_zone = h * zone.u + k * zone.v + l * zone.w == 0;
+        within += in_zone && (h || k || l) && std::sqrt(dot(v, v)) <= reach_nm_inv ? 1 : 0;
+      }
+    }
+  }
+  ASSERT_GE(within, 4u);
+  EXPECT_EQ(net->spots.size(), within);
+  for (std::size_t i = 0; i < net->spots.size(); ++i) {
+    const Vector g = vector_of(net->indices[i]);
+    const Reciprocal_Point& p = net->spots[i].g;
+    for (std::size_t j = 0; j < net->spots.size(); ++j) {
+      const Reciprocal_Point& q = net->spots[j].g;
+      const double drawn = p.x_nm_inv * q.x_nm_inv + p.y_nm_inv * q.y_nm_inv;
+      EXPECT_TRUE(test::near(drawn, dot(g, vector_of(net->indices[j])), 1e-9, 1e-9))
+          << "row " << i << " with row " << j;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Triclinic_Zones,
+                         testing::Values(Zone_Axis{1, 0, 0}, Zone_Axis{1, 1, 0}, Zone_Axis{1, 2, 3},
+                                         Zone_Axis{-2, 1, 1}),
+                         [](const testing::TestParamInfo<Zone_Axis>& row) {
+                           std::string name;
+                           for (const int index : {row.param.u, row.param.v, row.param.w}) {
+                             name += index < 0 ? "m" : "";
+                             name += std::to_string(std::abs(index));
+                           }
+                           return name;
+                         });
 
 TEST(Zone_Simulation, RefusesACellThatIsNoCell) {
   Indexing_Crystal crystal = cubic(lattice_code::primitive);

@@ -266,6 +266,23 @@ TEST(Excited_Points, ScreenPositionScalesWithCameraConstant) {
   }
 }
 
+// On the screen of lambda L = 1 nm mm a position in mm is the reciprocal position in nm^-1.
+TEST(Excited_Points, InReciprocalUnitsAreTheScreenOverTheCameraConstant) {
+  const Cell_Geometry g = make_cell_geometry(test::state_with(test::cubic(0.5), 1, 1, 2, 200));
+  const double camera_m = 0.8;
+  const Diffraction_Result screen = excited_points(g, 4, camera_m, 0.1);
+  const Diffraction_Result reciprocal = excited_points_nm_inv(g, 4, 0.1);
+  ASSERT_EQ(screen.indices_all, reciprocal.indices_all);
+  const double lambda_l_nm_mm = g.wavelength * camera_m * 1000;
+  for (std::size_t row = 0; row < screen.diff_spot_all.size(); ++row) {
+    const Spot& mm = screen.diff_spot_all[row];
+    const Spot& nm_inv = reciprocal.diff_spot_all[row];
+    EXPECT_TRUE(near(nm_inv.x, mm.x / lambda_l_nm_mm, 1e-12, 1e-12));
+    EXPECT_TRUE(near(nm_inv.y, mm.y / lambda_l_nm_mm, 1e-12, 1e-12));
+    EXPECT_EQ(nm_inv.weight, mm.weight);
+  }
+}
+
 TEST(Excited_Points, OrderOutsideOneToTenGivesNoPoints) {
   const Cell_Geometry g = make_cell_geometry(Parameter_State{});
   for (const Whole order : {0, -1, 11, 1000000}) {
