@@ -96,14 +96,14 @@ TEST_P(Split_Symmetry, EveryCodeKeepsOppositesTogetherAndTheOriginAllowed) {
   const Symmetry_Case& sc = GetParam();
   for (const Whole code : {1, 2, 3, 4, 5, 6, 8}) {
     const Diffraction_Result r =
-        compute_pattern(test::request()
-                            .system(system_code::triclinic, code)
-                            .cell({sc.cell.a, sc.cell.b, sc.cell.c, sc.cell.alpha, sc.cell.beta,
-                                   sc.cell.gamma})
-                            .zone(sc.h, sc.k, sc.l)
-                            .voltage(200)
-                            .deviation(sc.spotD / percent_per_fraction)
-                            .order(sc.order))
+        compute_pattern(
+            test::request()
+                .system(system_code::triclinic, code)
+                .cell({sc.cell.a, sc.cell.b, sc.cell.c, sc.cell.alpha, sc.cell.beta, sc.cell.gamma})
+                .zone(sc.h, sc.k, sc.l)
+                .voltage(200)
+                .deviation(sc.spotD / percent_per_fraction)
+                .order(sc.order))
             .result;
     ASSERT_TRUE(r.failure.empty()) << r.failure;
     EXPECT_EQ(r.indices.size() + r.indices_ext.size(), r.indices_all.size()) << code;

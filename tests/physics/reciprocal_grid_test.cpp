@@ -102,8 +102,7 @@ TEST(Excited_Points, DefaultsGiveTheZeroLayerOfTheZone111) {
 }
 
 TEST(Excited_Points, KeepGridOrderAndRange) {
-  const Cell_Geometry g =
-      test::geometry_with({0.5, 0.7, 0.9, 75, 100, 110}, 3, -1, 2);
+  const Cell_Geometry g = test::geometry_with({0.5, 0.7, 0.9, 75, 100, 110}, 3, -1, 2);
   const Diffraction_Result r = excited_points(g, 4, 1, 1);
   ASSERT_GT(r.indices_all.size(), 1u);
   for (std::size_t row = 0; row < r.indices_all.size(); ++row) {
