@@ -9,8 +9,8 @@
 #include "approx.h"
 #include "cartesian_cell.h"
 #include "indexing/spot_geometry.h"
+#include "physics/cell_geometry.h"
 #include "physics/plane_spacing.h"
-#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "approx.h"
+#include "base/units.h"
 #include "request_builder.h"
 #include "session/state_computation.h"
 #include "symmetry_check.h"
@@ -45,8 +46,7 @@ TEST(Compute_Pattern, RequestGivesThePatternOfTheFormsPass) {
 }
 
 TEST(Compute_Pattern, DefaultsGiveTheAllowedZeroLayer) {
-  Parameter_State state;
-  const Pattern_Computation pass = compute_pattern(state);
+  const Pattern_Computation pass = compute_pattern(test::request().build());
   ASSERT_TRUE(pass.result.failure.empty()) << pass.result.failure;
   EXPECT_EQ(pass.result.indices_all.size(), 91u);
   EXPECT_EQ(pass.result.indices, pass.result.indices_all);
@@ -60,8 +60,14 @@ TEST(Compute_Pattern, DefaultsGiveTheAllowedZeroLayer) {
 // a = 0.4 nm face-centred along [0 0 1]: on the layer l = 0 only h and k both even survive,
 // five values each.
 TEST(Compute_Pattern, FaceCentredCubicZoneSplitsByParity) {
-  Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
-  const Pattern_Computation pass = compute_pattern(state);
+  const Pattern_Computation pass =
+      compute_pattern(test::request()
+                          .system(system_code::triclinic, lattice_code::face_centred)
+                          .cell({0.4, 0.4, 0.4, 90, 90, 90})
+                          .zone(0, 0, 1)
+                          .voltage(200)
+                          .deviation(0.1)
+                          .order(5));
   ASSERT_TRUE(pass.result.failure.empty()) << pass.result.failure;
   ASSERT_EQ(pass.result.indices_all.size(), 121u);
   EXPECT_EQ(pass.result.indices.size(), 25u);
@@ -89,9 +95,16 @@ class Split_Symmetry : public ::testing::TestWithParam<Symmetry_Case> {};
 TEST_P(Split_Symmetry, EveryCodeKeepsOppositesTogetherAndTheOriginAllowed) {
   const Symmetry_Case& sc = GetParam();
   for (const Whole code : {1, 2, 3, 4, 5, 6, 8}) {
-    Parameter_State state =
-        test::state_with(sc.cell, sc.h, sc.k, sc.l, 200, sc.spotD, sc.order, 1, code);
-    const Diffraction_Result r = compute_pattern(state).result;
+    const Diffraction_Result r =
+        compute_pattern(
+            test::request()
+                .system(system_code::triclinic, code)
+                .cell({sc.cell.a, sc.cell.b, sc.cell.c, sc.cell.alpha, sc.cell.beta, sc.cell.gamma})
+                .zone(sc.h, sc.k, sc.l)
+                .voltage(200)
+                .deviation(sc.spotD / percent_per_fraction)
+                .order(sc.order))
+            .result;
     ASSERT_TRUE(r.failure.empty()) << r.failure;
     EXPECT_EQ(r.indices.size() + r.indices_ext.size(), r.indices_all.size()) << code;
     EXPECT_TRUE(test::symmetric_through_origin(r.indices, r.diff_spot, sc.order)) << code;

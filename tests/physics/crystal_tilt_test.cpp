@@ -10,10 +10,10 @@
 
 #include "base/units.h"
 #include "cartesian_cell.h"
+#include "physics/cell_geometry.h"
 #include "physics/compute_pattern.h"
 #include "physics/kikuchi_lines.h"
 #include "request_builder.h"
-#include "session/state_computation.h"
 #include "table_rows.h"
 
 namespace orlenta {

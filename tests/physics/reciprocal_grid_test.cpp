@@ -9,7 +9,6 @@
 
 #include "approx.h"
 #include "physics/cell_geometry.h"
-#include "session/state_computation.h"
 #include "symmetry_check.h"
 #include "table_rows.h"
 #include "test_states.h"
@@ -66,7 +65,7 @@ class Turn_To_Beam : public ::testing::TestWithParam<Beam_Case> {};
 
 TEST_P(Turn_To_Beam, BringsTheBeamOntoPlusZ) {
   const Beam_Case& bc = GetParam();
-  const Cell_Geometry g = make_cell_geometry(test::state_with(bc.cell, bc.h, bc.k, bc.l));
+  const Cell_Geometry g = test::geometry_with(bc.cell, bc.h, bc.k, bc.l);
   const double length = std::sqrt(g.incident_x * g.incident_x + g.incident_y * g.incident_y +
                                   g.incident_z * g.incident_z);
   const Turned_Point beam = turn_to_beam(g, g.incident_x, g.incident_y, g.incident_z);
@@ -87,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::Row_Name());
 
 TEST(Excited_Points, DefaultsGiveTheZeroLayerOfTheZone111) {
-  const Cell_Geometry g = make_cell_geometry(Parameter_State{});
+  const Cell_Geometry g = test::first_pass_geometry();
   const Diffraction_Result r = excited_points(g, 5, 1, 0.1);
   ASSERT_EQ(r.indices_all.size(), 91u);
   ASSERT_EQ(r.diff_spot_all.size(), 91u);
@@ -103,8 +102,7 @@ TEST(Excited_Points, DefaultsGiveTheZeroLayerOfTheZone111) {
 }
 
 TEST(Excited_Points, KeepGridOrderAndRange) {
-  const Cell_Geometry g =
-      make_cell_geometry(test::state_with({0.5, 0.7, 0.9, 75, 100, 110}, 3, -1, 2));
+  const Cell_Geometry g = test::geometry_with({0.5, 0.7, 0.9, 75, 100, 110}, 3, -1, 2);
   const Diffraction_Result r = excited_points(g, 4, 1, 1);
   ASSERT_GT(r.indices_all.size(), 1u);
   for (std::size_t row = 0; row < r.indices_all.size(); ++row) {
@@ -124,7 +122,7 @@ class Cubic_Zone_001 : public ::testing::TestWithParam<double> {};
 
 // a = 0.5 nm at 200 kV: neighbouring spots lambda / a 1 m 1000 = 5.0159 mm apart.
 TEST_P(Cubic_Zone_001, GivesTheSquareZeroLayer) {
-  const Cell_Geometry g = make_cell_geometry(test::state_with(test::cubic(0.5), 0, 0, 1, 200));
+  const Cell_Geometry g = test::geometry_with(test::cubic(0.5), 0, 0, 1, 200);
   const double spacing = g.wavelength / 0.5 * 1000;
   EXPECT_TRUE(near(spacing, 5.0159, 0, 5e-5));
   const Diffraction_Result r = excited_points(g, 5, 1, GetParam());
@@ -165,7 +163,7 @@ class Pattern_Invariants : public ::testing::TestWithParam<Pattern_Case> {};
 
 TEST_P(Pattern_Invariants, OriginIsCentralWithWeightOne) {
   const Pattern_Case& pc = GetParam();
-  const Cell_Geometry g = make_cell_geometry(test::state_with(pc.cell, pc.h, pc.k, pc.l));
+  const Cell_Geometry g = test::geometry_with(pc.cell, pc.h, pc.k, pc.l);
   const Diffraction_Result r = excited_points(g, pc.order, 1.5, pc.deviation_fraction);
   const int n = static_cast<int>(pc.order);
   std::size_t origins = 0;
@@ -182,14 +180,14 @@ TEST_P(Pattern_Invariants, OriginIsCentralWithWeightOne) {
 
 TEST_P(Pattern_Invariants, ExcitedSetIsSymmetricThroughTheOrigin) {
   const Pattern_Case& pc = GetParam();
-  const Cell_Geometry g = make_cell_geometry(test::state_with(pc.cell, pc.h, pc.k, pc.l));
+  const Cell_Geometry g = test::geometry_with(pc.cell, pc.h, pc.k, pc.l);
   const Diffraction_Result r = excited_points(g, pc.order, 1.5, pc.deviation_fraction);
   EXPECT_TRUE(test::symmetric_through_origin(r.indices_all, r.diff_spot_all, pc.order));
 }
 
 TEST_P(Pattern_Invariants, WeightsLieStrictlyBetweenZeroAndTwo) {
   const Pattern_Case& pc = GetParam();
-  const Cell_Geometry g = make_cell_geometry(test::state_with(pc.cell, pc.h, pc.k, pc.l));
+  const Cell_Geometry g = test::geometry_with(pc.cell, pc.h, pc.k, pc.l);
   const Diffraction_Result r = excited_points(g, pc.order, 1.5, pc.deviation_fraction);
   for (const Spot& s : r.diff_spot_all) {
     EXPECT_GT(s.weight, 0);
@@ -204,7 +202,7 @@ TEST_P(Pattern_Invariants, WeightsLieStrictlyBetweenZeroAndTwo) {
 // the very same bits.
 TEST_P(Pattern_Invariants, GridMatchesPointByPointEvaluation) {
   const Pattern_Case& pc = GetParam();
-  const Cell_Geometry g = make_cell_geometry(test::state_with(pc.cell, pc.h, pc.k, pc.l));
+  const Cell_Geometry g = test::geometry_with(pc.cell, pc.h, pc.k, pc.l);
   const double camera = 1.5;
   const Diffraction_Result r = excited_points(g, pc.order, camera, pc.deviation_fraction);
   std::vector<Grid_Position> positions;
@@ -232,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, Pattern_Invariants, ::testing::ValuesIn(pattern_
 // The beam [0 0 -1] tilts by 180 degrees about y: x and z change sign, y stays.
 TEST(Excited_Points, BeamAgainstCMirrorsTheZeroLayerInX) {
   const test::Cell cell{0.4, 0.5, 0.6, 90, 90, 90};
-  const Cell_Geometry up = make_cell_geometry(test::state_with(cell, 0, 0, 1));
-  const Cell_Geometry down = make_cell_geometry(test::state_with(cell, 0, 0, -1));
+  const Cell_Geometry up = test::geometry_with(cell, 0, 0, 1);
+  const Cell_Geometry down = test::geometry_with(cell, 0, 0, -1);
   for (int h = -2; h <= 2; ++h) {
     for (int k = -2; k <= 2; ++k) {
       for (int l = -2; l <= 2; ++l) {
@@ -256,7 +254,7 @@ TEST(Excited_Points, BeamAgainstCMirrorsTheZeroLayerInX) {
 }
 
 TEST(Excited_Points, ScreenPositionScalesWithCameraConstant) {
-  const Cell_Geometry g = make_cell_geometry(test::state_with(test::cubic(0.5), 0, 0, 1, 200));
+  const Cell_Geometry g = test::geometry_with(test::cubic(0.5), 0, 0, 1, 200);
   const Diffraction_Result one = excited_points(g, 2, 1, 0.1);
   const Diffraction_Result two = excited_points(g, 2, 2, 0.1);
   ASSERT_EQ(one.indices_all, two.indices_all);
@@ -284,7 +282,7 @@ TEST(Excited_Points, InReciprocalUnitsAreTheScreenOverTheCameraConstant) {
 }
 
 TEST(Excited_Points, OrderOutsideOneToTenGivesNoPoints) {
-  const Cell_Geometry g = make_cell_geometry(Parameter_State{});
+  const Cell_Geometry g = test::first_pass_geometry();
   for (const Whole order : {0, -1, 11, 1000000}) {
     const Diffraction_Result r = excited_points(g, order, 1, 0.1);
     EXPECT_TRUE(r.indices_all.empty()) << order;
@@ -293,7 +291,7 @@ TEST(Excited_Points, OrderOutsideOneToTenGivesNoPoints) {
 }
 
 TEST(Excited_Points, NegativeDeviationExcitesNothing) {
-  const Cell_Geometry g = make_cell_geometry(Parameter_State{});
+  const Cell_Geometry g = test::first_pass_geometry();
   EXPECT_TRUE(excited_points(g, 5, 1, -0.005).indices_all.empty());
 }
 
