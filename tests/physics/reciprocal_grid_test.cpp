@@ -266,7 +266,7 @@ TEST(Excited_Points, ScreenPositionScalesWithCameraConstant) {
 
 // On the screen of lambda L = 1 nm mm a position in mm is the reciprocal position in nm^-1.
 TEST(Excited_Points, InReciprocalUnitsAreTheScreenOverTheCameraConstant) {
-  const Cell_Geometry g = make_cell_geometry(test::state_with(test::cubic(0.5), 1, 1, 2, 200));
+  const Cell_Geometry g = test::geometry_with(test::cubic(0.5), 1, 1, 2, 200);
   const double camera_m = 0.8;
   const Diffraction_Result screen = excited_points(g, 4, camera_m, 0.1);
   const Diffraction_Result reciprocal = excited_points_nm_inv(g, 4, 0.1);
