@@ -12,14 +12,6 @@ namespace {
 
 using Vector = std::array<double, 3>;
 
-Vector times(const Tilt_Matrix& m, const Vector& v) {
-  Vector out{};
-  for (std::size_t row = 0; row < 3; ++row) {
-    out[row] = m[row][0] * v[0] + m[row][1] * v[1] + m[row][2] * v[2];
-  }
-  return out;
-}
-
 }  // namespace
 
 Tilt_Matrix tilt_matrix(const Crystal_Tilt& tilt) {

@@ -6,11 +6,12 @@
 
 #include "physics/pattern_request.h"
 #include "physics/reciprocal_grid.h"
+#include "physics/rotation_matrix.h"
 
 namespace orlenta {
 
 // The rotation of a Crystal_Tilt in the pattern frame: R = R_y(y_deg) R_x(x_deg), rows first.
-using Tilt_Matrix = std::array<std::array<double, 3>, 3>;
+using Tilt_Matrix = Rotation_Matrix;
 
 Tilt_Matrix tilt_matrix(const Crystal_Tilt& tilt);
 

@@ -14,14 +14,6 @@ namespace {
 
 using Vector = std::array<double, 3>;
 
-Vector times(const Orientation_Matrix& o, const Vector& v) {
-  Vector out{};
-  for (std::size_t row = 0; row < 3; ++row) {
-    out[row] = o[row][0] * v[0] + o[row][1] * v[1] + o[row][2] * v[2];
-  }
-  return out;
-}
-
 double determinant(const Orientation_Matrix& o) {
   return o[0][0] * (o[1][1] * o[2][2] - o[1][2] * o[2][1]) -
          o[0][1] * (o[1][0] * o[2][2] - o[1][2] * o[2][0]) +

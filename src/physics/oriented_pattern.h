@@ -10,6 +10,7 @@
 #include "physics/compute_pattern.h"
 #include "physics/diffraction_result.h"
 #include "physics/pattern_request.h"
+#include "physics/rotation_matrix.h"
 
 namespace orlenta {
 
@@ -17,7 +18,7 @@ namespace orlenta {
 // pattern frame (x and y across the screen in mm, z along the beam): v_pattern = O v_crystal,
 // O[row][column]. Row 2 is the beam direction in the crystal frame, rows 0 and 1 the screen's
 // x and y axes.
-using Orientation_Matrix = std::array<std::array<double, 3>, 3>;
+using Orientation_Matrix = Rotation_Matrix;
 
 // How far each element of O O^T may lie from the identity, and det O from 1.
 inline constexpr double orientation_tolerance = 1e-6;
