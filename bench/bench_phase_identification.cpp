@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "figure/recorded_pattern.h"
 #include "large_pattern_options.h"
 #include "pattern_indexing/phase_identification.h"
 #include "phase_recordings.h"
+#include "powder/structure_crystal.h"
 #include "structure/read_cif.h"
-#include "structure_state.h"
+#include "structure_request.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ Phases four_phases() {
     out.structures.push_back(read_cif_text(cif).value());
   }
   for (const Crystal_Structure& s : out.structures) {
-    const Parameter_State state = test::state_for(s, {0, 0, 1}, 3);
-    out.candidates.push_back({s.name, pass_indexing_crystal(state, &s)});
+    out.candidates.push_back({s.name, pass_crystal(test::request_for(s, {0, 0, 1}, 3), &s)});
   }
   return out;
 }

@@ -1,5 +1,5 @@
-# Fails when a source of a core folder includes a header of a layer above the core (the session,
-# the figure, the windows), or when a source of the shared widget kit includes a header of any
+# Fails when a source of a core folder, or of its tests, includes a header of a layer above the
+# core (the session, the figure, the windows), or when a source of the shared widget kit includes a header of any
 # folder but base: a header-only include links nothing, so only its text tells.
 # Run at configure time with SOURCE_DIR set, or as a script: cmake -DSOURCE_DIR=... -P this file.
 set(orlenta_core_folders base crystal physics structure indexing image pattern_indexing dynamical
@@ -17,7 +17,8 @@ function(orlenta_first_include source pattern result)
 endfunction()
 
 foreach(folder IN LISTS orlenta_core_folders)
-  file(GLOB sources ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp)
+  file(GLOB sources ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp
+       ${SOURCE_DIR}/tests/${folder}/*.h ${SOURCE_DIR}/tests/${folder}/*.cpp)
   foreach(source IN LISTS sources)
     orlenta_first_include(${source} "${orlenta_above_core}" first)
     if(first)

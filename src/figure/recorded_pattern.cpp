@@ -14,7 +14,7 @@
 #include "physics/electron_wavelength.h"
 #include "powder/structure_crystal.h"
 #include "session/parameter_state.h"
-#include "session/state_crystal.h"
+#include "session/state_request.h"
 
 namespace orlenta {
 
@@ -158,10 +158,7 @@ std::optional<Display_Curve> curve_from_name(std::string_view name) {
 
 Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
                                        const Crystal_Structure* structure) {
-  // With a structure its space group gives the absences and the Laue group.
-  return structure ? structure_indexing_crystal(*structure, cell_of(state), state.System_No,
-                                                state.bravais)
-                   : state_crystal(state);
+  return pass_crystal(request_from_state(state), structure);
 }
 
 Auto_Index_Query recorded_index_query(const Parameter_State& state,

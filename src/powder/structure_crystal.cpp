@@ -1,6 +1,7 @@
 #include "powder/structure_crystal.h"
 
 #include "crystal/reciprocal_metric.h"
+#include "indexing/request_crystal.h"
 #include "structure/absence.h"
 
 namespace orlenta {
@@ -33,6 +34,13 @@ Indexing_Crystal structure_indexing_crystal(const Crystal_Structure& structure,
     }
   }
   return crystal;
+}
+
+Indexing_Crystal pass_crystal(const Pattern_Request& request, const Crystal_Structure* structure) {
+  // With a structure its space group gives the absences and the Laue group.
+  return structure
+             ? structure_indexing_crystal(*structure, request.cell, request.system, request.lattice)
+             : request_crystal(request);
 }
 
 }  // namespace orlenta

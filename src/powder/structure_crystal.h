@@ -1,8 +1,8 @@
+// The crystal the indexing and the rings take from a structure, or from a pass.
 #pragma once
 
-// The crystal the indexing and the rings take from a structure.
-
 #include "indexing/zone_identification.h"
+#include "physics/pattern_request.h"
 #include "structure/crystal_structure.h"
 
 namespace orlenta {
@@ -13,5 +13,9 @@ namespace orlenta {
 // symmetry of the file's cell).
 Indexing_Crystal structure_indexing_crystal(const Crystal_Structure& structure,
                                             const Unit_Cell& cell, Whole system_no, Whole bravais);
+
+// The crystal of the pass of `request` as the zone searches take it; with a structure, its
+// space group's absences take the place of the centring's.
+Indexing_Crystal pass_crystal(const Pattern_Request& request, const Crystal_Structure* structure);
 
 }  // namespace orlenta

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "figure/recorded_pattern.h"
 #include "phase_recordings.h"
+#include "powder/structure_crystal.h"
 #include "structure/read_cif.h"
-#include "structure_state.h"
+#include "structure_request.h"
 
 namespace orlenta {
 namespace {
@@ -20,8 +20,7 @@ namespace {
 TEST(Net_Identification, TakesReflectionsAScrewAxisForbidsAsTheNetsBasis) {
   const Result<Crystal_Structure> rutile = read_cif_text(test::rutile_cif);
   ASSERT_TRUE(rutile.ok()) << rutile.error();
-  const Parameter_State state = test::state_for(*rutile, {0, 0, 1}, 3);
-  const Indexing_Crystal crystal = pass_indexing_crystal(state, &*rutile);
+  const Indexing_Crystal crystal = pass_crystal(test::request_for(*rutile, {0, 0, 1}, 3), &*rutile);
   ASSERT_TRUE(crystal_forbids(crystal, {1, 0, 0}));
   constexpr double scale = 0.08;                      // nm^-1 per px
   const double side_px = 1 / rutile->cell.a / scale;  // a* on the image

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "figure/recorded_pattern.h"
 #include "phase_recordings.h"
+#include "powder/structure_crystal.h"
 #include "structure/read_cif.h"
-#include "structure_state.h"
+#include "structure_request.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -139,8 +139,7 @@ const std::array<Phase_Case, 4> phase_cases{{
 }};
 
 Candidate_Phase phase_of(const Crystal_Structure& structure) {
-  const Parameter_State state = test::state_for(structure, {0, 0, 1}, 3);
-  return {structure.name, pass_indexing_crystal(state, &structure)};
+  return {structure.name, pass_crystal(test::request_for(structure, {0, 0, 1}, 3), &structure)};
 }
 
 // Patterns of the low zones of each structure, drawn from its own lattice and |F|^2 with a

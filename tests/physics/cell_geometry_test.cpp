@@ -9,7 +9,7 @@
 #include "crystal/snap_component.h"
 #include "physics/electron_wavelength.h"
 #include "table_rows.h"
-#include "test_states.h"
+#include "test_cells.h"
 
 namespace orlenta {
 namespace {

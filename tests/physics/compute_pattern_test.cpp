@@ -9,10 +9,9 @@
 #include "approx.h"
 #include "base/units.h"
 #include "request_builder.h"
-#include "session/state_computation.h"
 #include "symmetry_check.h"
 #include "table_rows.h"
-#include "test_states.h"
+#include "test_cells.h"
 
 namespace orlenta {
 namespace {
@@ -22,27 +21,32 @@ using test::near;
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The form's pass is the request's pass of request_from_state; the request itself stays as
-// given, so computing it twice gives the same pattern.
-TEST(Compute_Pattern, RequestGivesThePatternOfTheFormsPass) {
+// Face-centred (code 6) a = 0.4 nm along [0 0 1] at 200 kV, 10 %, order 5, 1 m.
+Pattern_Request face_centred_001() {
+  return test::request()
+      .system(system_code::triclinic, lattice_code::face_centred)
+      .cell({0.4, 0.4, 0.4, 90, 90, 90})
+      .zone(0, 0, 1)
+      .voltage(200);
+}
+
+// The request stays as given, so computing it twice gives the same pattern.
+TEST(Compute_Pattern, RequestGivesTheSamePatternTwice) {
   const Pattern_Request request = test::request()
                                       .cubic(0.5431, lattice_code::face_centred)
                                       .zone(1, 1, 2)
                                       .voltage(200)
                                       .deviation(0.05)
                                       .order(6);
-  Parameter_State state =
-      test::state_with(test::cubic(0.5431), 1, 1, 2, 200, 5, 6, 1, lattice_code::face_centred);
-  const Pattern_Computation from_state = compute_pattern(state);
+  const Pattern_Request given = request;
   const Pattern_Computation first = compute_pattern(request);
   const Pattern_Computation second = compute_pattern(request);
   ASSERT_TRUE(first.result.failure.empty()) << first.result.failure;
-  for (const Pattern_Computation* other : {&from_state, &second}) {
-    EXPECT_EQ(first.result.indices, other->result.indices);
-    EXPECT_EQ(first.result.indices_ext, other->result.indices_ext);
-    EXPECT_EQ(first.result.diff_spot, other->result.diff_spot);
-    EXPECT_EQ(first.result.rec_const_ave, other->result.rec_const_ave);
-  }
+  EXPECT_EQ(request, given);
+  EXPECT_EQ(first.result.indices, second.result.indices);
+  EXPECT_EQ(first.result.indices_ext, second.result.indices_ext);
+  EXPECT_EQ(first.result.diff_spot, second.result.diff_spot);
+  EXPECT_EQ(first.result.rec_const_ave, second.result.rec_const_ave);
 }
 
 TEST(Compute_Pattern, DefaultsGiveTheAllowedZeroLayer) {
@@ -125,17 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Refusal_Case {
   const char* name;
-  std::function<void(Parameter_State&)> change;
+  std::function<void(Pattern_Request&)> change;
   const char* failure;
 };
 
-class Refused_State : public ::testing::TestWithParam<Refusal_Case> {};
+class Refused_Request : public ::testing::TestWithParam<Refusal_Case> {};
 
-// States that RUN refuses, left behind when the input window is closed after the refusal.
-TEST_P(Refused_State, GivesAnEmptyResultWithAReason) {
-  Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
-  GetParam().change(state);
-  const Pattern_Computation pass = compute_pattern(state);
+// Requests that RUN refuses, as a form left behind after the refusal asks for them.
+TEST_P(Refused_Request, GivesAnEmptyResultWithAReason) {
+  Pattern_Request request = face_centred_001();
+  GetParam().change(request);
+  const Pattern_Computation pass = compute_pattern(request);
   EXPECT_EQ(pass.result.failure, GetParam().failure);
   EXPECT_TRUE(pass.result.indices_all.empty());
   EXPECT_TRUE(pass.result.diff_spot_all.empty());
@@ -144,101 +148,102 @@ TEST_P(Refused_State, GivesAnEmptyResultWithAReason) {
   EXPECT_TRUE(pass.result.indices_ext.empty());
   EXPECT_TRUE(pass.result.diff_spot_ext.empty());
   EXPECT_TRUE(std::isfinite(pass.result.rec_const_ave));
-  EXPECT_EQ(pass.result.hkl_order, state.hkl_order);
+  EXPECT_EQ(pass.result.hkl_order, request.order);
 }
 
-const auto floating = [](double value) { return Number::floating(value); };
-
 INSTANTIATE_TEST_SUITE_P(
-    States, Refused_State,
+    Requests, Refused_Request,
     ::testing::Values(
-        Refusal_Case{"OrderZero", [](auto& s) { s.hkl_order = 0; },
+        Refusal_Case{"OrderZero", [](auto& s) { s.order = 0; },
                      "Diffraction order 0 is outside 1 to 10"},
-        Refusal_Case{"OrderNegative", [](auto& s) { s.hkl_order = -3; },
+        Refusal_Case{"OrderNegative", [](auto& s) { s.order = -3; },
                      "Diffraction order -3 is outside 1 to 10"},
-        Refusal_Case{"OrderEleven", [](auto& s) { s.hkl_order = 11; },
+        Refusal_Case{"OrderEleven", [](auto& s) { s.order = 11; },
                      "Diffraction order 11 is outside 1 to 10"},
-        Refusal_Case{"OrderMillion", [](auto& s) { s.hkl_order = 1000000; },
+        Refusal_Case{"OrderMillion", [](auto& s) { s.order = 1000000; },
                      "Diffraction order 1000000 is outside 1 to 10"},
-        Refusal_Case{"VoltageZero", [](auto& s) { s.accvolt = floating(0); },
+        Refusal_Case{"VoltageZero", [](auto& s) { s.voltage_kv = 0; },
                      "Acceleration voltage must be positive"},
-        Refusal_Case{"VoltageNegative", [](auto& s) { s.accvolt = floating(-200); },
+        Refusal_Case{"VoltageNegative", [](auto& s) { s.voltage_kv = -200; },
                      "Acceleration voltage must be positive"},
-        Refusal_Case{"LengthZero", [](auto& s) { s.a = floating(0); },
+        Refusal_Case{"LengthZero", [](auto& s) { s.cell.a = 0; },
                      "Lattice constants must be positive"},
-        Refusal_Case{"LengthNegative", [](auto& s) { s.c = floating(-0.4); },
+        Refusal_Case{"LengthNegative", [](auto& s) { s.cell.c = -0.4; },
                      "Lattice constants must be positive"},
-        Refusal_Case{"AngleZero", [](auto& s) { s.beta = floating(0); },
+        Refusal_Case{"AngleZero", [](auto& s) { s.cell.beta = 0; },
                      "Angles must lie strictly between 0 and 180 degrees"},
-        Refusal_Case{"AngleStraight", [](auto& s) { s.gamma = floating(180); },
+        Refusal_Case{"AngleStraight", [](auto& s) { s.cell.gamma = 180; },
                      "Angles must lie strictly between 0 and 180 degrees"},
         Refusal_Case{"RhombohedralAngles130",
-                     [](auto& s) { s.alpha = s.beta = s.gamma = floating(130); },
+                     [](auto& s) { s.cell.alpha = s.cell.beta = s.cell.gamma = 130; },
                      "The angles admit no cell"},
         // Rounding leaves the root of the volume a hair above 0.
         Refusal_Case{"RhombohedralAngles120",
-                     [](auto& s) { s.alpha = s.beta = s.gamma = floating(120); },
+                     [](auto& s) { s.cell.alpha = s.cell.beta = s.cell.gamma = 120; },
                      "The angles admit no cell"},
         Refusal_Case{"AngleSumOfTheOthers",
                      [](auto& s) {
-                       s.alpha = floating(30);
-                       s.beta = floating(40);
-                       s.gamma = floating(70);
+                       s.cell.alpha = 30;
+                       s.cell.beta = 40;
+                       s.cell.gamma = 70;
                      },
                      "The angles admit no cell"},
         // c below a thousandth of the wavelength snaps into the a-b plane.
-        Refusal_Case{"LengthBelowSnapping", [](auto& s) { s.c = floating(1e-7); },
+        Refusal_Case{"LengthBelowSnapping", [](auto& s) { s.cell.c = 1e-7; },
                      "A cell edge is shorter than a thousandth of the wavelength"},
         // At 1e-308 kV the wavelength (~4e152 nm) dwarfs every cell edge.
-        Refusal_Case{"VoltageTooLowForAnyEdge", [](auto& s) { s.accvolt = floating(1e-308); },
+        Refusal_Case{"VoltageTooLowForAnyEdge", [](auto& s) { s.voltage_kv = 1e-308; },
                      "The wavelength at this voltage is more than a thousand times the longest "
                      "cell edge"},
-        Refusal_Case{"BeamZero", [](auto& s) { s.incident_h = s.incident_k = s.incident_l = 0; },
+        Refusal_Case{"BeamZero",
+                     [](auto& s) {
+                       s.zone = {0, 0, 0};
+                     },
                      "The beam direction 0 0 0 has no direction"},
-        Refusal_Case{"DeviationNegative", [](auto& s) { s.spotD = floating(-0.5); },
+        Refusal_Case{"DeviationNegative", [](auto& s) { s.deviation = -0.005; },
                      "Allowable deviation must lie between 0 and 100 %"},
-        Refusal_Case{"DeviationAboveHundred", [](auto& s) { s.spotD = floating(100.5); },
+        Refusal_Case{"DeviationAboveHundred", [](auto& s) { s.deviation = 1.005; },
                      "Allowable deviation must lie between 0 and 100 %"},
-        Refusal_Case{"CameraZero", [](auto& s) { s.cameraC = floating(0); },
+        Refusal_Case{"CameraZero", [](auto& s) { s.camera_length_m = 0; },
                      "Camera constant must be positive"},
-        Refusal_Case{"LengthNaN", [](auto& s) { s.b = floating(not_a_number); },
+        Refusal_Case{"LengthNaN", [](auto& s) { s.cell.b = not_a_number; },
                      "Lattice constants must be finite numbers"},
-        Refusal_Case{"LengthInfinite", [](auto& s) { s.a = floating(infinity); },
+        Refusal_Case{"LengthInfinite", [](auto& s) { s.cell.a = infinity; },
                      "Lattice constants must be finite numbers"},
-        Refusal_Case{"AngleNaN", [](auto& s) { s.alpha = floating(not_a_number); },
+        Refusal_Case{"AngleNaN", [](auto& s) { s.cell.alpha = not_a_number; },
                      "Angles must be finite numbers"},
-        Refusal_Case{"VoltageNaN", [](auto& s) { s.accvolt = floating(not_a_number); },
+        Refusal_Case{"VoltageNaN", [](auto& s) { s.voltage_kv = not_a_number; },
                      "Acceleration voltage must be a finite number"},
-        Refusal_Case{"VoltageInfinite", [](auto& s) { s.accvolt = floating(infinity); },
+        Refusal_Case{"VoltageInfinite", [](auto& s) { s.voltage_kv = infinity; },
                      "Acceleration voltage must be a finite number"},
-        Refusal_Case{"CameraNaN", [](auto& s) { s.cameraC = floating(not_a_number); },
+        Refusal_Case{"CameraNaN", [](auto& s) { s.camera_length_m = not_a_number; },
                      "Camera constant must be a finite number"},
-        Refusal_Case{"CameraInfinite", [](auto& s) { s.cameraC = floating(infinity); },
+        Refusal_Case{"CameraInfinite", [](auto& s) { s.camera_length_m = infinity; },
                      "Camera constant must be a finite number"},
-        Refusal_Case{"DeviationNaN", [](auto& s) { s.spotD = floating(not_a_number); },
+        Refusal_Case{"DeviationNaN", [](auto& s) { s.deviation = not_a_number; },
                      "Allowable deviation must be a finite number"},
         // Finite values whose products leave the range of doubles.
-        Refusal_Case{"LengthsOverflow", [](auto& s) { s.a = s.b = s.c = floating(1e200); },
+        Refusal_Case{"LengthsOverflow", [](auto& s) { s.cell.a = s.cell.b = s.cell.c = 1e200; },
                      "The cell geometry is not finite"},
-        Refusal_Case{"CameraOverflow", [](auto& s) { s.cameraC = floating(1e307); },
+        Refusal_Case{"CameraOverflow", [](auto& s) { s.camera_length_m = 1e307; },
                      "The spot positions are not finite"}),
     test::Row_Name());
 
 // A refused pattern says what it blames, so that a caller can name the parameter.
-TEST(Refused_State, NamesTheCause) {
+TEST(Refused_Request, NamesTheCause) {
   const struct {
-    std::function<void(Parameter_State&)> change;
+    std::function<void(Pattern_Request&)> change;
     Refusal_Cause cause;
   } rows[] = {
-      {[](auto& s) { s.accvolt = floating(1e-308); }, Refusal_Cause::voltage},
-      {[](auto& s) { s.c = floating(1e-7); }, Refusal_Cause::cell},
-      {[](auto& s) { s.a = s.b = s.c = floating(1e200); }, Refusal_Cause::cell},
-      {[](auto& s) { s.cameraC = floating(1e307); }, Refusal_Cause::camera},
+      {[](auto& s) { s.voltage_kv = 1e-308; }, Refusal_Cause::voltage},
+      {[](auto& s) { s.cell.c = 1e-7; }, Refusal_Cause::cell},
+      {[](auto& s) { s.cell.a = s.cell.b = s.cell.c = 1e200; }, Refusal_Cause::cell},
+      {[](auto& s) { s.camera_length_m = 1e307; }, Refusal_Cause::camera},
   };
   for (const auto& row : rows) {
-    Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
-    row.change(state);
-    const Pattern_Computation pass = compute_pattern(state);
+    Pattern_Request request = face_centred_001();
+    row.change(request);
+    const Pattern_Computation pass = compute_pattern(request);
     EXPECT_FALSE(pass.result.failure.empty());
     EXPECT_EQ(pass.failure_cause, row.cause) << pass.result.failure;
   }
@@ -246,17 +251,17 @@ TEST(Refused_State, NamesTheCause) {
 
 struct Accepted_Case {
   const char* name;
-  std::function<void(Parameter_State&)> change;
+  std::function<void(Pattern_Request&)> change;
 };
 
 class Accepted_Edge : public ::testing::TestWithParam<Accepted_Case> {};
 
 TEST_P(Accepted_Edge, GivesAPatternWithTheCentralSpot) {
-  Parameter_State state = test::state_with(test::cubic(0.4), 0, 0, 1, 200, 10, 5, 1, 6);
-  GetParam().change(state);
-  const Pattern_Computation pass = compute_pattern(state);
+  Pattern_Request request = face_centred_001();
+  GetParam().change(request);
+  const Pattern_Computation pass = compute_pattern(request);
   ASSERT_TRUE(pass.result.failure.empty()) << pass.result.failure;
-  const int n = static_cast<int>(state.hkl_order);
+  const int n = static_cast<int>(request.order);
   EXPECT_EQ(
       std::count(pass.result.indices.begin(), pass.result.indices.end(), Grid_Position{n, n, n}),
       1);
@@ -266,40 +271,36 @@ TEST_P(Accepted_Edge, GivesAPatternWithTheCentralSpot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    States, Accepted_Edge,
-    ::testing::Values(
-        Accepted_Case{"RhombohedralRightAngle",
-                      [](auto& s) {
-                        s.System_No = system_code::trigonal;
-                        s.bravais = lattice_code::primitive;
-                        s.alpha = s.beta = s.gamma = Number::floating(90);
-                      }},
-        Accepted_Case{"NearlyStraightGamma",
-                      [](auto& s) {
-                        s.gamma = Number::floating(179.9);
-                        s.bravais = lattice_code::primitive;
-                      }},
-        Accepted_Case{"DeviationZero", [](auto& s) { s.spotD = Number::floating(0); }},
-        Accepted_Case{"DeviationHundred", [](auto& s) { s.spotD = Number::floating(100); }},
-        Accepted_Case{"OrderOne", [](auto& s) { s.hkl_order = 1; }},
-        Accepted_Case{"OrderTen", [](auto& s) { s.hkl_order = 10; }},
-        Accepted_Case{"BeamNegativeIndices",
-                      [](auto& s) {
-                        s.incident_h = -1;
-                        s.incident_k = 2;
-                        s.incident_l = 0;
-                      }},
-        Accepted_Case{"HugeBeamIndices",
-                      [](auto& s) {
-                        s.incident_h = 4000000000000000000;
-                        s.incident_k = -3;
-                        s.incident_l = 1;
-                      }}),
+    Requests, Accepted_Edge,
+    ::testing::Values(Accepted_Case{"RhombohedralRightAngle",
+                                    [](auto& s) {
+                                      s.system = system_code::trigonal;
+                                      s.lattice = lattice_code::primitive;
+                                      s.cell.alpha = s.cell.beta = s.cell.gamma = 90;
+                                    }},
+                      Accepted_Case{"NearlyStraightGamma",
+                                    [](auto& s) {
+                                      s.cell.gamma = 179.9;
+                                      s.lattice = lattice_code::primitive;
+                                    }},
+                      Accepted_Case{"DeviationZero", [](auto& s) { s.deviation = 0; }},
+                      Accepted_Case{"DeviationHundred", [](auto& s) { s.deviation = 1; }},
+                      Accepted_Case{"OrderOne", [](auto& s) { s.order = 1; }},
+                      Accepted_Case{"OrderTen", [](auto& s) { s.order = 10; }},
+                      Accepted_Case{"BeamNegativeIndices",
+                                    [](auto& s) {
+                                      s.zone = {-1, 2, 0};
+                                    }},
+                      Accepted_Case{"HugeBeamIndices",
+                                    [](auto& s) {
+                                      s.zone = {4000000000000000000, -3, 1};
+                                    }}),
     test::Row_Name());
 
 TEST(Compute_Pattern, LowerVoltageWidensThePattern) {
-  Parameter_State low = test::state_with(test::cubic(0.5), 0, 0, 1, 100);
-  Parameter_State high = test::state_with(test::cubic(0.5), 0, 0, 1, 300);
+  const Pattern_Request low = test::request().cell({0.5, 0.5, 0.5, 90, 90, 90}).zone(0, 0, 1);
+  Pattern_Request high = low;
+  high.voltage_kv = 300;
   const Pattern_Computation at_low = compute_pattern(low);
   const Pattern_Computation at_high = compute_pattern(high);
   ASSERT_EQ(at_low.result.indices, at_high.result.indices);

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "approx.h"
-#include "test_states.h"
+#include "test_cells.h"
 
 namespace orlenta {
 namespace {

@@ -11,7 +11,7 @@
 #include "physics/cell_geometry.h"
 #include "symmetry_check.h"
 #include "table_rows.h"
-#include "test_states.h"
+#include "test_cells.h"
 
 namespace orlenta {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "form_states.h"
 #include "request_builder.h"
 #include "session/state_request.h"
-#include "test_states.h"
 
 namespace orlenta {
 namespace {
@@ -22,6 +22,27 @@ TEST(Compute_Pattern, DividesTheDeviationInTheStateOnEveryPass) {
   state.spotD = Number::floating(10);
   compute_pattern(state);
   EXPECT_EQ(state.spotD.value(), 0.1);
+}
+
+// The form's pass is the pass of request_from_state; a refused record gives the request's reason.
+TEST(Compute_Pattern, FormRecordGivesThePatternOfItsRequest) {
+  Parameter_State state =
+      test::state_with(test::cubic(0.5431), 1, 1, 2, 200, 5, 6, 1, lattice_code::face_centred);
+  const Pattern_Request request = request_from_state(state);
+  const Pattern_Computation from_state = compute_pattern(state);
+  const Pattern_Computation from_request = compute_pattern(request);
+  ASSERT_TRUE(from_state.result.failure.empty()) << from_state.result.failure;
+  EXPECT_EQ(from_state.result.indices, from_request.result.indices);
+  EXPECT_EQ(from_state.result.indices_ext, from_request.result.indices_ext);
+  EXPECT_EQ(from_state.result.diff_spot, from_request.result.diff_spot);
+  EXPECT_EQ(from_state.result.rec_const_ave, from_request.result.rec_const_ave);
+
+  Parameter_State refused = test::state_with(test::cubic(0.4), 0, 0, 1, 1e-308);
+  const Pattern_Computation pass = compute_pattern(refused);
+  EXPECT_EQ(pass.result.failure,
+            "The wavelength at this voltage is more than a thousand times the longest cell edge");
+  EXPECT_EQ(pass.failure_cause, Refusal_Cause::voltage);
+  EXPECT_TRUE(pass.result.indices_all.empty());
 }
 
 TEST(Request_From_State, TakesEveryFieldAndTheFractionOfTheStoredPercentage) {

@@ -8,7 +8,10 @@
 #include "approx.h"
 #include "base/number_text.h"
 #include "crystal/crystal_catalogue.h"
+#include "session/state_request.h"
 #include "structure_fixtures.h"
+#include "structure_request.h"
+#include "structure_state.h"
 #include "table_rows.h"
 
 namespace orlenta {
@@ -35,6 +38,16 @@ TEST(Structure_Attachment, AttachWritesCodesCellAndCopies) {
   EXPECT_EQ(state.beta_last, Number::whole(90));
   EXPECT_EQ(structure_for(attachment, state), &*attachment.structure);
   EXPECT_EQ(structure_summary(*attachment.structure), "Silicon, Si, F d -3 m:1 (227)");
+}
+
+// The tests' request of a structure is the request of the form that opened it.
+TEST(Structure_Attachment, FormRecordAsksForTheRequestOfTheStructure) {
+  for (const char* file : {"si.cif", "mg.cif", "corundum.cif", "baddeleyite.cif"}) {
+    const Crystal_Structure structure = test::load_structure(file);
+    EXPECT_EQ(request_from_state(test::state_for(structure, {1, 1, 0}, 4)),
+              test::request_for(structure, {1, 1, 0}, 4))
+        << file;
+  }
 }
 
 // The form shows the constants with the digits the file gave them: 6.8 angstroms as 0.68 nm,

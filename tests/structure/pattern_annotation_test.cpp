@@ -6,17 +6,14 @@
 
 #include "approx.h"
 #include "physics/compute_pattern.h"
-#include "session/state_computation.h"
 #include "structure/pattern_annotation.h"
 #include "structure_fixtures.h"
-#include "structure_state.h"
+#include "structure_request.h"
 
 namespace orlenta {
 namespace {
 
 using test::near;
-
-using test::state_for;
 
 struct Annotated {
   Diffraction_Result result;
@@ -35,10 +32,10 @@ struct Annotated {
 
 Annotated annotate(const std::string& file, std::array<Whole, 3> beam, Whole order) {
   const Crystal_Structure structure = test::load_structure(file);
-  Parameter_State state = state_for(structure, beam, order);
-  Pattern_Computation pass = compute_pattern(state);
+  const Pattern_Request request = test::request_for(structure, beam, order);
+  Pattern_Computation pass = compute_pattern(request);
   EXPECT_TRUE(pass.result.failure.empty()) << pass.result.failure;
-  Pattern_Annotation annotation = annotate_pattern(pass.result, state, structure);
+  Pattern_Annotation annotation = annotate_pattern(pass.result, request, structure);
   EXPECT_EQ(annotation.f_abs.size(), pass.result.indices_all.size());
   return {std::move(pass.result), std::move(annotation)};
 }
@@ -125,7 +122,7 @@ TEST(Pattern_Annotation, a_refused_pass_has_no_spots) {
   Diffraction_Result refused;
   refused.failure = "the order lies beyond 1 to 10";
   refused.hkl_order = 1000;
-  const Pattern_Annotation a = annotate_pattern(refused, Parameter_State{}, structure);
+  const Pattern_Annotation a = annotate_pattern(refused, Pattern_Request{}, structure);
   EXPECT_TRUE(a.f_abs.empty());
   EXPECT_TRUE(a.double_diffraction.empty());
 }

@@ -9,8 +9,8 @@
 #include "crystal/crystal_catalogue.h"
 #include "image/calibration_fit.h"
 #include "physics/compute_pattern.h"
-#include "session/parameter_state.h"
-#include "session/state_computation.h"
+#include "physics/pattern_request.h"
+#include "request_builder.h"
 
 // Random crystals and zones of every lattice system, drawn by Orlenta's own computation and
 // turned into spot lists in nm^-1 for synthetic recorded patterns. Used by the tests and the
@@ -20,32 +20,32 @@ namespace orlenta::test {
 struct Random_Zone {
   Whole system = system_code::cubic;
   std::string description;            // system, lattice, cell and zone, for failure messages
-  Parameter_State state;              // the crystal, the zone and the camera that drew it
+  Pattern_Request request;            // the crystal, the zone and the camera that drew it
   std::vector<Simulated_Spot> spots;  // the allowed diffracted spots, the origin left out
 };
 
 inline constexpr double zone_accvolt_kv = 200;
 inline constexpr double zone_camera_m = 1;
-inline constexpr double zone_deviation_percent = 2;  // close to the zero layer only
+inline constexpr double zone_deviation = 0.02;  // close to the zero layer only
 inline constexpr Whole zone_order = 4;
 inline constexpr std::size_t zone_min_spots = 8;
 
-inline Number& constant_of(Parameter_State& state, Cell_Constant constant) {
+inline double& constant_of(Unit_Cell& cell, Cell_Constant constant) {
   switch (constant) {
     case Cell_Constant::a:
-      return state.a;
+      return cell.a;
     case Cell_Constant::b:
-      return state.b;
+      return cell.b;
     case Cell_Constant::c:
-      return state.c;
+      return cell.c;
     case Cell_Constant::alpha:
-      return state.alpha;
+      return cell.alpha;
     case Cell_Constant::beta:
-      return state.beta;
+      return cell.beta;
     case Cell_Constant::gamma:
-      return state.gamma;
+      return cell.gamma;
   }
-  return state.a;
+  return cell.a;
 }
 
 // A random cell of `system` (a lattice it offers, lengths 0.3..1.2 nm, free angles 70..110
@@ -61,33 +61,35 @@ inline Random_Zone random_zone(std::mt19937& random, Whole system) {
     const Offered_Lattice lattice = info->lattices[std::uniform_int_distribution<std::size_t>(
         0, info->lattices.size() - 1)(random)];
     const std::optional<Cell_Rules> rules = cell_rules(system, lattice.code);
-    Parameter_State state;
-    state.System_No = system;
-    state.bravais = lattice.code;
+    Unit_Cell cell;
     for (Cell_Constant constant : rules->order) {
       const Constant_Rule& rule = rules->rules[static_cast<std::size_t>(constant)];
-      Number& value = constant_of(state, constant);
+      double& value = constant_of(cell, constant);
       if (rule.kind == Constant_Rule::Kind::fixed) {
-        value = Number::whole(rule.fixed_degrees);
+        value = static_cast<double>(rule.fixed_degrees);
       } else if (rule.kind == Constant_Rule::Kind::tied) {
-        value = constant_of(state, rule.source);
+        value = constant_of(cell, rule.source);
       } else if (is_angle(constant)) {
-        value = Number::floating(rules->rhombohedral ? rhombohedral_angle(random) : angle(random));
+        value = rules->rhombohedral ? rhombohedral_angle(random) : angle(random);
       } else {
-        value = Number::floating(length(random));
+        value = length(random);
       }
     }
-    state.incident_h = index(random);
-    state.incident_k = index(random);
-    state.incident_l = index(random);
-    if (state.incident_h == 0 && state.incident_k == 0 && state.incident_l == 0) {
+    const Whole h = index(random);
+    const Whole k = index(random);
+    const Whole l = index(random);
+    if (h == 0 && k == 0 && l == 0) {
       continue;
     }
-    state.accvolt = Number::floating(zone_accvolt_kv);
-    state.cameraC = Number::floating(zone_camera_m);
-    state.spotD = Number::floating(zone_deviation_percent);
-    state.hkl_order = zone_order;
-    const Pattern_Computation pass = compute_pattern(state);
+    const Pattern_Request request = test::request()
+                                        .system(system, lattice.code)
+                                        .cell(cell)
+                                        .zone(h, k, l)
+                                        .voltage(zone_accvolt_kv)
+                                        .camera(zone_camera_m)
+                                        .deviation(zone_deviation)
+                                        .order(zone_order);
+    const Pattern_Computation pass = compute_pattern(request);
     if (!pass.result.failure.empty()) {
       continue;
     }
@@ -95,7 +97,7 @@ inline Random_Zone random_zone(std::mt19937& random, Whole system) {
     const double camera_constant_nm_mm = pass.geometry.wavelength * zone_camera_m * 1000;
     Random_Zone zone;
     zone.system = system;
-    zone.state = state;
+    zone.request = request;
     for (const Spot& spot : pass.result.diff_spot) {
       const double gx = spot.x / camera_constant_nm_mm;
       const double gy = spot.y / camera_constant_nm_mm;
@@ -108,13 +110,11 @@ inline Random_Zone random_zone(std::mt19937& random, Whole system) {
     if (zone.spots.size() < zone_min_spots) {
       continue;
     }
-    zone.description =
-        std::string(info->name) + " lattice " + std::to_string(lattice.code) + " a b c " +
-        std::to_string(state.a.value()) + " " + std::to_string(state.b.value()) + " " +
-        std::to_string(state.c.value()) + " angles " + std::to_string(state.alpha.value()) + " " +
-        std::to_string(state.beta.value()) + " " + std::to_string(state.gamma.value()) + " zone [" +
-        std::to_string(state.incident_h) + " " + std::to_string(state.incident_k) + " " +
-        std::to_string(state.incident_l) + "]";
+    zone.description = std::string(info->name) + " lattice " + std::to_string(lattice.code) +
+                       " a b c " + std::to_string(cell.a) + " " + std::to_string(cell.b) + " " +
+                       std::to_string(cell.c) + " angles " + std::to_string(cell.alpha) + " " +
+                       std::to_string(cell.beta) + " " + std::to_string(cell.gamma) + " zone [" +
+                       std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) + "]";
     return zone;
   }
 }

@@ -38,11 +38,10 @@ inline Synthetic_Case fcc_case() {
   Synthetic_Case c;
   c.zone.system = system_code::cubic;
   c.zone.description = "fcc a = 0.4 nm along [1 1 0]";
-  c.zone.state.System_No = system_code::cubic;
-  c.zone.state.bravais = lattice_code::face_centred;
-  c.zone.state.incident_h = 1;
-  c.zone.state.incident_k = 1;
-  c.zone.state.incident_l = 0;
+  c.zone.request = request()
+                       .cubic(cube_edge_nm, lattice_code::face_centred)
+                       .zone(1, 1, 0)
+                       .voltage(zone_accvolt_kv);
   c.nominal_scale = recorded_nominal_scale;
   c.setup.width_px = side_px;
   c.setup.height_px = side_px;

@@ -24,10 +24,9 @@ enum class Recording_Format { tiff, dm3, dm4 };
 // The crystal of a random zone as the indexing takes it.
 inline Indexing_Crystal crystal_of(const Random_Zone& zone) {
   Indexing_Crystal crystal;
-  crystal.cell = {zone.state.a.value(),     zone.state.b.value(),    zone.state.c.value(),
-                  zone.state.alpha.value(), zone.state.beta.value(), zone.state.gamma.value()};
-  crystal.system_no = zone.state.System_No;
-  crystal.bravais = zone.state.bravais;
+  crystal.cell = zone.request.cell;
+  crystal.system_no = zone.request.system;
+  crystal.bravais = zone.request.lattice;
   return crystal;
 }
 
@@ -50,9 +49,9 @@ inline Result<Pattern_Image> recorded(const Pattern_Image& image, Recording_Form
 // True when a Laue operation takes two reflections that span the true zone into the found one:
 // the two zones are then the same up to the crystal's symmetry (and sign).
 inline bool same_zone(const Random_Zone& zone, const Zone_Axis& found) {
-  const Zone_Axis truth{static_cast<int>(zone.state.incident_h),
-                        static_cast<int>(zone.state.incident_k),
-                        static_cast<int>(zone.state.incident_l)};
+  const Zone_Axis truth{static_cast<int>(zone.request.zone.h),
+                        static_cast<int>(zone.request.zone.k),
+                        static_cast<int>(zone.request.zone.l)};
   std::vector<Miller_Index> in_zone;
   constexpr int reach = 4;
   for (int h = -reach; h <= reach; ++h) {
@@ -72,7 +71,7 @@ inline bool same_zone(const Random_Zone& zone, const Zone_Axis& found) {
     }
   }
   const std::optional<Laue_Class> laue =
-      lattice_laue_class(zone.state.System_No, zone.state.bravais);
+      lattice_laue_class(zone.request.system, zone.request.lattice);
   for (const Index_Operation& op : laue_operations(*laue)) {
     if (zone_product(apply(op, basis[0]), found) == 0 &&
         zone_product(apply(op, basis[1]), found) == 0) {
