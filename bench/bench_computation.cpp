@@ -2,44 +2,31 @@
 
 #include "crystal/crystal_catalogue.h"
 #include "physics/compute_pattern.h"
-#include "session/parameter_state.h"
-#include "session/state_computation.h"
+#include "request_builder.h"
 
 namespace {
 
-using orlenta::Number;
-using orlenta::Parameter_State;
+using orlenta::Pattern_Request;
 using orlenta::Whole;
+using orlenta::test::request;
 
 // Face-centred cubic a = 0.4 nm along [0 0 1] at 200 kV, 1 m, 10 %.
-Parameter_State cubic_face_centred(Whole order) {
-  Parameter_State state;
-  state.System_No = orlenta::system_code::cubic;
-  state.bravais = orlenta::lattice_code::face_centred;
-  state.a = state.b = state.c = Number::floating(0.4);
-  state.alpha = state.beta = state.gamma = Number::whole(90);
-  state.incident_h = 0;
-  state.incident_k = 0;
-  state.incident_l = 1;
-  state.accvolt = Number::floating(200);
-  state.cameraC = Number::floating(1);
-  state.spotD = Number::floating(10);
-  state.hkl_order = order;
-  return state;
+Pattern_Request cubic_face_centred(Whole order) {
+  return request()
+      .cubic(0.4, orlenta::lattice_code::face_centred)
+      .zone(0, 0, 1)
+      .voltage(200)
+      .order(order);
 }
 
 // The defaults: triclinic 1 1 1 nm, 60 70 80 degrees, [1 1 1], 100 kV, 1 m, 10 %.
-Parameter_State triclinic_defaults(Whole order) {
-  Parameter_State state;
-  state.hkl_order = order;
-  return state;
+Pattern_Request triclinic_defaults(Whole order) {
+  return request().order(order);
 }
 
-// Every iteration computes from a fresh copy, since the computation divides spotD in the state.
-void run(benchmark::State& bench, const Parameter_State& base) {
+void run(benchmark::State& bench, const Pattern_Request& request) {
   for ([[maybe_unused]] auto _ : bench) {
-    Parameter_State state = base;
-    orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
+    orlenta::Pattern_Computation pass = orlenta::compute_pattern(request);
     benchmark::DoNotOptimize(pass);
   }
 }

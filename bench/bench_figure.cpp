@@ -10,6 +10,7 @@
 #include "figure/figure_resolution.h"
 #include "figure/pattern_figure.h"
 #include "figure/save_figure.h"
+#include "form_builder.h"
 #include "physics/compute_pattern.h"
 #include "session/parameter_state.h"
 #include "session/state_computation.h"
@@ -17,7 +18,6 @@
 namespace {
 
 using orlenta::Figure;
-using orlenta::Number;
 using orlenta::Parameter_State;
 using orlenta::Whole;
 
@@ -28,18 +28,13 @@ struct Pattern {
 
 // Face-centred cubic a = 0.4 nm at 200 kV and 1 m, labels, grid and extinct spots on.
 Pattern cubic_face_centred(Whole order, Whole h, Whole k, Whole l, double deviation_percent) {
-  Parameter_State state;
-  state.System_No = orlenta::system_code::cubic;
-  state.bravais = orlenta::lattice_code::face_centred;
-  state.a = state.b = state.c = Number::floating(0.4);
-  state.alpha = state.beta = state.gamma = Number::whole(90);
-  state.incident_h = h;
-  state.incident_k = k;
-  state.incident_l = l;
-  state.accvolt = Number::floating(200);
-  state.cameraC = Number::floating(1);
-  state.spotD = Number::floating(deviation_percent);
-  state.hkl_order = order;
+  Parameter_State state =
+      orlenta::test::form_for(orlenta::test::request()
+                                  .cubic(0.4, orlenta::lattice_code::face_centred)
+                                  .zone(h, k, l)
+                                  .voltage(200)
+                                  .deviation(deviation_percent / orlenta::percent_per_fraction)
+                                  .order(order));
   orlenta::Pattern_Computation pass = orlenta::compute_pattern(state);
   return {state, std::move(pass.result)};
 }

@@ -79,19 +79,11 @@ int dark_pixels(const QImage& image, const QRect& box, int level = 160) {
 
 // An orthorhombic primitive crystal seen along [1 0 0] at 100 kV and 1 m, labels on.
 Parameter_State orthorhombic_state(double a_nm, double b_and_c_nm, int order) {
-  Parameter_State state;
-  state.System_No = system_code::orthorhombic;
-  state.bravais = lattice_code::primitive;
-  state.a = Number::floating(a_nm);
-  state.b = Number::floating(b_and_c_nm);
-  state.c = Number::floating(b_and_c_nm);
-  state.alpha = Number::whole(90);
-  state.beta = Number::whole(90);
-  state.gamma = Number::whole(90);
-  state.incident_h = 1;
-  state.incident_k = 0;
-  state.incident_l = 0;
-  state.hkl_order = order;
+  Parameter_State state = test::form_for(test::request()
+                                             .system(system_code::orthorhombic)
+                                             .cell({a_nm, b_and_c_nm, b_and_c_nm, 90, 90, 90})
+                                             .zone(1, 0, 0)
+                                             .order(order));
   state.midx = 1;
   state.gl = 1;
   state.extinct = 1;

@@ -21,6 +21,7 @@
 #include "figure/figure_resolution.h"
 #include "figure/pattern_figure.h"
 #include "figure/save_figure.h"
+#include "form_builder.h"
 #include "output/figure_canvas.h"
 #include "output/output_window.h"
 #include "physics/compute_pattern.h"
@@ -50,35 +51,15 @@ double wavelength_nm(double kilovolts) {
 }
 
 Parameter_State cubic_001() {
-  Parameter_State s;
-  s.System_No = system_code::cubic;
-  s.bravais = lattice_code::primitive;
-  s.a = s.b = s.c = Number::floating(0.4);
-  s.alpha = s.beta = s.gamma = Number::whole(90);
-  s.incident_h = 0;
-  s.incident_k = 0;
-  s.incident_l = 1;
-  return s;
+  return test::form_for(test::request().cubic(0.4).zone(0, 0, 1));
 }
 
 Parameter_State cubic_f_001() {
-  Parameter_State s = cubic_001();
-  s.bravais = lattice_code::face_centred;
-  return s;
+  return test::form_for(test::request().cubic(0.4, lattice_code::face_centred).zone(0, 0, 1));
 }
 
 Parameter_State hexagonal_001() {
-  Parameter_State s;
-  s.System_No = system_code::hexagonal;
-  s.bravais = lattice_code::primitive;
-  s.a = s.b = Number::floating(0.3);
-  s.c = Number::floating(0.5);
-  s.alpha = s.beta = Number::whole(90);
-  s.gamma = Number::whole(120);
-  s.incident_h = 0;
-  s.incident_k = 0;
-  s.incident_l = 1;
-  return s;
+  return test::form_for(test::request().hexagonal(0.3, 0.5).zone(0, 0, 1));
 }
 
 Parameter_State hexagonal_001_four_index() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "form_builder.h"
 #include "form_states.h"
 #include "request_builder.h"
 #include "session/state_request.h"
@@ -60,6 +61,37 @@ TEST(Request_From_State, TakesEveryFieldAndTheFractionOfTheStoredPercentage) {
           .order(4);
   EXPECT_EQ(request_from_state(state), expected);
   EXPECT_EQ(request_from_state(Parameter_State{}), test::request().build());
+}
+
+// The tests' form records ask for the request they were made from, and the first pass's record
+// is the form's own.
+TEST(Form_For, AsksForItsRequest) {
+  const Pattern_Request requests[] = {
+      test::request(),
+      test::request().cubic(0.4, lattice_code::face_centred).zone(0, 0, 1).voltage(200),
+      test::request().hexagonal(0.3209, 0.5211).zone(2, -1, 0).camera(0.8).deviation(0.05),
+      test::request()
+          .system(system_code::monoclinic, lattice_code::c_face_centred)
+          .cell({0.5, 0.6, 0.7, 90, 103.5, 90})
+          .zone(1, 0, -2)
+          .voltage(300)
+          .deviation(0.02)
+          .order(3),
+  };
+  for (const Pattern_Request& request : requests) {
+    EXPECT_EQ(request_from_state(test::form_for(request)), request);
+  }
+  const Parameter_State first = test::form_for(test::request());
+  const Parameter_State form;
+  for (const auto field :
+       {&Parameter_State::a, &Parameter_State::b, &Parameter_State::c, &Parameter_State::alpha,
+        &Parameter_State::beta, &Parameter_State::gamma, &Parameter_State::accvolt,
+        &Parameter_State::cameraC, &Parameter_State::spotD}) {
+    EXPECT_EQ(first.*field, form.*field);
+  }
+  EXPECT_EQ(first.Crystal_System, form.Crystal_System);
+  EXPECT_EQ(first.Bravais_Lattice, form.Bravais_Lattice);
+  EXPECT_EQ(test::form_for(requests[1]).Crystal_System, "Cubic");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Hand-made face-centred cubic pattern along [0 0 1] and its state, for the display tests.
 #pragma once
 
+#include "form_builder.h"
 #include "physics/diffraction_result.h"
 #include "session/parameter_state.h"
 
@@ -31,21 +32,11 @@ inline Diffraction_Result cubic_f_001(int n, double spacing_mm = cubic_f_spacing
   return result;
 }
 
-// A face-centred cubic state (code 6) with every display switch on.
+// The form record of face-centred cubic a = 0.4 nm along [0 0 1] at 200 kV, every display
+// switch on.
 inline Parameter_State cubic_f_state() {
-  Parameter_State state;
-  state.System_No = system_code::cubic;
-  state.bravais = lattice_code::face_centred;
-  state.a = Number::floating(0.4);
-  state.b = state.a;
-  state.c = state.a;
-  state.alpha = Number::whole(90);
-  state.beta = Number::whole(90);
-  state.gamma = Number::whole(90);
-  state.incident_h = 0;
-  state.incident_k = 0;
-  state.incident_l = 1;
-  state.accvolt = Number::whole(200);
+  Parameter_State state =
+      form_for(request().cubic(0.4, lattice_code::face_centred).zone(0, 0, 1).voltage(200));
   state.midx = 1;
   state.gl = 1;
   state.extinct = 1;
