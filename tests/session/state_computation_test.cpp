@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "form_builder.h"
-#include "form_states.h"
 #include "request_builder.h"
 #include "session/state_request.h"
 
@@ -27,8 +26,12 @@ TEST(Compute_Pattern, DividesTheDeviationInTheStateOnEveryPass) {
 
 // The form's pass is the pass of request_from_state; a refused record gives the request's reason.
 TEST(Compute_Pattern, FormRecordGivesThePatternOfItsRequest) {
-  Parameter_State state =
-      test::state_with(test::cubic(0.5431), 1, 1, 2, 200, 5, 6, 1, lattice_code::face_centred);
+  Parameter_State state = test::form_for(test::request()
+                                             .cubic(0.5431, lattice_code::face_centred)
+                                             .zone(1, 1, 2)
+                                             .voltage(200)
+                                             .deviation(0.05)
+                                             .order(6));
   const Pattern_Request request = request_from_state(state);
   const Pattern_Computation from_state = compute_pattern(state);
   const Pattern_Computation from_request = compute_pattern(request);
@@ -38,7 +41,8 @@ TEST(Compute_Pattern, FormRecordGivesThePatternOfItsRequest) {
   EXPECT_EQ(from_state.result.diff_spot, from_request.result.diff_spot);
   EXPECT_EQ(from_state.result.rec_const_ave, from_request.result.rec_const_ave);
 
-  Parameter_State refused = test::state_with(test::cubic(0.4), 0, 0, 1, 1e-308);
+  Parameter_State refused =
+      test::form_for(test::request().cubic(0.4).zone(0, 0, 1).voltage(1e-308));
   const Pattern_Computation pass = compute_pattern(refused);
   EXPECT_EQ(pass.result.failure,
             "The wavelength at this voltage is more than a thousand times the longest cell edge");
@@ -47,9 +51,22 @@ TEST(Compute_Pattern, FormRecordGivesThePatternOfItsRequest) {
 }
 
 TEST(Request_From_State, TakesEveryFieldAndTheFractionOfTheStoredPercentage) {
-  Parameter_State state = test::state_with({0.4, 0.5, 0.6, 80, 85, 95}, 2, -1, 3, 300, 7, 4, 1.5,
-                                           lattice_code::c_face_centred);
+  Parameter_State state;
   state.System_No = system_code::monoclinic;
+  state.bravais = lattice_code::c_face_centred;
+  state.a = Number::floating(0.4);
+  state.b = Number::floating(0.5);
+  state.c = Number::floating(0.6);
+  state.alpha = Number::whole(80);
+  state.beta = Number::floating(85);
+  state.gamma = Number::whole(95);
+  state.incident_h = 2;
+  state.incident_k = -1;
+  state.incident_l = 3;
+  state.accvolt = Number::whole(300);
+  state.cameraC = Number::floating(1.5);
+  state.spotD = Number::floating(7);
+  state.hkl_order = 4;
   const Pattern_Request expected =
       test::request()
           .cell({0.4, 0.5, 0.6, 80, 85, 95})
