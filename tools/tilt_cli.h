@@ -1,6 +1,5 @@
-#pragma once
-
 // orlenta-tilt: the holder angles that bring each zone axis onto the beam.
+#pragma once
 
 #include <ostream>
 #include <string>

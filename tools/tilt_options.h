@@ -1,7 +1,5 @@
+// The options of orlenta-tilt: the zone on the beam, a spot's direction, the holder, the targets.
 #pragma once
-
-// The options of orlenta-tilt: the zone on the beam, a spot's direction, the holder and the
-// targets.
 
 #include <optional>
 #include <string>

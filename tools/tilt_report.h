@@ -1,6 +1,5 @@
-#pragma once
-
 // The zones a holder reaches, written as JSON.
+#pragma once
 
 #include <ostream>
 #include <span>

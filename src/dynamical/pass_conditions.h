@@ -1,5 +1,5 @@
-#pragma once
 // The Bloch-wave computation of a pattern's pass: its cell, voltage and zone.
+#pragma once
 
 #include "dynamical/bloch_conditions.h"
 #include "physics/pattern_request.h"

@@ -1,5 +1,5 @@
-#pragma once
 // The intensities of chosen beams against thickness, sampled from a solved system.
+#pragma once
 
 #include <cstddef>
 #include <vector>

@@ -1,5 +1,5 @@
-#pragma once
 // The ring profile plot: a recording's azimuthal profile against q, with a standard's rings.
+#pragma once
 
 #include <QPointF>
 #include <QRectF>

@@ -1,5 +1,5 @@
-#pragma once
 // The I(t) plot written to a file: PNG, SVG, PDF or its values as CSV.
+#pragma once
 
 #include <QString>
 #include <string>

@@ -1,6 +1,5 @@
-#pragma once
-
 // The stereogram as a figure: its model, the one routine that paints it, and its files.
+#pragma once
 
 #include <QPointF>
 #include <QString>

@@ -1,5 +1,5 @@
-#pragma once
 // The I(t) plot: beam intensities against thickness, painted for the screen and the files.
+#pragma once
 
 #include <QColor>
 #include <QPointF>

@@ -1,6 +1,5 @@
-#pragma once
-
 // Where the Tilt view takes the crystal's orientation from: a clicked spot or the Auto fit.
+#pragma once
 
 #include <optional>
 #include <string>

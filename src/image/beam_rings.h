@@ -1,5 +1,5 @@
-#pragma once
 // The direct beam of a recorded pattern: its halo's rings, its first guess, core and disc.
+#pragma once
 
 #include <optional>
 #include <vector>

@@ -1,5 +1,5 @@
-#pragma once
 // Float planes for analysing a recorded pattern: views, tile statistics, smoothing, regions.
+#pragma once
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#pragma once
 // The output window's row of dynamical intensities: the switch, the thickness and I(t).
+#pragma once
 
 #include <QString>
 #include <QWidget>

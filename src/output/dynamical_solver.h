@@ -1,5 +1,5 @@
-#pragma once
 // The Bloch waves of the shown pass, solved off the GUI thread.
+#pragma once
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,5 @@
-#pragma once
-
 // Auto among several phases: the pass's crystal and the structures added with Phases ....
+#pragma once
 
 #include <string>
 

@@ -1,5 +1,5 @@
-#pragma once
 // The ring profile plot's own window.
+#pragma once
 
 #include <QWidget>
 

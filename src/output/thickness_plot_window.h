@@ -1,5 +1,5 @@
-#pragma once
 // The I(t) plot's own window: the plot and its Save button.
+#pragma once
 
 #include <QStringList>
 #include <QWidget>

@@ -1,6 +1,5 @@
-#pragma once
-
 // The Tilt view: the holder's profile and angles, and the stereogram of the zones within reach.
+#pragma once
 
 #include <QPointF>
 #include <QString>

@@ -1,7 +1,8 @@
+// Helpers on gemmi's CIF blocks for the CIF reader's own sources.
 #pragma once
 
-// Helpers of the CIF reader's own sources on gemmi's CIF blocks; the public headers stay free of
-// gemmi's types.
+// The public headers stay free of gemmi's types.
+
 #include <gemmi/cifdoc.hpp>
 
 #include <initializer_list>

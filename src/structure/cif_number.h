@@ -1,6 +1,6 @@
+// Numbers as a CIF writes them, with the digits and the standard uncertainty they carry.
 #pragma once
 
-// Numbers as a CIF writes them, with the digits and the standard uncertainty they carry.
 #include <optional>
 #include <string_view>
 

@@ -1,6 +1,6 @@
+// The atom sites of a CIF block, for the CIF reader's own sources.
 #pragma once
 
-// The atom sites of a CIF block, for the CIF reader's own sources.
 #include <gemmi/cifdoc.hpp>
 
 #include <string>

@@ -1,6 +1,6 @@
+// The element of an atom site read from its label or type symbol, as crystallographers read it.
 #pragma once
 
-// The element of an atom site read from its label or type symbol, as crystallographers read it.
 #include <optional>
 #include <string_view>
 

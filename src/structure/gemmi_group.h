@@ -1,7 +1,8 @@
+// Bridges to gemmi's space groups for the structure library's own sources.
 #pragma once
 
-// Bridges to gemmi for the structure library's own sources; the public headers stay free of
-// gemmi's types.
+// The public headers stay free of gemmi's types.
+
 #include <gemmi/symmetry.hpp>
 
 #include "structure/space_group.h"

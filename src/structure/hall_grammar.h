@@ -1,6 +1,6 @@
+// The grammar of Hall space-group symbols, checked before a symbol is expanded.
 #pragma once
 
-// The grammar of Hall space-group symbols, checked before a symbol is expanded.
 #include <string>
 #include <string_view>
 

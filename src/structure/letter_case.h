@@ -1,6 +1,6 @@
+// Comparison of names that CIFs write in either case: block names, Hall symbols, labels.
 #pragma once
 
-// Comparison of names that CIFs write in either case: block names, Hall symbols, labels.
 #include <algorithm>
 #include <cctype>
 #include <string_view>

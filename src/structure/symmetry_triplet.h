@@ -1,6 +1,6 @@
+// Symmetry operations written as x,y,z triplets, the way CIF symmetry loops write them.
 #pragma once
 
-// Symmetry operations written as x,y,z triplets, the way CIF symmetry loops write them.
 #include <string_view>
 
 #include "base/result.h"

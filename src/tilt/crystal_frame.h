@@ -1,6 +1,5 @@
-#pragma once
-
 // The direct and reciprocal vectors of a cell in a Cartesian frame of the crystal.
+#pragma once
 
 #include <Eigen/Core>
 

@@ -1,6 +1,5 @@
-#pragma once
-
 // A crystal's orientation in the pattern frame, from the zone on the beam and a spot's direction.
+#pragma once
 
 #include <Eigen/Core>
 

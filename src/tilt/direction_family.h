@@ -1,6 +1,5 @@
-#pragma once
-
 // Directions related by a crystal's Laue group: the group's action on [u v w] and a family's name.
+#pragma once
 
 #include <span>
 #include <vector>

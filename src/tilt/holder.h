@@ -1,6 +1,5 @@
-#pragma once
-
 // The double-tilt holder: its profile on a microscope, its angles and the specimen's rotation.
+#pragma once
 
 #include <Eigen/Core>
 

@@ -1,6 +1,5 @@
-#pragma once
-
 // The stereographic projection around the beam: zone poles, Kikuchi bands, the holder's reach.
+#pragma once
 
 #include <Eigen/Core>
 #include <span>

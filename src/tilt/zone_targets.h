@@ -1,6 +1,5 @@
-#pragma once
-
 // Where the holder can go from here: the zone axes it can bring onto the beam and their angles.
+#pragma once
 
 #include <optional>
 #include <string>

@@ -1,6 +1,5 @@
-#pragma once
-
 // The JSON a tool run in-process wrote, read back for the tests.
+#pragma once
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-#pragma once
-
 // Writing DM3/DM4 files laid out as the microscope software writes them.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
+// Gold as a crystallographic database writes it.
 #pragma once
 
-// Gold as a crystallographic database writes it.
 namespace orlenta::test {
 
 inline constexpr const char* gold_cif = R"(data_gold

@@ -1,8 +1,8 @@
+// Spot patterns of real structures as a microscope records them, and the structures' CIF texts.
 #pragma once
 
-// Spot patterns of real structures drawn here from their own lattice and structure factors,
-// as a microscope records them, and the structures' CIF texts (rock salt's beside the
-// dynamical tests' crystals).
+// Drawn here from each structure's own lattice and structure factors; rock salt's CIF text is
+// beside the dynamical tests' crystals.
 
 #include <algorithm>
 #include <array>

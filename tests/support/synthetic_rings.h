@@ -1,8 +1,8 @@
+// Recorded ring patterns of a polycrystal as a camera gives them, for the tests and benchmarks.
 #pragma once
 
-// Recorded ring patterns of a polycrystal as a camera gives them, drawn from first principles
-// for the tests and benchmarks: elliptical rings of Gaussian section, a saturated direct beam,
-// a diffuse halo, a flat floor, a beam stop, texture, Poisson noise and 16-bit clipping.
+// Drawn from first principles: elliptical rings of Gaussian section, a saturated direct beam, a
+// diffuse halo, a flat floor, a beam stop, texture, Poisson noise and 16-bit clipping.
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,5 @@
-#pragma once
-
 // Rotation matrices and a crystal's orientation built in the tests, apart from the tilt library.
+#pragma once
 
 #include <array>
 #include <cmath>
