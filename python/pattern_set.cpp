@@ -30,9 +30,7 @@ void compute_share(const Pattern_Request& request, std::span<const Item> items,
       share.failure = computation.result.failure;
       return;
     }
-    const std::vector<Spot_Row> rows = spot_rows(computation);
-    share.counts.push_back(rows.size());
-    share.rows.insert(share.rows.end(), rows.begin(), rows.end());
+    share.counts.push_back(append_spot_rows(computation, Row_Spacing::left_out, share.rows));
   }
 }
 
@@ -57,6 +55,15 @@ Pattern_Set compute_set(const Pattern_Request& request, std::span<const Item> it
   Pattern_Set set;
   set.wavelength_nm = items.empty() ? compute_pattern(request).geometry.wavelength
                                     : compute(request, items.front()).geometry.wavelength;
+  std::size_t spots = 0;
+  for (const Share& share : shares) {
+    spots += share.rows.size();
+  }
+  set.hkl.reserve(3 * spots);
+  set.xy_mm.reserve(2 * spots);
+  set.weight.reserve(spots);
+  set.allowed.reserve(spots);
+  set.offsets.reserve(items.size() + 1);
   std::size_t item = 0;
   for (const Share& share : shares) {
     if (!share.failure.empty()) {

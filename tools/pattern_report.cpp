@@ -104,11 +104,10 @@ void write_rings_json(std::ostream& out, const std::vector<Powder_Ring>& rings,
 
 // The allowed set is an ordered subset of the excited points, so one walk along both tells
 // each point's verdict.
-std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
+std::size_t append_spot_rows(const Pattern_Computation& computation, Row_Spacing spacing,
+                             std::vector<Spot_Row>& rows) {
   const Diffraction_Result& result = computation.result;
   const Whole n = result.hkl_order;
-  std::vector<Spot_Row> rows;
-  rows.reserve(result.indices_all.size());
   std::size_t next_allowed = 0;
   for (std::size_t row = 0; row < result.indices_all.size(); ++row) {
     const Grid_Position& position = result.indices_all[row];
@@ -121,10 +120,19 @@ std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
     if (out.allowed) {
       ++next_allowed;
     }
-    out.d_nm = plane_spacing(computation.geometry, static_cast<int>(out.h), static_cast<int>(out.k),
-                             static_cast<int>(out.l));
+    if (spacing == Row_Spacing::computed) {
+      out.d_nm = plane_spacing(computation.geometry, static_cast<int>(out.h),
+                               static_cast<int>(out.k), static_cast<int>(out.l));
+    }
     rows.push_back(out);
   }
+  return result.indices_all.size();
+}
+
+std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation) {
+  std::vector<Spot_Row> rows;
+  rows.reserve(computation.result.indices_all.size());
+  append_spot_rows(computation, Row_Spacing::computed, rows);
   return rows;
 }
 

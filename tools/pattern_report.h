@@ -25,6 +25,14 @@ struct Spot_Row {
   double d_nm = 0.0;  // infinite for 0 0 0
 };
 
+// Whether rows carry their plane spacing; many patterns at once may leave it out (d_nm stays 0).
+enum class Row_Spacing { computed, left_out };
+
+// Appends the excited points in grid order to `rows`, each with its centring verdict and, when
+// computed, its plane spacing; returns how many were appended.
+std::size_t append_spot_rows(const Pattern_Computation& computation, Row_Spacing spacing,
+                             std::vector<Spot_Row>& rows);
+
 // The excited points in grid order, each with its centring verdict and plane spacing.
 std::vector<Spot_Row> spot_rows(const Pattern_Computation& computation);
 
