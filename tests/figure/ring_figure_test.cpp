@@ -25,14 +25,10 @@ constexpr double lambda_200kv_nm = 0.0025079424;
 
 // Gold's lattice along [0 0 1] at 200 kV and 1 m, order 5: the plot reaches the extinct (5 0 0).
 struct Gold_Pass {
-  Parameter_State state = test::cubic_f_state();
+  Parameter_State state = test::form_for(
+      test::request().cubic(gold_a_nm, lattice_code::face_centred).zone(0, 0, 1).voltage(200));
   Pattern_Computation computation;
-  Gold_Pass() {
-    state.a = Number::floating(gold_a_nm);
-    state.b = state.a;
-    state.c = state.a;
-    computation = compute_pattern(state);
-  }
+  Gold_Pass() { computation = compute_pattern(state); }
 };
 
 TEST(Ring_Figure, RingsTakeThePlaceOfTheSpotsUpToTheEdge) {

@@ -18,6 +18,7 @@
 #include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
+#include "form_builder.h"
 #include "image/dm_codes.h"
 #include "output/figure_canvas.h"
 #include "output/output_window.h"
@@ -35,15 +36,11 @@ namespace {
 class Image_Window_Test : public test::Recorded_Fcc_Suite {
  protected:
   void SetUp() override {
-    state.System_No = system_code::cubic;
-    state.bravais = lattice_code::face_centred;
-    state.a = state.b = state.c = Number::floating(test::cube_edge_nm);
-    state.alpha = state.beta = state.gamma = Number::whole(90);
-    state.accvolt = state.accvolt_last = Number::whole(200);
-    state.incident_h = 0;
-    state.incident_k = 0;
-    state.incident_l = 1;
-    set_names(state);
+    state = test::form_for(test::request()
+                               .cubic(test::cube_edge_nm, lattice_code::face_centred)
+                               .zone(0, 0, 1)
+                               .voltage(200));
+    state.accvolt_last = state.accvolt;
     result = compute_pattern(state).result;
     window = std::make_unique<Output_Window>(state, result, dialogs, zone_dialogs);
   }

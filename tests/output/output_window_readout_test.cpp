@@ -363,17 +363,10 @@ INSTANTIATE_TEST_SUITE_P(Actions, Clearing_Test, ::testing::ValuesIn(clearing_ca
 // The readout's d is the pattern's to the last bit, even for an angle a hair from 90 degrees,
 // which the pass snaps at its wavelength.
 TEST_F(Readout_Test, SpacingIsThePatternsEvenAHairFromARightAngle) {
-  Parameter_State start;
-  start.System_No = system_code::monoclinic;
-  start.bravais = lattice_code::primitive;
-  start.a = Number::floating(0.5);
-  start.b = Number::floating(0.6);
-  start.c = Number::floating(0.7);
-  start.alpha = start.gamma = Number::whole(90);
-  start.beta = Number::floating(90.00001);
-  start.incident_h = 0;
-  start.incident_k = 1;
-  start.incident_l = 0;
+  const Parameter_State start = test::form_for(test::request()
+                                                   .system(system_code::monoclinic)
+                                                   .cell({0.5, 0.6, 0.7, 90, 90.00001, 90})
+                                                   .zone(0, 1, 0));
   Parameter_State pass = start;
   const Pattern_Computation computation = compute_pattern(pass);
   open(start);

@@ -29,6 +29,7 @@
 #include "figure/pattern_figure.h"
 #include "figure/ring_figure.h"
 #include "figure/save_figure.h"
+#include "form_builder.h"
 #include "output/figure_canvas.h"
 #include "output/spot_rings.h"
 #include "pattern_fixtures.h"
@@ -643,11 +644,9 @@ TEST_F(Output_Window_Test, IndexDialogWritesFourIndicesOnHexagonalAxesWithFourIn
       {"CubicIgnoresTheSwitch", system_code::cubic, 1, Index_Notation::three},
   };
   for (const Row& row : rows) {
-    state.System_No = row.system_no;
-    state.bravais = lattice_code::primitive;
-    state.a = state.b = state.c = Number::floating(0.4);
-    state.alpha = state.beta = Number::whole(90);
-    state.gamma = Number::whole(row.system_no == system_code::hexagonal ? 120 : 90);
+    const double gamma = row.system_no == system_code::hexagonal ? 120 : 90;
+    state =
+        test::form_for(test::request().system(row.system_no).cell({0.4, 0.4, 0.4, 90, 90, gamma}));
     state.fidx = row.fidx;
     zone_dialogs.zone_notations.clear();
     const auto window = make_window();
@@ -662,11 +661,8 @@ TEST_F(Output_Window_Test, IndexDialogWritesFourIndicesOnHexagonalAxesWithFourIn
 class Index_Test : public Output_Window_Test {
  protected:
   void SetUp() override {
-    state.System_No = system_code::cubic;
-    state.bravais = lattice_code::face_centred;
-    state.a = state.b = state.c = Number::floating(0.4);
-    state.alpha = state.beta = state.gamma = Number::whole(90);
-    state.accvolt = state.accvolt_last = Number::whole(200);
+    state = test::form_for(test::request().cubic(0.4, lattice_code::face_centred).voltage(200));
+    state.accvolt_last = state.accvolt;
     zone_dialogs.typed_spots = {{10.87, 12.55}, {54.7}};
   }
 };
