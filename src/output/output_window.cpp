@@ -443,15 +443,10 @@ bool Output_Window::show_image(const QString& path) {
   const std::optional<Axis_Range>& range = figure().range;
   const double half_range_mm = range ? (range->hi - range->lo) / 2 : 1.0;
   const double filling = filling_scale(*image, half_range_mm, pass_camera_constant_nm_mm(state_));
-  recorded_ = open_recorded_pattern(std::make_shared<const Pattern_Image>(std::move(image).value()),
-                                    filling);
-  image_name_ = QFileInfo(path).fileName();
-  show_recorded();
-  image_controls_->show();
-  image_controls_->raise();
-  phases_button_->show();
-  calibration_controls_->show();
-  calibration_controls_->raise();
+  show_recorded_pattern(
+      open_recorded_pattern(std::make_shared<const Pattern_Image>(std::move(image).value()),
+                            filling),
+      QFileInfo(path).fileName());
   // What the reader chose for the user, such as which of several images it read.
   if (const std::vector<std::string>& notes = recorded_->image->notes(); !notes.empty()) {
     QStringList lines;
