@@ -569,7 +569,7 @@ TEST_F(Calibrate_Window_Test, TheProfileWindowSavesEachFormat) {
 }
 
 // A cancelled dialog writes nothing; a name the program cannot write gives the error box naming
-// it and leaves nothing behind, not even a part of the file.
+// it and leaves nothing behind, not even an unfinished file.
 TEST_F(Calibrate_Window_Test, TheProfileWindowsFailedSaveLeavesNoFile) {
   open(*gold_dm4);
   calibrate();
