@@ -176,7 +176,7 @@ py::object dynamical_array(const Pattern& pattern) {
   return out;
 }
 
-// The polycrystalline rings as arrays by ring, None without rings=True.
+// The polycrystalline rings as arrays by ring, None without rings=True; hkil with four_index=True.
 py::object rings_dict(const Pattern& pattern) {
   if (!pattern.pass.rings) {
     return py::none();
@@ -209,6 +209,18 @@ py::object rings_dict(const Pattern& pattern) {
   out["r_mm"] = r_mm;
   out["multiplicity"] = multiplicity;
   out["intensity"] = intensity;
+  if (pattern.settings.switches.four_index) {
+    py::array_t<std::int64_t> hkil({n, py::ssize_t{4}});
+    auto g = hkil.mutable_unchecked<2>();
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const Miller_Bravais_Index four = four_index(rings[static_cast<std::size_t>(i)].hkl);
+      g(i, 0) = four.h;
+      g(i, 1) = four.k;
+      g(i, 2) = four.i;
+      g(i, 3) = four.l;
+    }
+    out["hkil"] = hkil;
+  }
   return out;
 }
 
@@ -460,7 +472,8 @@ PYBIND11_MODULE(orlenta, m) {
       .def_property_readonly("rings", &rings_dict,
                              "With rings=True the polycrystalline rings within the plot, by "
                              "radius: a dict of arrays hkl (M x 3), d_nm, r_mm, multiplicity and "
-                             "intensity (relative to the strongest); else None.")
+                             "intensity (relative to the strongest), and hkil (M x 4) with "
+                             "four_index=True; else None.")
       .def_property_readonly("system", [](const Pattern& p) { return p.pass.state.Crystal_System; })
       .def_property_readonly("lattice",
                              [](const Pattern& p) { return p.pass.state.Bravais_Lattice; })

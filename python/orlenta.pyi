@@ -63,7 +63,8 @@ class Pattern:
     def dynamical_intensity(self) -> Optional[npt.NDArray[np.float64]]: ...
     @property
     def rings(self) -> Optional[dict[str, npt.NDArray[Any]]]:
-        """With rings=True: hkl, d_nm, r_mm, multiplicity, intensity by ring; else None."""
+        """With rings=True: hkl, d_nm, r_mm, multiplicity, intensity (and hkil with four_index=True)
+        by ring; else None."""
     @property
     def wavelength_nm(self) -> float: ...
     @property

@@ -86,8 +86,9 @@ void write_kikuchi_json(std::ostream& out, const Cell_Geometry& geometry, const 
   out << (pairs.empty() ? "],\n" : "\n  ],\n");
 }
 
+// With `four_indices` each ring also gives its (h k i l), as the spots do.
 void write_rings_json(std::ostream& out, const std::vector<Powder_Ring>& rings,
-                      const Parameter_State& state) {
+                      const Parameter_State& state, bool four_indices) {
   out << "  \"rings\": [";
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const Powder_Ring& ring = rings[i];
@@ -95,7 +96,12 @@ void write_rings_json(std::ostream& out, const std::vector<Powder_Ring>& rings,
         << ring.hkl.l << "], \"d_nm\": " << json_number(ring.d_nm)
         << ", \"r_mm\": " << json_number(ring_radius_mm(ring, state))
         << ", \"multiplicity\": " << ring.multiplicity
-        << ", \"intensity\": " << json_number(ring.intensity) << "}";
+        << ", \"intensity\": " << json_number(ring.intensity);
+    if (four_indices) {
+      const Miller_Bravais_Index g = four_index(ring.hkl);
+      out << ", \"hkil\": [" << g.h << ", " << g.k << ", " << g.i << ", " << g.l << "]";
+    }
+    out << "}";
   }
   out << (rings.empty() ? "],\n" : "\n  ],\n");
 }
@@ -177,7 +183,7 @@ void write_pattern_json(std::ostream& out, const Parameter_State& state,
     write_kikuchi_json(out, geometry, tilt, state, figure, kikuchi_strength);
   }
   if (rings) {
-    write_rings_json(out, *rings, state);
+    write_rings_json(out, *rings, state, four_indices);
   }
   out << "  \"spots\": [";
   const std::vector<Spot_Row> rows = spot_rows(computation);

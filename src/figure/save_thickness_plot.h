@@ -5,7 +5,7 @@
 #include <string>
 
 #include "figure/figure_resolution.h"
-#include "figure/save_figure.h"
+#include "figure/save_plot.h"
 #include "figure/thickness_plot.h"
 
 namespace orlenta {

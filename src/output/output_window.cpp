@@ -582,7 +582,8 @@ void Output_Window::calibrate_image() {
   }
   delete ring_profile_window_.data();
   ring_profile_window_ = new Ring_Profile_Window(
-      ring_profile_plot(*calibration, *standard, standard->name + ", " + profile.name), this);
+      ring_profile_plot(*calibration, *standard, standard->name + ", " + profile.name), dialogs_,
+      this);
   ring_profile_window_->show();
   show_readout_text(QString::fromStdString(text));
 }

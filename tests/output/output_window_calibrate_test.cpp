@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -10,8 +11,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -23,6 +27,7 @@
 #include "fake_zone_dialogs.h"
 #include "figure/figure_renderer.h"
 #include "figure/figure_resolution.h"
+#include "figure/save_ring_profile.h"
 #include "gold_cif.h"
 #include "image/tiff_io.h"
 #include "output/calibration_profiles.h"
@@ -419,6 +424,184 @@ const Refused_Row refused_rows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Images, Refused_Calibration_Test, ::testing::ValuesIn(refused_rows),
                          test::Row_Name{});
+
+// The profile window's Save button sits below the plot, clear of everything it paints.
+TEST_F(Calibrate_Window_Test, TheProfileWindowsSaveButtonLiesBelowThePlot) {
+  open(*gold_dm4);
+  calibrate();
+  Ring_Profile_Window* plot_window = window->ring_profile_window();
+  ASSERT_NE(plot_window, nullptr);
+  auto* save = plot_window->findChild<QPushButton*>("ring_profile_save_button");
+  auto* canvas = plot_window->findChild<QWidget*>("ring_profile_canvas");
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(save->text(), "Save ...");
+  EXPECT_TRUE(save->isVisibleTo(plot_window));
+  EXPECT_EQ(canvas->size(),
+            QSize(static_cast<int>(ring_profile_width_in * screen_pixels_per_inch),
+                  static_cast<int>(ring_profile_height_in * screen_pixels_per_inch)));
+  EXPECT_GT(save->geometry().top(), canvas->geometry().bottom());
+  EXPECT_TRUE(plot_window->rect().contains(save->geometry()));
+  EXPECT_TRUE(plot_window->rect().contains(canvas->geometry()));
+
+  // The canvas shows what the file holds at the screen's resolution.
+  QTemporaryDir folder;
+  const QString path = folder.filePath("profile.png");
+  ASSERT_TRUE(save_ring_profile(plot_window->plot(), path, screen_pixels_per_inch).ok);
+  EXPECT_EQ(canvas->grab().toImage().convertToFormat(QImage::Format_RGB32),
+            QImage(path).convertToFormat(QImage::Format_RGB32));
+}
+
+// A number of the CSV as any reader parses it, in any locale.
+double csv_number(const QByteArray& field) {
+  double value = std::nan("");
+  const auto [end, error] =
+      std::from_chars(field.constData(), field.constData() + field.size(), value);
+  EXPECT_TRUE(error == std::errc() && end == field.constData() + field.size())
+      << field.toStdString();
+  return value;
+}
+
+bool same_number(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+struct Profile_File_Case {
+  const char* name;
+  const char* file;
+  std::function<void(const QByteArray&, const Ring_Profile_Plot&)> check;
+};
+
+// Where the profile runs inside the plot area, the saved picture has the profile's blue.
+void expect_profile_painted(const QByteArray& bytes, const Ring_Profile_Plot& plot) {
+  const QImage image = QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(image.size(), QSize(static_cast<int>(ring_profile_width_in * saved_dots_per_inch),
+                                static_cast<int>(ring_profile_height_in * saved_dots_per_inch)));
+  const Ring_Profile_Layout layout = ring_profile_layout(plot, saved_dots_per_inch);
+  int checked = 0;
+  for (std::size_t i = 0; i < plot.q_nm_inv.size(); i += 7) {
+    if (plot.q_nm_inv[i] <= plot.q_lo || plot.q_nm_inv[i] >= plot.q_hi ||
+        !std::isfinite(plot.intensity[i])) {
+      continue;
+    }
+    const QPoint at = layout.at(plot.q_nm_inv[i], plot.intensity[i]).toPoint();
+    int bluest = -255;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QColor colour = image.pixelColor(at + QPoint(dx, dy));
+        bluest = std::max(bluest, colour.blue() - colour.red());
+      }
+    }
+    EXPECT_GT(bluest, 100) << "q " << plot.q_nm_inv[i];
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+  // The frame is drawn dark along the plot area's left edge.
+  const QPoint edge = layout.area.topLeft().toPoint() + QPoint(0, image.height() / 8);
+  int darkest = 255;
+  for (int dx = -2; dx <= 2; ++dx) {
+    darkest = std::min(darkest, qGray(image.pixel(edge + QPoint(dx, 0))));
+  }
+  EXPECT_LT(darkest, 80);
+}
+
+const Profile_File_Case profile_file_cases[] = {
+    {"Png", "profile.png", expect_profile_painted},
+    {"Svg", "profile.svg",
+     [](const QByteArray& bytes, const Ring_Profile_Plot& plot) {
+       QXmlStreamReader xml(bytes);
+       bool svg_root = false;
+       while (!xml.atEnd()) {
+         if (xml.readNext() == QXmlStreamReader::StartElement && !svg_root) {
+           svg_root = xml.name() == u"svg";
+           EXPECT_TRUE(svg_root) << xml.name().toString().toStdString();
+         }
+       }
+       EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+       EXPECT_TRUE(svg_root);
+       EXPECT_TRUE(bytes.contains(QByteArray::fromStdString(plot.title)));
+     }},
+    {"Pdf", "profile.pdf",
+     [](const QByteArray& bytes, const Ring_Profile_Plot&) {
+       EXPECT_TRUE(bytes.startsWith("%PDF-"));
+       EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+     }},
+    {"Csv", "profile.csv",
+     [](const QByteArray& bytes, const Ring_Profile_Plot& plot) {
+       ASSERT_TRUE(bytes.endsWith('\n'));
+       const QList<QByteArray> lines = bytes.chopped(1).split('\n');
+       ASSERT_EQ(lines.size(), static_cast<qsizetype>(plot.q_nm_inv.size()) + 1);
+       EXPECT_EQ(lines[0], "q_nm_inv,intensity,background");
+       for (std::size_t i = 0; i < plot.q_nm_inv.size(); ++i) {
+         const QList<QByteArray> fields = lines[static_cast<qsizetype>(i) + 1].split(',');
+         ASSERT_EQ(fields.size(), 3) << "row " << i;
+         EXPECT_TRUE(same_number(csv_number(fields[0]), plot.q_nm_inv[i])) << "row " << i;
+         EXPECT_TRUE(same_number(csv_number(fields[1]), plot.intensity[i])) << "row " << i;
+         EXPECT_TRUE(same_number(csv_number(fields[2]), plot.background[i])) << "row " << i;
+       }
+     }},
+};
+
+// Each format through the Save button: the dialog offers the four, the file holds the plot.
+TEST_F(Calibrate_Window_Test, TheProfileWindowSavesEachFormat) {
+  open(*gold_dm4);
+  calibrate();
+  Ring_Profile_Window* plot_window = window->ring_profile_window();
+  ASSERT_NE(plot_window, nullptr);
+  ASSERT_GT(plot_window->plot().q_nm_inv.size(), 50U);
+  dialogs.errors_allowed = false;
+  QTemporaryDir folder;
+  for (const Profile_File_Case& row : profile_file_cases) {
+    SCOPED_TRACE(row.name);
+    dialogs.answer = folder.filePath(row.file);
+    dialogs.save_requests.clear();
+    plot_window->findChild<QPushButton*>("ring_profile_save_button")->click();
+    ASSERT_EQ(dialogs.save_requests.size(), 1U);
+    EXPECT_EQ(dialogs.save_requests[0].parent, plot_window);
+    EXPECT_EQ(dialogs.save_requests[0].filters,
+              (QStringList{"PNG files (*.png)", "SVG files (*.svg)", "PDF files (*.pdf)",
+                           "CSV files (*.csv)"}));
+    QFile file(*dialogs.answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    row.check(file.readAll(), plot_window->plot());
+  }
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 4);
+}
+
+// A cancelled dialog writes nothing; a name the program cannot write gives the error box naming
+// it and leaves nothing behind, not even an unfinished file.
+TEST_F(Calibrate_Window_Test, TheProfileWindowsFailedSaveLeavesNoFile) {
+  open(*gold_dm4);
+  calibrate();
+  Ring_Profile_Window* plot_window = window->ring_profile_window();
+  ASSERT_NE(plot_window, nullptr);
+  QTemporaryDir folder;
+  const QDir there(folder.path());
+  ASSERT_TRUE(there.mkdir("taken.png"));
+
+  dialogs.answer.reset();
+  plot_window->save();
+  EXPECT_EQ(dialogs.save_requests.size(), 1U);
+  EXPECT_EQ(dialogs.errors(), 0);
+  EXPECT_EQ(there.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"taken.png"});
+
+  for (const QString& name :
+       {QStringLiteral("no such folder/profile.png"), QStringLiteral("no such folder/profile.csv"),
+        QStringLiteral("taken.png"), QStringLiteral("profile.txt")}) {
+    SCOPED_TRACE(name.toStdString());
+    dialogs.error_boxes.clear();
+    dialogs.answer = folder.filePath(name);
+    plot_window->save();
+    ASSERT_EQ(dialogs.errors(), 1);
+    EXPECT_EQ(dialogs.error_boxes[0].parent, plot_window);
+    EXPECT_TRUE(dialogs.error_boxes[0].text.contains(QFileInfo(name).fileName()))
+        << dialogs.error_boxes[0].text.toStdString();
+    EXPECT_EQ(there.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"taken.png"});
+    EXPECT_TRUE(QFileInfo(there.filePath("taken.png")).isDir());
+  }
+}
 
 }  // namespace
 }  // namespace orlenta

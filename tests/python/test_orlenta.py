@@ -139,6 +139,20 @@ class Pattern_Against_Tool(unittest.TestCase):
             np.testing.assert_array_equal(rings[field], [r[field] for r in expected["rings"]])
         self.assertIsNone(orlenta.pattern(orlenta.Crystal.from_cif(cif), zone=(0, 0, 1)).rings)
 
+    def test_hexagonal_rings_in_four_indices_as_the_tool(self):
+        cell = {"system": "hexagonal", "a": 0.321, "c": 0.521}
+        options = {"zone": (0, 0, 1), "rings": True, "four_index": True}
+        expected = tool_json(PATTERN_TOOL, *crystal_arguments(cell), *option_arguments(options))
+        pattern = orlenta.pattern(orlenta.Crystal(**cell), **options)
+        self.check_same(pattern, expected)
+        rings = pattern.rings
+        self.assertGreater(len(rings["hkl"]), 3)
+        np.testing.assert_array_equal(
+            rings["hkil"], [[h, k, -(h + k), l] for h, k, l in rings["hkl"].tolist()])
+        np.testing.assert_array_equal(rings["hkil"], [r["hkil"] for r in expected["rings"]])
+        options["four_index"] = False
+        self.assertNotIn("hkil", orlenta.pattern(orlenta.Crystal(**cell), **options).rings)
+
     def test_refusals_carry_the_tools_message(self):
         cubic = {"system": "cubic", "a": 0.4}
         for name, cell, options in [

@@ -9,6 +9,7 @@
 #include <complex>
 #include <map>
 #include <numbers>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,52 @@ TEST(Pattern_Rings_Cif, GoldIntensitiesFollowMultiplicityTimesFSquared) {
                      expected[static_cast<std::size_t>(i)] / strongest, 1e-9))
         << i;
   }
+}
+
+// The text of the JSON's rings, from its key to the spots' key.
+std::string rings_text(const std::string& out) {
+  const std::size_t from = out.find("\"rings\"");
+  return from == std::string::npos ? std::string() : out.substr(from, out.find("\"spots\"") - from);
+}
+
+// On hexagonal axes, --four-index gives every ring its (h k -(h+k) l) after the fields it had,
+// which stay byte for byte as they were.
+TEST(Pattern_Rings_Four_Index, HexagonalRingsGainHkilAndKeepTheirFields) {
+  for (const std::vector<std::string>& cell :
+       {std::vector<std::string>{"--system", "hexagonal"},
+        std::vector<std::string>{"--system", "trigonal", "--lattice", "H"}}) {
+    const std::vector<std::string> rings =
+        with(cell, {"--a", "0.3209", "--c", "0.5211", "--zone", "1,1,0", "--rings", "on"});
+    const test::Cli_Run four = run_pattern(with(rings, {"--four-index", "on"}));
+    const QJsonArray listed = json_output(four)["rings"].toArray();
+    ASSERT_GT(listed.size(), 5);
+    for (const QJsonValue& value : listed) {
+      const std::vector<int> hkl = test::ints(value.toObject()["hkl"]);
+      ASSERT_EQ(hkl.size(), 3u);
+      EXPECT_EQ(test::ints(value.toObject()["hkil"]),
+                (std::vector<int>{hkl[0], hkl[1], -(hkl[0] + hkl[1]), hkl[2]}));
+    }
+    const std::string three = rings_text(run_pattern(with(rings, {"--four-index", "off"})).out);
+    EXPECT_EQ(three.find("hkil"), std::string::npos);
+    ASSERT_FALSE(three.empty());
+    EXPECT_EQ(std::regex_replace(rings_text(four.out), std::regex(R"(, "hkil": \[[^\]]*\])"), ""),
+              three);
+  }
+}
+
+// A cubic cell has no four indices: --four-index is refused with or without rings, as for the
+// spots, and nothing is written.
+TEST(Pattern_Rings_Four_Index, CubicCellIsRefusedAsForTheSpots) {
+  const std::vector<std::string> gold{"--system", "cubic",   "--lattice",    "F",
+                                      "--a",      "0.40782", "--four-index", "on"};
+  const test::Cli_Run spots = run_pattern(gold);
+  const test::Cli_Run rings = run_pattern(with(gold, {"--rings", "on"}));
+  EXPECT_EQ(rings.status, 2);
+  EXPECT_EQ(rings.out, "");
+  EXPECT_NE(rings.err.find("--four-index 'on'"), std::string::npos) << rings.err;
+  EXPECT_NE(rings.err.find("hexagonal axes"), std::string::npos) << rings.err;
+  EXPECT_EQ(rings.status, spots.status);
+  EXPECT_EQ(rings.err, spots.err);
 }
 
 // Off, or not given, the output is today's: no rings, the same bytes.
