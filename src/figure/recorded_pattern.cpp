@@ -171,6 +171,7 @@ Auto_Index_Query recorded_index_query(const Parameter_State& state,
     query.scale_nm_inv_per_px = recorded.calibration.scale_nm_inv_per_px;
   }
   query.flip = recorded.calibration.flip;
+  query.distortion = recorded.calibration.distortion;
   return query;
 }
 
