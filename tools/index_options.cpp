@@ -197,8 +197,8 @@ double open_interval(const Option_Values& given, std::string_view option, double
 Elliptical_Distortion distortion_of(const std::string& text) {
   const std::optional<std::vector<double>> values = number_list(text);
   if (!values || values->size() != 2) {
-    throw Cli_Error(option_error("distortion", text,
-                                 "expected ELLIPTICITY,ANGLE_DEG: two numbers separated by a comma"));
+    throw Cli_Error(option_error(
+        "distortion", text, "expected ELLIPTICITY,ANGLE_DEG: two numbers separated by a comma"));
   }
   const Elliptical_Distortion distortion{(*values)[0], (*values)[1]};
   if (!plausible_distortion(distortion)) {

@@ -32,8 +32,8 @@ Index_Settings parse_index_settings(const Option_Values& given);
 
 // How sure the calibration of a recorded pattern is.
 struct Image_Index_Settings {
-  std::optional<double> scale_uncertainty;      // relative
-  std::optional<double> centre_uncertainty_px;  // about the given centre
+  std::optional<double> scale_uncertainty;          // relative
+  std::optional<double> centre_uncertainty_px;      // about the given centre
   std::optional<Elliptical_Distortion> distortion;  // the lenses', held fixed in the fit
 };
 

@@ -458,8 +458,7 @@ Spot_Search undistorted_search(const Spot_Search& search, const Straightening& s
     s.y_px = p.y_px;
   }
   if (out.direct_beam) {
-    const Pixel_Point p =
-        straightening.undistorted({out.direct_beam->x_px, out.direct_beam->y_px});
+    const Pixel_Point p = straightening.undistorted({out.direct_beam->x_px, out.direct_beam->y_px});
     out.direct_beam->x_px = p.x_px;
     out.direct_beam->y_px = p.y_px;
   }

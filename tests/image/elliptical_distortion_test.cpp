@@ -105,14 +105,14 @@ TEST_P(Plausible_Distortion, TakesLensDistortionsOnly) {
   EXPECT_EQ(plausible_distortion(GetParam().distortion), GetParam().plausible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Plausible_Distortion,
-    testing::Values(Plausible_Row{"none", {}, true}, Plausible_Row{"three_percent", {0.03, 170}, true},
-                    Plausible_Row{"negative", {-0.01, 0}, false},
-                    Plausible_Row{"a_fifth", {0.2, 0}, false},
-                    Plausible_Row{"not_a_number", {std::nan(""), 0}, false},
-                    Plausible_Row{"endless_angle", {0.01, INFINITY}, false}),
-    test::Row_Name{});
+INSTANTIATE_TEST_SUITE_P(Table, Plausible_Distortion,
+                         testing::Values(Plausible_Row{"none", {}, true},
+                                         Plausible_Row{"three_percent", {0.03, 170}, true},
+                                         Plausible_Row{"negative", {-0.01, 0}, false},
+                                         Plausible_Row{"a_fifth", {0.2, 0}, false},
+                                         Plausible_Row{"not_a_number", {std::nan(""), 0}, false},
+                                         Plausible_Row{"endless_angle", {0.01, INFINITY}, false}),
+                         test::Row_Name{});
 
 // The recorded position of a reciprocal point, computed here: similarity, then the
 // distortion's stretch along and across its axis about the centre.
@@ -163,11 +163,12 @@ TEST_P(Distorted_Fit, HoldsAKnownDistortionFixed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Distorted_Fit,
-    testing::Values(
-        Distorted_Fit_Row{"turned", {250.5, 240.25, 33, 0.01, false, {0.03, 30}},
-                          Flip_Choice::keep_unflipped},
-        Distorted_Fit_Row{"flipped", {300, 200, -120, 0.008, true, {0.02, 140}},
-                          Flip_Choice::either}),
+    testing::Values(Distorted_Fit_Row{"turned",
+                                      {250.5, 240.25, 33, 0.01, false, {0.03, 30}},
+                                      Flip_Choice::keep_unflipped},
+                    Distorted_Fit_Row{"flipped",
+                                      {300, 200, -120, 0.008, true, {0.02, 140}},
+                                      Flip_Choice::either}),
     test::Row_Name{});
 
 }  // namespace

@@ -81,13 +81,24 @@ TEST_P(Distorted_Indexing, FitsTheTrueScaleWithTheDistortionHeldFixed) {
               row.name.c_str(), 100 * scale_error, best.fit.residual_px, plain_rms);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Distorted_Indexing,
-    testing::Values(Distorted_Row{"fcc_110", test::aluminium(), system_code::cubic,
-                                  lattice_code::face_centred, {1, 1, 0}, 0.025, 35, 41},
-                    Distorted_Row{"hexagonal_001", test::magnesium(), system_code::hexagonal,
-                                  lattice_code::primitive, {0, 0, 1}, 0.03, 118, 43}),
-    test::Row_Name{});
+INSTANTIATE_TEST_SUITE_P(Table, Distorted_Indexing,
+                         testing::Values(Distorted_Row{"fcc_110",
+                                                       test::aluminium(),
+                                                       system_code::cubic,
+                                                       lattice_code::face_centred,
+                                                       {1, 1, 0},
+                                                       0.025,
+                                                       35,
+                                                       41},
+                                         Distorted_Row{"hexagonal_001",
+                                                       test::magnesium(),
+                                                       system_code::hexagonal,
+                                                       lattice_code::primitive,
+                                                       {0, 0, 1},
+                                                       0.03,
+                                                       118,
+                                                       43}),
+                         test::Row_Name{});
 
 }  // namespace
 }  // namespace orlenta

@@ -211,7 +211,8 @@ TEST_F(Image_Tools, RefusesBadFilesAndOptionsWithStatusTwo) {
       {"ellipticity_not_a_number", {"--image", "TIFF", "--distortion", "nan,30"}, "--distortion"},
       {"angle_endless", {"--image", "TIFF", "--distortion", "0.02,inf"}, "--distortion"},
       {"distortion_without_angle", {"--image", "TIFF", "--distortion", "0.02"}, "ANGLE_DEG"},
-      {"distortion_with_rings", {"--image", "TIFF", "--rings", "--distortion", "0.02,30"},
+      {"distortion_with_rings",
+       {"--image", "TIFF", "--rings", "--distortion", "0.02,30"},
        "--rings"},
   };
   for (const Refused_Run& row : rows) {
