@@ -81,6 +81,33 @@ TEST_P(Distorted_Indexing, FitsTheTrueScaleWithTheDistortionHeldFixed) {
               row.name.c_str(), 100 * scale_error, best.fit.residual_px, plain_rms);
 }
 
+// A distortion of another camera length, its major axis where this one's minor axis lies,
+// doubles the misfit instead of taking it out: the fit is not accepted, or fits worse than with
+// no distortion at all.
+TEST_P(Distorted_Indexing, AWrongDistortionIsNoBetterThanNone) {
+  const Distorted_Row& row = GetParam();
+  test::Sim_Setup setup;
+  setup.variant = test::Sim_Variant::beam_stop;
+  setup.seed = row.seed;
+  setup.ellipticity = row.ellipticity;
+  setup.major_axis_deg = row.major_axis_deg;
+  const test::Sim_Recording rec = test::simulate_recording(row.crystal, row.uvw, setup);
+  Auto_Index_Query query;
+  query.crystal = told(row);
+  query.accvolt = 200;
+  query.scale_nm_inv_per_px = rec.scale_nm_inv_per_px;
+  const Result<Auto_Index_Result> plain = auto_index(rec.image, query);
+  query.distortion = {row.ellipticity, row.major_axis_deg + 90};
+  const Result<Auto_Index_Result> crossed = auto_index(rec.image, query);
+  ASSERT_TRUE(plain.ok() && crossed.ok());
+  if (crossed->accepted) {
+    ASSERT_FALSE(plain->zones.empty());
+    EXPECT_GT(crossed->zones.front().fit.residual_px, plain->zones.front().fit.residual_px);
+  }
+  std::printf("%s crossed: %s\n", row.name.c_str(),
+              crossed->accepted ? "accepted" : crossed->verdict.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Distorted_Indexing,
                          testing::Values(Distorted_Row{"fcc_110",
                                                        test::aluminium(),
