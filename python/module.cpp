@@ -584,7 +584,7 @@ PYBIND11_MODULE(orlenta, m) {
       py::arg("crystals") = py::none(),
       "auto_index(image, crystal | crystals=[c1, c2, ...], scale=..., pixel_size_mm=..., "
       "centre=(x, y), flip=False, top=5, scale_tolerance=..., centre_tolerance=..., "
-      "voltage_kv=..., camera_m=..., rings=False)\n\n"
+      "distortion=(ellipticity, angle_deg), voltage_kv=..., camera_m=..., rings=False)\n\n"
       "Indexes a recorded pattern (a 2-D array of any integer or float type, or a path) as "
       "orlenta-index --image does and returns its JSON as Python values; 'accepted' false "
       "with a 'verdict' when it is not sure. Several crystals, each from a CIF, are the phases "

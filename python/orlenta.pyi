@@ -168,12 +168,16 @@ def auto_index(
     top: Optional[int] = ...,
     scale_tolerance: Optional[float] = ...,
     centre_tolerance: Optional[float] = ...,
+    distortion: Optional[Sequence[float]] = ...,
     voltage_kv: Optional[float] = ...,
     camera_m: Optional[float] = ...,
     rings: Optional[bool] = ...,
     **options: Any,
 ) -> dict[str, Any]:
     """A recorded pattern indexed as orlenta-index --image does.
+
+    distortion=(ellipticity, angle_deg), a ring standard's: held fixed in the fit, and stated
+    in each fit as 'ellipticity' and 'ellipse_angle_deg'.
 
     crystals=[c1, c2, ...], each from a CIF: the phases of repeated --cif; each candidate has
     'phase' and 'confident', the top level 'confident' with 'phase', or a 'verdict' ("no

@@ -26,6 +26,10 @@ std::string json_fit(const Indexed_Zone& zone) {
                     ", \"flip\": " + (c.flip ? "true" : "false") +
                     ", \"matched\": " + std::to_string(zone.fit.matched) +
                     ", \"residual_px\": " + json_number(zone.fit.residual_px);
+  if (!c.distortion.none()) {
+    out += ", \"ellipticity\": " + json_number(c.distortion.ellipticity) +
+           ", \"ellipse_angle_deg\": " + json_number(c.distortion.major_axis_deg);
+  }
   if (zone.camera_constant_nm_mm > 0) {
     out += ", \"camera_constant_nm_mm\": " + json_number(zone.camera_constant_nm_mm) +
            ", \"camera_length_mm\": " + json_number(zone.camera_length_mm);

@@ -99,6 +99,10 @@ Recorded_Index run_recorded_index(const Image_Options& options, const Option_Val
                                  "a recorded pattern's indexing is written as JSON only"));
   }
   if (find_option(given, "rings")) {
+    if (const std::string* distortion = find_option(given, "distortion")) {
+      throw Cli_Error(option_error("distortion", *distortion,
+                                   "a ring pattern's distortion is fitted, not given (--rings)"));
+    }
     Recorded_Index pass;
     pass.rings = run_ring_calibration(options, given, image);
     return pass;
@@ -134,6 +138,9 @@ Recorded_Index run_recorded_index(const Image_Options& options, const Option_Val
   query.pixel_size_mm = options.pixel_size_mm;
   if (sureness.scale_uncertainty) {
     query.options.scale_uncertainty = *sureness.scale_uncertainty;
+  }
+  if (sureness.distortion) {
+    query.distortion = *sureness.distortion;
   }
   if (cif_paths.size() > 1) {
     const std::vector<Candidate_Phase> phases = phases_from_options(given, cif_paths);

@@ -31,7 +31,9 @@ the zones, each with its matched and missed spots and a figure of merit, are pri
 with "accepted". The best zone is accepted, and printed as "fit", only when it explains most
 of the strong spots, misses few of its own, has its scale within --scale-tolerance and the
 direct beam is not ambiguous; otherwise "accepted" is false, there is no "fit", and a line on
-the standard error says why. --describe prints what was read from the file.
+the standard error says why. --distortion gives the elliptical distortion a ring standard showed
+at this camera length: the spots are fitted with it held fixed, and each fit states it as
+"ellipticity" and "ellipse_angle_deg". --describe prints what was read from the file.
 
 With --image and --rings, the recorded pattern is a ring pattern of a polycrystal: the centre
 and elliptical distortion of its rings are fitted, the image integrated along the ellipses into
@@ -66,12 +68,15 @@ constexpr std::array<Option_Row, 7> index_option_rows{{
     {"format", "json|csv", "output format (default json)"},
 }};
 
-constexpr std::array<Option_Row, 3> image_index_option_rows{{
+constexpr std::array<Option_Row, 4> image_index_option_rows{{
     {"scale-tolerance", "PERCENT",
      "with --image: how far the true scale may lie from the given one, 0..100 (default 10)"},
     {"centre-tolerance", "PX",
      "with --centre: how far the direct beam may lie from it, pixels (default: the centre is "
      "a hint and the beam is sought about it)"},
+    {"distortion", "ELLIPTICITY,ANGLE_DEG",
+     "with --image: the lenses' elliptical distortion, held fixed: major over minor axis minus 1 "
+     "(0 to below 0.2) and the major axis from +x toward +y (down), degrees"},
     {"describe", "", "with --image: print the size, pixel type, value range and calibration read"},
 }};
 
@@ -189,6 +194,22 @@ double open_interval(const Option_Values& given, std::string_view option, double
   return value.value / unit;
 }
 
+Elliptical_Distortion distortion_of(const std::string& text) {
+  const std::optional<std::vector<double>> values = number_list(text);
+  if (!values || values->size() != 2) {
+    throw Cli_Error(option_error(
+        "distortion", text, "expected ELLIPTICITY,ANGLE_DEG: two numbers separated by a comma"));
+  }
+  const Elliptical_Distortion distortion{(*values)[0], (*values)[1]};
+  if (!plausible_distortion(distortion)) {
+    std::string rule = "the ellipticity must be a fraction from 0 to below ";
+    rule += double_to_text(max_ellipticity, Text_Form::Header);
+    rule += " and the angle a finite number of degrees";
+    throw Cli_Error(option_error("distortion", text, rule));
+  }
+  return distortion;
+}
+
 }  // namespace
 
 const Cli_Program& index_program() {
@@ -235,6 +256,9 @@ Image_Index_Settings parse_image_index_settings(const Option_Values& given, bool
           option_error("centre-tolerance", *text, "expected a number of pixels of at least 0"));
     }
     settings.centre_uncertainty_px = value.value;
+  }
+  if (const std::string* text = find_option(given, "distortion")) {
+    settings.distortion = distortion_of(*text);
   }
   return settings;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "image/elliptical_distortion.h"
 #include "indexing/measured_spots.h"
 #include "indexing/zone_identification.h"
 #include "tools/cli_options.h"
@@ -31,11 +32,13 @@ Index_Settings parse_index_settings(const Option_Values& given);
 
 // How sure the calibration of a recorded pattern is.
 struct Image_Index_Settings {
-  std::optional<double> scale_uncertainty;      // relative
-  std::optional<double> centre_uncertainty_px;  // about the given centre
+  std::optional<double> scale_uncertainty;          // relative
+  std::optional<double> centre_uncertainty_px;      // about the given centre
+  std::optional<Elliptical_Distortion> distortion;  // the lenses', held fixed in the fit
 };
 
-// --scale-tolerance and --centre-tolerance checked: both need --image, the second --centre.
+// --scale-tolerance, --centre-tolerance and --distortion checked: all need --image, the second
+// --centre.
 Image_Index_Settings parse_image_index_settings(const Option_Values& given, bool image,
                                                 bool centre);
 

@@ -33,12 +33,17 @@ constexpr std::array<Named_Curve, 3> curves{{
     {Display_Curve::linear, "linear"},
 }};
 
-// The direction of an image point from the direct beam, degrees counterclockwise from the
-// image's x with its y turned up; nothing at the direct beam itself.
+// The direction of an image point from the direct beam with the lenses' distortion taken out,
+// degrees counterclockwise from the image's x with its y turned up; nothing at the direct beam
+// itself.
 std::optional<double> image_direction_deg(const Detector_Calibration& calibration,
                                           const Pixel_Point& p) {
-  const double dx = p.x_px - calibration.centre_x_px;
-  const double up = calibration.centre_y_px - p.y_px;
+  Pixel_Offset d{p.x_px - calibration.centre_x_px, p.y_px - calibration.centre_y_px};
+  if (!calibration.distortion.none()) {
+    d = undistortion_matrix(calibration.distortion)(d);
+  }
+  const double dx = d.dx_px;
+  const double up = -d.dy_px;
   if (dx == 0.0 && up == 0.0) {
     return std::nullopt;
   }
@@ -171,6 +176,7 @@ Auto_Index_Query recorded_index_query(const Parameter_State& state,
     query.scale_nm_inv_per_px = recorded.calibration.scale_nm_inv_per_px;
   }
   query.flip = recorded.calibration.flip;
+  query.distortion = recorded.calibration.distortion;
   return query;
 }
 

@@ -84,8 +84,9 @@ Indexing_Crystal pass_indexing_crystal(const Parameter_State& state,
                                        const Crystal_Structure* structure);
 
 // The automatic indexing of the recorded pattern for the pass's crystal and voltage, from its
-// flip and, when it is a calibration (scale_known), its scale; without one the indexing fits
-// the scale. The centre is left to the indexing, which finds the direct beam from the spots.
+// flip and distortion and, when it is a calibration (scale_known), its scale; without one the
+// indexing fits the scale. The centre is left to the indexing, which finds the direct beam from
+// the spots.
 Auto_Index_Query recorded_index_query(const Parameter_State& state,
                                       const Crystal_Structure* structure,
                                       const Recorded_Pattern& recorded);

@@ -32,7 +32,8 @@ void paint_underlay(QPainter& painter, const Figure_Underlay& underlay,
   const std::vector<std::uint8_t> greys = display_greys(image, underlay.mapping);
   const QImage raster(greys.data(), image.width(), image.height(), image.width(),
                       QImage::Format_Grayscale8);
-  // The calibration is a similarity (with a mirror when flipped): three points fix it.
+  // The calibration is affine (a similarity, mirrored when flipped, and the lenses' distortion
+  // taken out): three points fix it.
   const Reciprocal_Point origin = underlay_position_mm(underlay, {0, 0});
   const Reciprocal_Point along_x = underlay_position_mm(underlay, {1, 0});
   const Reciprocal_Point along_y = underlay_position_mm(underlay, {0, 1});

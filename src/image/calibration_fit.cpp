@@ -57,14 +57,41 @@ std::optional<Calibration_Fit> fit_one(std::span<const Spot_Pair> pairs, bool fl
   fit.calibration.rotation_deg = degrees(std::atan2(b, a));
   fit.calibration.scale_nm_inv_per_px = 1.0 / std::hypot(a, b);
   fit.calibration.flip = flip;
+  fit.matched = static_cast<int>(pairs.size());
+  return fit;
+}
+
+double rms_residual(std::span<const Spot_Pair> pairs, const Detector_Calibration& calibration) {
   double squares = 0;
   for (const Spot_Pair& p : pairs) {
-    const double d = distance(p.found, to_pixels(fit.calibration, p.simulated));
+    const double d = distance(p.found, to_pixels(calibration, p.simulated));
     squares += d * d;
   }
-  fit.matched = static_cast<int>(pairs.size());
-  fit.residual_px = std::sqrt(squares / n);
-  return fit;
+  return std::sqrt(squares / static_cast<double>(pairs.size()));
+}
+
+// The pairs with their found points undistorted about the image's origin: D^-1 p = D^-1 c + S g
+// where p = c + D S g, so a similarity fitted to them has its centre at D^-1 c.
+std::vector<Spot_Pair> undistorted(std::span<const Spot_Pair> pairs,
+                                   const Elliptical_Distortion& distortion) {
+  const Offset_Matrix inverse = undistortion_matrix(distortion);
+  std::vector<Spot_Pair> out(pairs.begin(), pairs.end());
+  for (Spot_Pair& p : out) {
+    const Pixel_Offset q = inverse({p.found.x_px, p.found.y_px});
+    p.found = {q.dx_px, q.dy_px};
+  }
+  return out;
+}
+
+// The calibration of the recording from the one fitted to its undistorted points.
+Detector_Calibration distorted(Detector_Calibration calibration,
+                               const Elliptical_Distortion& distortion) {
+  const Pixel_Offset c =
+      distortion_matrix(distortion)({calibration.centre_x_px, calibration.centre_y_px});
+  calibration.centre_x_px = c.dx_px;
+  calibration.centre_y_px = c.dy_px;
+  calibration.distortion = distortion;
+  return calibration;
 }
 
 // The found spots in square cells of one tolerance, for nearest-neighbour look-ups.
@@ -182,17 +209,27 @@ bool better(const Spot_Match& a, const Spot_Match& b) {
 
 }  // namespace
 
-Result<Calibration_Fit> fit_calibration(std::span<const Spot_Pair> pairs, Flip_Choice flip) {
+Result<Calibration_Fit> fit_calibration(std::span<const Spot_Pair> pairs, Flip_Choice flip,
+                                        const Elliptical_Distortion& distortion) {
   if (pairs.size() < 2) {
     return failure("a calibration fit needs at least two matched spots");
   }
+  const std::vector<Spot_Pair> straightened =
+      distortion.none() ? std::vector<Spot_Pair>{} : undistorted(pairs, distortion);
+  const std::span<const Spot_Pair> fitted = distortion.none() ? pairs : straightened;
   std::optional<Calibration_Fit> best;
   for (bool mirrored : {false, true}) {
     if ((mirrored && flip == Flip_Choice::keep_unflipped) ||
         (!mirrored && flip == Flip_Choice::flipped)) {
       continue;
     }
-    std::optional<Calibration_Fit> fit = fit_one(pairs, mirrored);
+    std::optional<Calibration_Fit> fit = fit_one(fitted, mirrored);
+    if (fit && !distortion.none()) {
+      fit->calibration = distorted(fit->calibration, distortion);
+    }
+    if (fit) {
+      fit->residual_px = rms_residual(pairs, fit->calibration);
+    }
     if (fit && (!best || fit->residual_px < best->residual_px)) {
       best = fit;
     }
@@ -225,7 +262,7 @@ Result<Spot_Match> match_and_fit(std::span<const Found_Spot> found,
                              std::pow(options.final_tolerance_px / options.start_tolerance_px, t);
     std::vector<Spot_Pair> pairs =
         mutual_pairs(found, grid, points, match.fit.calibration, tolerance);
-    Result<Calibration_Fit> fit = fit_calibration(pairs, keep);
+    Result<Calibration_Fit> fit = fit_calibration(pairs, keep, start.distortion);
     if (!fit) {
       break;
     }

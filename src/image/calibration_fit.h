@@ -27,10 +27,12 @@ struct Calibration_Fit {
 
 // The least-squares centre, rotation and scale (a similarity transform, solved in closed form)
 // that lay the simulated points of `pairs` onto the found ones; with Flip_Choice::either, both
-// handednesses are solved and the smaller residual wins. Needs two pairs that are not at one
-// simulated point.
+// handednesses are solved and the smaller residual wins. A known lens distortion is held
+// fixed: the similarity is fitted to the found points undistorted, and the calibration
+// carries it. Needs two pairs that are not at one simulated point.
 Result<Calibration_Fit> fit_calibration(std::span<const Spot_Pair> pairs,
-                                        Flip_Choice flip = Flip_Choice::keep_unflipped);
+                                        Flip_Choice flip = Flip_Choice::keep_unflipped,
+                                        const Elliptical_Distortion& distortion = {});
 
 // A simulated spot to be matched: position in nm^-1 and relative intensity. The undiffracted
 // beam (the origin) is left out by the matcher, since the found spots leave it out.
@@ -50,10 +52,10 @@ struct Spot_Match {
   std::vector<Spot_Pair> pairs;
 };
 
-// From a starting calibration (flip kept): pairs each simulated spot with the nearest found
-// spot within the tolerance when both are each other's nearest, refits, and repeats while the
-// tolerance shrinks to its final value and the pairs change. Fails when fewer than two pairs
-// are found.
+// From a starting calibration (flip and distortion kept): pairs each simulated spot with the
+// nearest found spot within the tolerance when both are each other's nearest, refits, and repeats
+// while the tolerance shrinks to its final value and the pairs change. Fails when fewer than two
+// pairs are found.
 Result<Spot_Match> match_and_fit(std::span<const Found_Spot> found,
                                  std::span<const Simulated_Spot> simulated,
                                  const Detector_Calibration& start,
@@ -74,10 +76,9 @@ struct Search_Options {
 };
 
 // When the rotation is unknown: tries every rotation (and scales around the starting one, and
-// the flip if allowed) about the starting centre, with the simulated spots within the search
-// radius, counts the found spots a simulated one falls
-// on, and refines the best few with match_and_fit; the most pairs win, then the smaller
-// residual.
+// the flip if allowed) about the starting centre with its distortion, with the simulated spots
+// within the search radius, counts the found spots a simulated one falls on, and refines the best
+// few with match_and_fit; the most pairs win, then the smaller residual.
 Result<Spot_Match> search_calibration(std::span<const Found_Spot> found,
                                       std::span<const Simulated_Spot> simulated,
                                       const Detector_Calibration& start,

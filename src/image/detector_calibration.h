@@ -1,6 +1,8 @@
 // How the simulated pattern (nm^-1) lies on the recorded image (pixels).
 #pragma once
 
+#include "image/elliptical_distortion.h"
+
 namespace orlenta {
 
 // A point of the recorded image in pixels: x along a row, y down the image.
@@ -19,13 +21,15 @@ struct Reciprocal_Point {
 
 // How the simulation lies on the recorded image: the simulated x is mirrored when `flip` is
 // set, then turned counterclockwise (as seen on the screen) by `rotation_deg`, divided by the
-// scale and placed at the centre, the image's y running down.
+// scale and placed at the centre, the image's y running down; last the lenses' distortion
+// stretches it about the centre (none by default).
 struct Detector_Calibration {
   double centre_x_px = 0.0;
   double centre_y_px = 0.0;
   double rotation_deg = 0.0;
   double scale_nm_inv_per_px = 1.0;
   bool flip = false;
+  Elliptical_Distortion distortion{};
 };
 
 Pixel_Point to_pixels(const Detector_Calibration& calibration, const Reciprocal_Point& g);

@@ -80,8 +80,9 @@ Calibration_Profile calibration_profile(const Ring_Calibration& calibration, std
   Calibration_Profile profile;
   profile.name = std::move(name);
   profile.scale_nm_inv_per_px = calibration.match.scale_nm_inv_per_px;
-  profile.ellipticity = calibration.fit.ellipse.ellipticity();
-  profile.ellipse_angle_deg = calibration.fit.ellipse.major_axis_degrees();
+  const Elliptical_Distortion distortion = distortion_of(calibration.fit.ellipse);
+  profile.ellipticity = distortion.ellipticity;
+  profile.ellipse_angle_deg = distortion.major_axis_deg;
   profile.accvolt_kv = state.accvolt.value();
   profile.camera_m = state.cameraC.value();
   profile.camera_length_m = calibration.camera_length_m;
@@ -106,6 +107,7 @@ void lay_ring_calibration(Recorded_Pattern& recorded, const Ring_Calibration& ca
 
 void lay_profile(Recorded_Pattern& recorded, const Calibration_Profile& profile) {
   recorded.calibration.scale_nm_inv_per_px = profile.scale_nm_inv_per_px;
+  recorded.calibration.distortion = {profile.ellipticity, profile.ellipse_angle_deg};
   recorded.profile = profile;
 }
 

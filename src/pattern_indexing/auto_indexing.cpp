@@ -70,15 +70,37 @@ class Spot_Lookup {
   std::vector<std::size_t> order_;
 };
 
+// A known distortion taken out of the recording about the image's middle, and put back.
+struct Straightening {
+  Elliptical_Distortion distortion;
+  Pixel_Point middle;
+
+  Pixel_Point undistorted(const Pixel_Point& p) const {
+    return distortion.none() ? p : moved(undistortion_matrix(distortion), p);
+  }
+  Pixel_Point recorded(const Pixel_Point& p) const {
+    return distortion.none() ? p : moved(distortion_matrix(distortion), p);
+  }
+
+ private:
+  Pixel_Point moved(const Offset_Matrix& m, const Pixel_Point& p) const {
+    const Pixel_Offset d = m({p.x_px - middle.x_px, p.y_px - middle.y_px});
+    return {middle.x_px + d.dx_px, middle.y_px + d.dy_px};
+  }
+};
+
+// The recording's frame; positions are on the spots undistorted.
 struct Frame {
   int width_px = 0;
   int height_px = 0;
   double beam_radius_px = 0.0;
   std::size_t strong = 0;  // the brightest found spots count as strong
+  Straightening straightening;
 
   bool in_view(const Pixel_Point& p, const Pixel_Point& origin) const {
-    return p.x_px >= edge_margin_px && p.y_px >= edge_margin_px &&
-           p.x_px <= width_px - 1 - edge_margin_px && p.y_px <= height_px - 1 - edge_margin_px &&
+    const Pixel_Point r = straightening.recorded(p);
+    return r.x_px >= edge_margin_px && r.y_px >= edge_margin_px &&
+           r.x_px <= width_px - 1 - edge_margin_px && r.y_px <= height_px - 1 - edge_margin_px &&
            distance(p, origin) > beam_radius_px;
   }
 
@@ -86,7 +108,7 @@ struct Frame {
     double far = 0;
     for (double x : {0.0, width_px - 1.0}) {
       for (double y : {0.0, height_px - 1.0}) {
-        far = std::max(far, distance({x, y}, origin));
+        far = std::max(far, distance(straightening.undistorted({x, y}), origin));
       }
     }
     return far;
@@ -411,6 +433,13 @@ Status check_query(const Auto_Index_Query& query) {
       !(*query.centre_uncertainty_px >= 0 && std::isfinite(*query.centre_uncertainty_px))) {
     return failure("the centre's uncertainty must be a number of pixels of at least 0");
   }
+  if (!plausible_distortion(query.distortion)) {
+    std::array<char, 100> text{};
+    std::snprintf(text.data(), text.size(),
+                  "the distortion's ellipticity must be a number from 0 to below %g",
+                  max_ellipticity);
+    return failure(text.data());
+  }
   const Auto_Index_Options& o = query.options;
   if (!(o.scale_uncertainty >= 0 && o.scale_uncertainty < 1) || !(o.ratio_tolerance > 0) ||
       !(o.angle_tolerance > 0) || o.max_index < 1 || o.candidates_fitted < 1 ||
@@ -420,22 +449,45 @@ Status check_query(const Auto_Index_Query& query) {
   return {};
 }
 
-}  // namespace
-
-Result<Auto_Index_Result> auto_index_spots(const Spot_Search& search, int width_px, int height_px,
-                                           const Auto_Index_Query& query) {
-  if (Status checked = check_query(query); !checked) {
-    return failure(checked.error());
+// The search with its spots and direct beam undistorted.
+Spot_Search undistorted_search(const Spot_Search& search, const Straightening& straightening) {
+  Spot_Search out = search;
+  for (Found_Spot& s : out.spots) {
+    const Pixel_Point p = straightening.undistorted({s.x_px, s.y_px});
+    s.x_px = p.x_px;
+    s.y_px = p.y_px;
   }
+  if (out.direct_beam) {
+    const Pixel_Point p = straightening.undistorted({out.direct_beam->x_px, out.direct_beam->y_px});
+    out.direct_beam->x_px = p.x_px;
+    out.direct_beam->y_px = p.y_px;
+  }
+  return out;
+}
+
+// A result found on the undistorted spots, on the recording: the net points distorted back, and
+// each calibration with the centre r + D (c' - r) of p = r + D (q - r) and the distortion.
+void put_back(Auto_Index_Result& result, const Straightening& straightening) {
+  result.centre = straightening.recorded(result.centre);
+  for (Indexed_Zone& zone : result.zones) {
+    for (Pixel_Point& p : zone.identified_px) {
+      p = straightening.recorded(p);
+    }
+    Detector_Calibration& c = zone.fit.calibration;
+    const Pixel_Point centre = straightening.recorded({c.centre_x_px, c.centre_y_px});
+    c.centre_x_px = centre.x_px;
+    c.centre_y_px = centre.y_px;
+    c.distortion = straightening.distortion;
+  }
+}
+
+// The indexing of spots already undistorted when the frame's straightening is not none.
+Result<Auto_Index_Result> index_spots(const Spot_Search& search, const Frame& frame,
+                                      const Auto_Index_Query& query) {
   const Auto_Index_Options& options = query.options;
   Auto_Index_Result result;
   result.search = search;
   result.scale_fitted = !query.scale_nm_inv_per_px;
-  Frame frame;
-  frame.width_px = width_px;
-  frame.height_px = height_px;
-  frame.beam_radius_px = search.direct_beam ? search.direct_beam->radius_px : 0.0;
-  frame.strong = options.net.strong_spots;
   const Pixel_Point hint = centre_hint(search, query, frame.strong);
   result.centre = hint;
 
@@ -504,6 +556,36 @@ Result<Auto_Index_Result> auto_index_spots(const Spot_Search& search, int width_
   std::stable_sort(result.zones.begin(), result.zones.end(), ranks_before);
   result.verdict = verdict_of(result, query);
   result.accepted = result.verdict.empty();
+  return result;
+}
+
+}  // namespace
+
+Result<Auto_Index_Result> auto_index_spots(const Spot_Search& search, int width_px, int height_px,
+                                           const Auto_Index_Query& query) {
+  if (Status checked = check_query(query); !checked) {
+    return failure(checked.error());
+  }
+  Frame frame;
+  frame.width_px = width_px;
+  frame.height_px = height_px;
+  frame.beam_radius_px = search.direct_beam ? search.direct_beam->radius_px : 0.0;
+  frame.strong = query.options.net.strong_spots;
+  if (query.distortion.none()) {
+    return index_spots(search, frame, query);
+  }
+  frame.straightening = {query.distortion, {(width_px - 1) / 2.0, (height_px - 1) / 2.0}};
+  Auto_Index_Query straight = query;
+  straight.distortion = {};
+  if (query.centre) {
+    straight.centre = frame.straightening.undistorted(*query.centre);
+  }
+  Result<Auto_Index_Result> result =
+      index_spots(undistorted_search(search, frame.straightening), frame, straight);
+  if (result) {
+    put_back(*result, frame.straightening);
+    result->search = search;
+  }
   return result;
 }
 

@@ -55,6 +55,9 @@ struct Auto_Index_Query {
   std::optional<Pixel_Point> centre;
   std::optional<double> centre_uncertainty_px;
   bool flip = false;  // the detector mirrors the pattern
+  // The lenses' distortion when known (a ring standard's): held fixed, the zones are sought on
+  // the spots undistorted and the fitted calibrations carry it.
+  Elliptical_Distortion distortion{};
   Spot_Finder_Options spot_finder;
   Auto_Index_Options options;
 };
@@ -67,6 +70,7 @@ struct Indexed_Zone {
   std::vector<Miller_Index> identified;
   double identification_score = 0.0;   // the ratio and angle misfit of the basis
   Calibration_Fit fit;                 // centre, rotation, scale; matched pairs, rms px
+                                       // (on the spots undistorted when a distortion is given)
   int missed = 0;                      // simulated spots in view with no found spot
   double missed_share = 0.0;           // their share of the simulated intensity in view
   int strong = 0;                      // the strong found spots

@@ -76,6 +76,7 @@ struct Drag_Case {
   bool flip;
   Reciprocal_Point spot;     // nm^-1
   Reciprocal_Point release;  // nm^-1
+  Elliptical_Distortion distortion{};
 };
 
 class Turned_To : public ::testing::TestWithParam<Drag_Case> {};
@@ -84,7 +85,7 @@ class Turned_To : public ::testing::TestWithParam<Drag_Case> {};
 // direction, as far from the beam as before (the scale is kept), and nothing else moved.
 TEST_P(Turned_To, BringsTheReleasedFeatureUnderTheSpot) {
   const Drag_Case& c = GetParam();
-  const Detector_Calibration before{256.5, 240.0, c.rotation_deg, scale, c.flip};
+  const Detector_Calibration before{256.5, 240.0, c.rotation_deg, scale, c.flip, c.distortion};
   const Pixel_Point feature = to_pixels(before, c.release);
   const Detector_Calibration after = turned_to(before, c.spot, c.release);
   const Reciprocal_Point drawn = to_reciprocal(after, feature);
@@ -96,16 +97,19 @@ TEST_P(Turned_To, BringsTheReleasedFeatureUnderTheSpot) {
   EXPECT_EQ(after.centre_y_px, before.centre_y_px);
   EXPECT_EQ(after.scale_nm_inv_per_px, before.scale_nm_inv_per_px);
   EXPECT_EQ(after.flip, before.flip);
+  EXPECT_EQ(after.distortion, before.distortion);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Turned_To,
-    ::testing::Values(Drag_Case{"Unturned", 0, false, {1.0, 0.5}, {0.3, 1.1}},
-                      Drag_Case{"Turned", 37, false, {-0.8, 0.2}, {0.5, -0.9}},
-                      Drag_Case{"Mirrored", 0, true, {1.0, 0.5}, {0.3, 1.1}},
-                      Drag_Case{"Turned_And_Mirrored", -120, true, {-0.8, 0.2}, {0.5, -0.9}},
-                      Drag_Case{"Across_The_Half_Turn", 170, false, {0.0, -1.0}, {-1.0, 0.1}},
-                      Drag_Case{"Release_On_The_Spot", 25, true, {0.4, 0.4}, {0.4, 0.4}}),
+    ::testing::Values(
+        Drag_Case{"Unturned", 0, false, {1.0, 0.5}, {0.3, 1.1}},
+        Drag_Case{"Turned", 37, false, {-0.8, 0.2}, {0.5, -0.9}},
+        Drag_Case{"Mirrored", 0, true, {1.0, 0.5}, {0.3, 1.1}},
+        Drag_Case{"Turned_And_Mirrored", -120, true, {-0.8, 0.2}, {0.5, -0.9}},
+        Drag_Case{"Across_The_Half_Turn", 170, false, {0.0, -1.0}, {-1.0, 0.1}},
+        Drag_Case{"Release_On_The_Spot", 25, true, {0.4, 0.4}, {0.4, 0.4}},
+        Drag_Case{"Through_Elliptic_Lenses", 37, true, {-0.8, 0.2}, {0.5, -0.9}, {0.03, 60}}),
     test::Row_Name());
 
 TEST(Turned_To, APointAtTheDirectBeamLeavesTheCalibration) {

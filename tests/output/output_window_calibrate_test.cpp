@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -34,6 +35,7 @@
 #include "output/figure_canvas.h"
 #include "output/output_window.h"
 #include "output/ring_profile_window.h"
+#include "pattern_indexing/zone_simulation.h"
 #include "session/state_computation.h"
 #include "structure/read_cif.h"
 #include "structure_state.h"
@@ -302,6 +304,86 @@ TEST_F(Calibrate_Window_Test, AKeptProfileCalibratesALaterImage) {
   EXPECT_TRUE(window->recorded()->scale_known());
   EXPECT_EQ(window->figure().underlay->calibration.scale_nm_inv_per_px, fitted);
   EXPECT_TRUE(readout().startsWith("Profile \"Gold, 200 kV\": ")) << readout().toStdString();
+}
+
+// Gold along [1 1 0] recorded at the standard's camera length through the same lenses: the
+// spots 2 % elliptic at 30 degrees about the true centre, turned by 17 degrees, with noise.
+Synthetic_Setup distorted_spots_setup() {
+  Synthetic_Setup setup;
+  setup.width_px = setup.height_px = side;
+  setup.truth = {248.6, 262.3, 17.0, true_scale, false};
+  setup.ellipticity = true_ellipticity;
+  setup.major_axis_deg = true_axis_deg;
+  setup.seed = 23;
+  return setup;
+}
+
+// The recorded pixel of a reciprocal point of the spot recording, computed here.
+Pixel_Point recorded_spot(const Synthetic_Setup& setup, const Reciprocal_Point& g) {
+  const double r = setup.truth.rotation_deg * std::numbers::pi / 180;
+  const double dx = (std::cos(r) * g.x_nm_inv - std::sin(r) * g.y_nm_inv) / true_scale;
+  const double dy = -(std::sin(r) * g.x_nm_inv + std::cos(r) * g.y_nm_inv) / true_scale;
+  const double axis = true_axis_deg * std::numbers::pi / 180;
+  const double along =
+      (dx * std::cos(axis) + dy * std::sin(axis)) * std::sqrt(1 + true_ellipticity);
+  const double across =
+      (-dx * std::sin(axis) + dy * std::cos(axis)) / std::sqrt(1 + true_ellipticity);
+  return {setup.truth.centre_x_px + along * std::cos(axis) - across * std::sin(axis),
+          setup.truth.centre_y_px + along * std::sin(axis) + across * std::cos(axis)};
+}
+
+// The profile calibrated on the gold rings, laid on the spot recording, gives its distortion
+// too: Auto fits the true centre and scale with it held fixed, and the underlay puts every
+// recorded spot at its true distance from the direct beam.
+TEST_F(Calibrate_Window_Test, AProfileTakesItsDistortionOutOfALaterSpotRecording) {
+  open(*gold_dm4);
+  dialogs.text_answer = "Gold, 200 kV";
+  calibrate();
+  const Calibration_Profile kept = read_profiles(profiles_path()).profiles.at(0);
+  EXPECT_TRUE(near(kept.ellipticity, true_ellipticity, 0.05));
+  EXPECT_TRUE(near(kept.ellipse_angle_deg, true_axis_deg, 0, 1.0));
+
+  Indexing_Crystal fcc;
+  fcc.cell = {0.40782, 0.40782, 0.40782, 90, 90, 90};
+  fcc.system_no = system_code::cubic;
+  fcc.bravais = lattice_code::face_centred;
+  const Synthetic_Setup setup = distorted_spots_setup();
+  const Result<Zone_Simulation> zone =
+      simulate_zone(fcc, 200, Zone_Axis{1, 1, 0}, side * true_scale);
+  ASSERT_TRUE(zone.ok()) << zone.error();
+  const QString spots_tif =
+      write_tif(profiles, "spots.tif", render_synthetic_pattern(zone->spots, setup));
+  open(spots_tif);
+  EXPECT_TRUE(window->recorded()->calibration.distortion.none());
+  dialogs.choice_answer = 0;
+  QTest::mouseClick(button("calibration_profile_button"), Qt::LeftButton);
+  const Elliptical_Distortion laid{kept.ellipticity, kept.ellipse_angle_deg};
+  EXPECT_EQ(window->recorded()->calibration.distortion, laid);
+  EXPECT_EQ(window->figure().underlay->calibration.distortion, laid);
+
+  QTest::mouseClick(button("auto_index_button"), Qt::LeftButton);
+  ASSERT_TRUE(dialogs.error_boxes.empty()) << dialogs.error_boxes[0].text.toStdString();
+  EXPECT_FALSE(readout().startsWith("Not sure")) << readout().toStdString();
+  const Detector_Calibration& fit = window->figure().underlay->calibration;
+  EXPECT_EQ(fit.distortion, laid);
+  EXPECT_LT(std::hypot(fit.centre_x_px - setup.truth.centre_x_px,
+                       fit.centre_y_px - setup.truth.centre_y_px),
+            1.0);
+  EXPECT_TRUE(near(fit.scale_nm_inv_per_px, true_scale, 3e-3));
+  std::printf("profile %.3f %% at %.2f deg; Auto: scale off %.3f %%, centre off %.2f px\n",
+              100 * kept.ellipticity, kept.ellipse_angle_deg,
+              100 * (fit.scale_nm_inv_per_px / true_scale - 1),
+              std::hypot(fit.centre_x_px - setup.truth.centre_x_px,
+                         fit.centre_y_px - setup.truth.centre_y_px));
+  const double lambda_l = window->figure().underlay->camera_constant_nm_mm;
+  for (const Simulated_Spot& s : zone->spots) {
+    const double g = std::hypot(s.g.x_nm_inv, s.g.y_nm_inv);
+    if (g > 0 && g < 0.4 * side * true_scale) {
+      const Reciprocal_Point mm =
+          underlay_position_mm(*window->figure().underlay, recorded_spot(setup, s.g));
+      EXPECT_TRUE(near(std::hypot(mm.x_nm_inv, mm.y_nm_inv), g * lambda_l, 3e-3));
+    }
+  }
 }
 
 // A profile that cannot be written is named in the readout; the calibration still holds.

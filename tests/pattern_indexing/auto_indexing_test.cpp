@@ -202,15 +202,20 @@ struct Refusal_Row {
   const char* name;
   double scale;
   double accvolt;
+  Elliptical_Distortion distortion{};
 };
 
 TEST(Auto_Indexing, RefusesAMalformedQueryAndAnEmptyPattern) {
   const test::Synthetic_Case c = test::synthetic_case(system_code::cubic, 3, 128);
-  for (const Refusal_Row& row :
-       {Refusal_Row{"zero_scale", 0.0, 200}, {"nan_scale", NAN, 200}, {"no_voltage", 0.01, 0}}) {
+  for (const Refusal_Row& row : {Refusal_Row{"zero_scale", 0.0, 200},
+                                 {"nan_scale", NAN, 200},
+                                 {"no_voltage", 0.01, 0},
+                                 {"ellipticity_in_percent", 0.01, 200, {2.0, 30}},
+                                 {"negative_ellipticity", 0.01, 200, {-0.01, 30}}}) {
     Auto_Index_Query query = query_for(c);
     query.scale_nm_inv_per_px = row.scale;
     query.accvolt = row.accvolt;
+    query.distortion = row.distortion;
     EXPECT_FALSE(auto_index(c.image, query).ok()) << row.name;
   }
   const std::vector<float> flat(64 * 64, 100.0F);

@@ -345,12 +345,16 @@ class Recorded_Pattern_Against_Tool(unittest.TestCase):
             ("typed cell, path", ["--system=cubic", "--lattice=F", "--a=0.4078"],
              {"scale": 0.05, "top": 2}, self.path),
             ("scale fitted", ["--system=cubic", "--lattice=F", "--a=0.4078"], {}, self.pixels),
+            ("distortion held", ["--system=cubic", "--lattice=F", "--a=0.4078"],
+             {"scale": 0.05, "distortion": (0.02, 30)}, self.pixels),
         ]:
             with self.subTest(name):
                 tool_arguments = list(arguments) + option_arguments(keywords)
                 expected = tool_json(INDEX_TOOL, f"--image={self.path}", *tool_arguments)
                 found = orlenta.auto_index(source, crystal, **keywords)
                 self.assertEqual(found, expected)
+                fit = found["candidates"][0]["fit"]
+                self.assertEqual("ellipticity" in fit, "distortion" in keywords)
 
     def test_not_a_2d_array_is_refused(self):
         for name, array in [("1-D", np.zeros(16)), ("3-D", np.zeros((4, 4, 3)))]:

@@ -174,6 +174,10 @@ struct Sim_Setup {
   double max_centre_offset_px = 30;    // at 1k
   double spots_per_half_side = 7;      // about as many shortest g fit between centre and edge
   double saturation_fraction = 0.125;  // of the beam's peak, for the saturated variant
+  // The projector lenses' distortion about the true centre: stretched by sqrt(1 + e) along the
+  // major axis (from +x toward +y, down) and shrunk by as much across it.
+  double ellipticity = 0.0;
+  double major_axis_deg = 0.0;
 };
 
 struct Sim_Spot {
@@ -262,11 +266,21 @@ inline Sim_Recording simulate_recording(const Sim_Crystal& crystal, std::array<i
   }
   const double sigma = rec.spot_sigma_px;
   const int reach = static_cast<int>(std::ceil(5 * sigma));
+  const double axis = setup.major_axis_deg * std::numbers::pi / 180;
+  const double stretch = std::sqrt(1 + setup.ellipticity);
   for (const Sim_Reflection& r : reflections) {
-    const double x =
+    double x =
         rec.centre_x_px + (std::cos(turn) * r.gx - std::sin(turn) * r.gy) / rec.scale_nm_inv_per_px;
-    const double y =
+    double y =
         rec.centre_y_px - (std::sin(turn) * r.gx + std::cos(turn) * r.gy) / rec.scale_nm_inv_per_px;
+    if (setup.ellipticity != 0) {
+      const double dx = x - rec.centre_x_px;
+      const double dy = y - rec.centre_y_px;
+      const double along = (dx * std::cos(axis) + dy * std::sin(axis)) * stretch;
+      const double across = (-dx * std::sin(axis) + dy * std::cos(axis)) / stretch;
+      x = rec.centre_x_px + along * std::cos(axis) - across * std::sin(axis);
+      y = rec.centre_y_px + along * std::sin(axis) + across * std::cos(axis);
+    }
     if (x < -reach || y < -reach || x > n + reach || y > n + reach) {
       continue;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <random>
 
 namespace orlenta {
@@ -44,8 +45,18 @@ Pattern_Image render_synthetic_pattern(std::span<const Simulated_Spot> spots,
           setup.background_counts + setup.diffuse_counts * std::exp(-r / setup.diffuse_length_px);
     }
   }
+  const double axis = setup.major_axis_deg * std::numbers::pi / 180;
+  const double stretch = std::sqrt(1 + setup.ellipticity);
   for (const Simulated_Spot& spot : spots) {
-    const Pixel_Point p = to_pixels(setup.truth, spot.g);
+    Pixel_Point p = to_pixels(setup.truth, spot.g);
+    if (setup.ellipticity != 0) {
+      const double dx = p.x_px - cx;
+      const double dy = p.y_px - cy;
+      const double along = (dx * std::cos(axis) + dy * std::sin(axis)) * stretch;
+      const double across = (-dx * std::sin(axis) + dy * std::cos(axis)) / stretch;
+      p = {cx + along * std::cos(axis) - across * std::sin(axis),
+           cy + along * std::sin(axis) + across * std::cos(axis)};
+    }
     add_gaussian(plane, w, h, p.x_px, p.y_px, setup.spot_sigma_px,
                  setup.spot_peak_counts * spot.intensity);
   }

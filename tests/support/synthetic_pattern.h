@@ -26,6 +26,10 @@ struct Synthetic_Setup {
   double diffuse_length_px = 80;    // r0
   bool poisson_noise = true;
   std::uint32_t seed = 1;
+  // The projector lenses' distortion about the true centre: the spots are stretched by
+  // sqrt(1 + e) along the major axis (from +x toward +y, down) and shrunk by as much across it.
+  double ellipticity = 0.0;
+  double major_axis_deg = 0.0;
 };
 
 // The largest count of a 16-bit camera: brighter pixels saturate.

@@ -204,6 +204,16 @@ TEST_F(Image_Tools, RefusesBadFilesAndOptionsWithStatusTwo) {
       {"bad_centre", {"--image", "TIFF", "--scale", "0.05", "--centre", "12"}, "--centre"},
       {"negative_scale", {"--image", "TIFF", "--scale", "-1"}, "--scale"},
       {"csv", {"--image", "TIFF", "--scale", "0.05", "--format", "csv"}, "JSON"},
+      {"distortion_without_image", {"--distortion", "0.02,30"}, "--image"},
+      {"negative_ellipticity", {"--image", "TIFF", "--distortion", "-0.01,30"}, "--distortion"},
+      {"ellipticity_of_a_fifth", {"--image", "TIFF", "--distortion", "0.2,30"}, "below 0.2"},
+      {"ellipticity_in_percent", {"--image", "TIFF", "--distortion", "2,30"}, "below 0.2"},
+      {"ellipticity_not_a_number", {"--image", "TIFF", "--distortion", "nan,30"}, "--distortion"},
+      {"angle_endless", {"--image", "TIFF", "--distortion", "0.02,inf"}, "--distortion"},
+      {"distortion_without_angle", {"--image", "TIFF", "--distortion", "0.02"}, "ANGLE_DEG"},
+      {"distortion_with_rings",
+       {"--image", "TIFF", "--rings", "--distortion", "0.02,30"},
+       "--rings"},
   };
   for (const Refused_Run& row : rows) {
     SCOPED_TRACE(row.name);
@@ -219,6 +229,40 @@ TEST_F(Image_Tools, RefusesBadFilesAndOptionsWithStatusTwo) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(row.error_part), std::string::npos) << run.err;
   }
+}
+
+// The recording seen through lenses 2.5 % elliptic with the major axis at 35 degrees (down from
+// +x): with --distortion the fit holds it, states it and finds the true scale within 0.3 %; the
+// fit without it states none.
+TEST_F(Image_Tools, AGivenDistortionIsHeldFixedAndStated) {
+  test::Synthetic_Case distorted = *recording;
+  distorted.setup.ellipticity = 0.025;
+  distorted.setup.major_axis_deg = 35;
+  distorted.image = render_synthetic_pattern(distorted.zone.spots, distorted.setup);
+  const QTemporaryDir own;
+  const std::string path = test::write_recording(own, distorted, test::Recording_Format::tiff);
+  const std::vector<std::string> run = joined({"--image", path, "--scale", "0.05"}, fcc_options);
+
+  const QJsonObject held = json_of(run_index(joined(run, {"--distortion", "0.025,35"})));
+  ASSERT_TRUE(held["accepted"].toBool()) << held["verdict"].toString().toStdString();
+  const QJsonObject fit = held["fit"].toObject();
+  EXPECT_EQ(fit["ellipticity"].toDouble(), 0.025);
+  EXPECT_EQ(fit["ellipse_angle_deg"].toDouble(), 35.0);
+  EXPECT_TRUE(near(fit["scale_nm_inv_per_px"].toDouble(), recorded_true_scale, 3e-3));
+  const QJsonArray centre = fit["centre_px"].toArray();
+  EXPECT_LT(std::hypot(centre[0].toDouble() - distorted.setup.truth.centre_x_px,
+                       centre[1].toDouble() - distorted.setup.truth.centre_y_px),
+            1.0);
+  for (const QJsonValue& zone : held["candidates"].toArray()) {
+    EXPECT_TRUE(zone["fit"].toObject().contains("ellipticity"));
+  }
+
+  const QJsonObject ignored = json_of(run_index(run));
+  ASSERT_FALSE(ignored["candidates"].toArray().isEmpty());
+  const QJsonObject plain_fit = ignored["candidates"].toArray().first()["fit"].toObject();
+  EXPECT_FALSE(plain_fit.contains("ellipticity"));
+  EXPECT_FALSE(plain_fit.contains("ellipse_angle_deg"));
+  EXPECT_LT(fit["residual_px"].toDouble(), 0.5 * plain_fit["residual_px"].toDouble());
 }
 
 // The mean grey of a saved picture: 255 is all white.
