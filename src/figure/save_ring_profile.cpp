@@ -2,33 +2,21 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <array>
-#include <charconv>
+
+#include "base/number_text.h"
 
 namespace orlenta {
-
-namespace {
-
-// Appends `value` in its shortest round-trip form.
-void append_number(std::string& text, double value) {
-  std::array<char, 32> digits{};
-  const std::to_chars_result written =
-      std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  text.append(digits.data(), written.ptr);
-}
-
-}  // namespace
 
 std::string ring_profile_csv(const Ring_Profile_Plot& plot) {
   std::string text = "q_nm_inv,intensity,background\n";
   const std::size_t rows =
       std::min({plot.q_nm_inv.size(), plot.intensity.size(), plot.background.size()});
   for (std::size_t i = 0; i < rows; ++i) {
-    append_number(text, plot.q_nm_inv[i]);
+    text += double_to_text(plot.q_nm_inv[i], Text_Form::Field);
     text += ',';
-    append_number(text, plot.intensity[i]);
+    text += double_to_text(plot.intensity[i], Text_Form::Field);
     text += ',';
-    append_number(text, plot.background[i]);
+    text += double_to_text(plot.background[i], Text_Form::Field);
     text += '\n';
   }
   return text;

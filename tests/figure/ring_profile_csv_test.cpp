@@ -53,7 +53,7 @@ TEST(Ring_Profile_Csv, EveryPointReadsBackExactlyAndNothingElseIsWritten) {
               (std::vector<double>{plot.q_nm_inv[i], plot.intensity[i], plot.background[i]}))
         << lines[i + 1];
   }
-  EXPECT_EQ(lines[1], "0.30000000000000004,5e-324,0");
+  EXPECT_EQ(lines[1], "0.30000000000000004,5e-324,0.0");
 }
 
 TEST(Ring_Profile_Csv, AnEmptyProfileIsTheHeaderAlone) {
