@@ -3,6 +3,8 @@
 #include <pybind11/numpy.h>
 
 #include <algorithm>
+#include <span>
+#include <string>
 #include <thread>
 
 #include "python/crystal.h"
@@ -122,33 +124,26 @@ void define_pattern_batch(py::module_& module) {
         }
         const unsigned count = threads.is_none() ? std::max(1U, std::thread::hardware_concurrency())
                                                  : threads.cast<unsigned>();
-        if (orientations.is_none()) {
-          const std::vector<Beam_Direction> directions = zone_rows(zones);
-          const Beam_Direction first =
-              directions.empty() ? Pattern_Request{}.zone : directions.front();
-          const Option_Values given =
-              checked_options(crystal, keywords,
-                              std::to_string(first.h) + "," + std::to_string(first.k) + "," +
-                                  std::to_string(first.l));
+        // The options are checked along `zone` ("h,k,l"); the set is computed without the GIL.
+        const auto set_of = [&](const auto& items, const std::string& zone) {
+          const Option_Values given = checked_options(crystal, keywords, zone);
           const Pattern_Request request = request_from_state(
               state_from_options(given, crystal.structure ? &*crystal.structure : nullptr));
           Pattern_Set set;
           {
             const py::gil_scoped_release unlocked;
-            set = compute_pattern_set(request, directions, count);
+            set = compute_pattern_set(request, std::span(items), count);
           }
           return set_dict(set);
+        };
+        if (orientations.is_none()) {
+          const std::vector<Beam_Direction> directions = zone_rows(zones);
+          const Beam_Direction first =
+              directions.empty() ? Pattern_Request{}.zone : directions.front();
+          return set_of(directions, std::to_string(first.h) + "," + std::to_string(first.k) + "," +
+                                        std::to_string(first.l));
         }
-        const std::vector<Orientation_Matrix> matrices = orientation_rows(orientations);
-        const Option_Values given = checked_options(crystal, keywords, "0,0,1");
-        const Pattern_Request request = request_from_state(
-            state_from_options(given, crystal.structure ? &*crystal.structure : nullptr));
-        Pattern_Set set;
-        {
-          const py::gil_scoped_release unlocked;
-          set = compute_pattern_set(request, matrices, count);
-        }
-        return set_dict(set);
+        return set_of(orientation_rows(orientations), "0,0,1");
       },
       py::arg("crystal"), py::arg("zones") = py::none(), py::arg("threads") = py::none(),
       py::kw_only(), py::arg("orientations") = py::none(),

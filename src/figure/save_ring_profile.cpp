@@ -22,15 +22,19 @@ std::string ring_profile_csv(const Ring_Profile_Plot& plot) {
   return text;
 }
 
-Save_Outcome save_ring_profile(const Ring_Profile_Plot& plot, const QString& path,
-                               double dots_per_inch) {
+Saved_Plot saved_ring_profile(const Ring_Profile_Plot& plot) {
   Saved_Plot saved;
   saved.width_in = ring_profile_width_in;
   saved.height_in = ring_profile_height_in;
   saved.paint = [&plot](QPainter& painter, double dpi) { paint_ring_profile(painter, plot, dpi); };
   saved.title = QString::fromStdString(plot.title);
   saved.csv = [&plot] { return ring_profile_csv(plot); };
-  return save_plot(saved, path, dots_per_inch);
+  return saved;
+}
+
+Save_Outcome save_ring_profile(const Ring_Profile_Plot& plot, const QString& path,
+                               double dots_per_inch) {
+  return save_plot(saved_ring_profile(plot), path, dots_per_inch);
 }
 
 }  // namespace orlenta

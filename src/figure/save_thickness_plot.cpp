@@ -24,8 +24,7 @@ std::string thickness_csv(const Thickness_Plot& plot) {
   return text;
 }
 
-Save_Outcome save_thickness_plot(const Thickness_Plot& plot, const QString& path,
-                                 double dots_per_inch) {
+Saved_Plot saved_thickness_plot(const Thickness_Plot& plot) {
   Saved_Plot saved;
   saved.width_in = thickness_plot_width_in;
   saved.height_in = thickness_plot_height_in;
@@ -34,7 +33,12 @@ Save_Outcome save_thickness_plot(const Thickness_Plot& plot, const QString& path
   };
   saved.title = QString::fromStdString(plot.title);
   saved.csv = [&plot] { return thickness_csv(plot); };
-  return save_plot(saved, path, dots_per_inch);
+  return saved;
+}
+
+Save_Outcome save_thickness_plot(const Thickness_Plot& plot, const QString& path,
+                                 double dots_per_inch) {
+  return save_plot(saved_thickness_plot(plot), path, dots_per_inch);
 }
 
 }  // namespace orlenta

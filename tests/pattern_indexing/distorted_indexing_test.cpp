@@ -36,6 +36,24 @@ Indexing_Crystal told(const Distorted_Row& row) {
   return crystal;
 }
 
+// The row's recording, with a beam stop and noise, through its lenses.
+test::Sim_Recording recording_of(const Distorted_Row& row) {
+  test::Sim_Setup setup;
+  setup.variant = test::Sim_Variant::beam_stop;
+  setup.seed = row.seed;
+  setup.ellipticity = row.ellipticity;
+  setup.major_axis_deg = row.major_axis_deg;
+  return test::simulate_recording(row.crystal, row.uvw, setup);
+}
+
+// The row's crystal at 200 kV, no distortion given yet.
+Auto_Index_Query query_of(const Distorted_Row& row) {
+  Auto_Index_Query query;
+  query.crystal = told(row);
+  query.accvolt = 200;
+  return query;
+}
+
 // |u|, |v|, |w| in order: a zone of the true one's form.
 std::array<int, 3> form_of(int u, int v, int w) {
   std::array<int, 3> form{std::abs(u), std::abs(v), std::abs(w)};
@@ -50,15 +68,8 @@ class Distorted_Indexing : public testing::TestWithParam<Distorted_Row> {};
 // an rms misfit well below that of the fit that ignores the distortion.
 TEST_P(Distorted_Indexing, FitsTheTrueScaleWithTheDistortionHeldFixed) {
   const Distorted_Row& row = GetParam();
-  test::Sim_Setup setup;
-  setup.variant = test::Sim_Variant::beam_stop;
-  setup.seed = row.seed;
-  setup.ellipticity = row.ellipticity;
-  setup.major_axis_deg = row.major_axis_deg;
-  const test::Sim_Recording rec = test::simulate_recording(row.crystal, row.uvw, setup);
-  Auto_Index_Query query;
-  query.crystal = told(row);
-  query.accvolt = 200;
+  const test::Sim_Recording rec = recording_of(row);
+  Auto_Index_Query query = query_of(row);
   query.scale_nm_inv_per_px = rec.scale_nm_inv_per_px * 1.02;
   const Result<Auto_Index_Result> plain = auto_index(rec.image, query);
   query.distortion = {row.ellipticity, row.major_axis_deg};
@@ -86,15 +97,8 @@ TEST_P(Distorted_Indexing, FitsTheTrueScaleWithTheDistortionHeldFixed) {
 // no distortion at all.
 TEST_P(Distorted_Indexing, AWrongDistortionIsNoBetterThanNone) {
   const Distorted_Row& row = GetParam();
-  test::Sim_Setup setup;
-  setup.variant = test::Sim_Variant::beam_stop;
-  setup.seed = row.seed;
-  setup.ellipticity = row.ellipticity;
-  setup.major_axis_deg = row.major_axis_deg;
-  const test::Sim_Recording rec = test::simulate_recording(row.crystal, row.uvw, setup);
-  Auto_Index_Query query;
-  query.crystal = told(row);
-  query.accvolt = 200;
+  const test::Sim_Recording rec = recording_of(row);
+  Auto_Index_Query query = query_of(row);
   query.scale_nm_inv_per_px = rec.scale_nm_inv_per_px;
   const Result<Auto_Index_Result> plain = auto_index(rec.image, query);
   query.distortion = {row.ellipticity, row.major_axis_deg + 90};
